@@ -1,0 +1,79 @@
+// The parameter set: records of (tag, value, level) for one configuration
+// level, with the rules that say which level may change which value.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/CString.h"
+
+namespace ConfigParam {
+
+struct CfgRecord {
+    std::string tag;    // upper case
+    std::string value;  // as stored
+    std::string level;  // "c", "i" or "s"
+};
+
+class CCfgParam {
+public:
+    CCfgParam() = default;
+    CCfgParam(const CCfgParam& o) { *this = o; }
+    CCfgParam& operator=(const CCfgParam& o);
+
+    void reset();
+    std::unique_ptr<CCfgParam> makeCopy() const { return std::make_unique<CCfgParam>(*this); }
+    bool operator!=(const CCfgParam& o) const;
+    bool configMatch(const CCfgParam* o) const { return o && !(*this != *o); }
+
+    CString getVal(const char* tag) const;
+    CString getVal(const CString& tag) const { return getVal(tag.c_str()); }
+    CString getValNoCaseChange(const char* tag) const;
+    CString getValNoCaseChange(const CString& tag) const { return getValNoCaseChange(tag.c_str()); }
+    std::string getValue(const std::string& tag) const;
+    std::string getLevel(const std::string& tag) const;
+    bool doesTagExist(const std::string& tag) const { return find(tag) != nullptr; }
+    bool IsValidTagID(const CString& tag) const { return doesTagExist(tag.str()); }
+    const std::string& getCurrentLevel() const { return level_; }
+    const std::string& getCurrentPractice() const { return practice_; }
+    const std::string& getCurrentInsurance() const { return insurance_; }
+
+    bool setValue(std::string tag, std::string value);
+    int setVal(const CString& tag, const CString& value) { return setValue(tag.str(), value.str()) ? 0 : -1; }
+    void setCopiedToInsPract(const CString& practice, const CString& insurance);
+
+    bool validateName() const { return !getValue("name").empty(); }
+    bool validateRecName() const { return !getValue("RECNAME_ISA08").empty(); }
+    bool matchConfigControl(const CString& level, const CString& insurance, const CString& practice) const;
+
+    // Replaces every record and sets the level and keys: the one way a set
+    // is filled. Tags are upper-cased, levels lower-cased, order is kept.
+    void load(const std::string& level, const std::string& practice, const std::string& insurance,
+              std::vector<CfgRecord> records);
+
+    int count() const { return static_cast<int>(records_.size()); }
+    const std::vector<CfgRecord>& records() const { return records_; }
+
+private:
+    const CfgRecord* find(const std::string& tag) const;
+    void reindex();
+
+    std::string level_, practice_, insurance_;
+    std::vector<CfgRecord> records_;
+    // First record of every tag; lookups are a hash probe, not a scan.
+    std::unordered_map<std::string, std::size_t> first_;
+};
+
+}  // namespace ConfigParam
+
+// The parameters in force.
+extern ConfigParam::CCfgParam CConfigParam;
+
+namespace vq {
+// Reads a file of "TAG: value" lines (blank lines and "//" comments skipped)
+// into records of the given level. Returns false when the file cannot be read.
+bool readTagValueFile(const std::string& path, const std::string& level,
+                      std::vector<ConfigParam::CfgRecord>& out, std::string* error = nullptr);
+}  // namespace vq

@@ -1,0 +1,57 @@
+// Segment ids of an 837 professional claim and the functions bound to them.
+// Row: id, tag, qualifier (element 1; - any; 0 empty), last NM101, last HL01,
+//      last CLM01, last SBR01 (unused), last LX01, last payer.
+// Context columns: - any, X any non-empty value, 0 must be empty, else equal.
+// The engine relies on these ids: 5 BHT, 16 GE, 17 GS, 28 IEA, 29 ISA, 70 SE,
+// 71 ST, and 40, 41, 53 for the rest of the batch header group.
+<START_SEG_ID_TABLE>
+29,ISA,-,-,-,-,-,-,-
+17,GS,-,-,-,-,-,-,-
+71,ST,-,-,-,-,-,-,-
+5,BHT,-,-,-,-,-,-,-
+40,NM1,41,-,-,-,-,-,-
+41,PER,-,41,-,-,-,-,-
+53,NM1,40,-,-,-,-,-,-
+1,HL,-,-,-,-,-,-,-
+2,PRV,-,-,-,-,-,-,-
+3,NM1,85,-,-,-,-,-,-
+20,N3,-,85,-,-,-,-,-
+21,N4,-,85,-,-,-,-,-
+7,REF,-,85,-,-,-,-,-
+8,NM1,87,-,-,-,-,-,-
+9,SBR,-,-,-,-,-,-,-
+10,NM1,IL,-,-,-,-,-,-
+11,DMG,-,-,-,-,-,-,-
+12,NM1,PR,-,-,-,-,-,-
+14,PAT,-,-,-,-,-,-,-
+18,NM1,QC,-,-,-,-,-,-
+19,CLM,-,-,-,-,-,-,-
+22,HI,-,-,-,-,-,-,-
+23,LX,-,-,-,-,-,-,-
+24,SV1,-,-,-,-,-,-,-
+13,DTP,472,-,-,X,-,X,-
+15,DTP,-,-,-,X,-,0,-
+70,SE,-,-,-,-,-,-,-
+16,GE,-,-,-,-,-,-,-
+28,IEA,-,-,-,-,-,-,-
+99,DEFAULT,-,-,-,-,-,-,-
+<END_SEG_ID_TABLE>
+
+// segment id : element : component : processing function, in run order.
+<START_SEG_PROC_FN_TABLE>
+29:13:0:SAVETRANSMISSIONID      // ISA13 is the transmission id (nine digits)
+17:6:0:SETTRANSMISSIONID        // GS06 = GE02
+71:2:0:SETTRANSMISSIONID        // ST02 = SE02
+71:1:0:INCNUMBILLS              // every ST starts a bill
+19:1:0:SETCLAIMNO
+19:1:0:INCNUMCLAIMS
+19:2:0:SAVECLAIMCHARGE
+<END_SEG_PROC_FN_TABLE>
+
+// segment id : element : component : check function : message
+<START_SEG_ERR_FN_TABLE>
+<END_SEG_ERR_FN_TABLE>
+
+<START_BROWSER_EXE_NAME>
+xdg-open
+<END_BROWSER_EXE_NAME>

@@ -1,0 +1,443 @@
+#include "engine/billfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "config/cfgparam.h"
+#include "tables/ctlfile.h"
+#include "tables/globals.h"
+#include "tables/strutil.h"
+
+CBillFile CCurBillFile;
+
+// ---------------------------------------------------------------- SegInput
+
+bool SegInput::open(const std::string& path) {
+    close();
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    buf_.resize(1 << 18);
+    pos_ = len_ = 0;
+    bufStart_ = 0;
+    eof_ = err_ = false;
+    return true;
+}
+
+void SegInput::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    pos_ = len_ = 0;
+    bufStart_ = 0;
+    eof_ = err_ = false;
+}
+
+bool SegInput::fill() {
+    bufStart_ += static_cast<long long>(len_);
+    pos_ = len_ = 0;
+    for (;;) {
+        ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err_ = true;
+            return false;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        len_ = static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+int SegInput::get() {
+    if (fd_ < 0 || eof_ || err_) return -1;
+    if (pos_ >= len_ && !fill()) return -1;
+    return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+bool SegInput::seek(long off) {
+    if (fd_ < 0) return false;
+    eof_ = err_ = false;
+    if (off >= bufStart_ && off <= bufStart_ + static_cast<long long>(len_)) {
+        pos_ = static_cast<std::size_t>(off - bufStart_);
+        return true;
+    }
+    if (::lseek(fd_, off, SEEK_SET) < 0) {
+        err_ = true;
+        return false;
+    }
+    bufStart_ = off;
+    pos_ = len_ = 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- splitting
+
+namespace {
+
+// The value splitter of the reader: steps over one leading separator, takes
+// the text up to the next separator, trims blanks. Returns the index of the
+// separator that ended the value, or -1 when the value ran to the end.
+int splitNext(std::string_view line, int start, char sep, std::string_view& value) {
+    std::size_t i = static_cast<std::size_t>(start < 0 ? 0 : start);
+    if (i >= line.size()) {
+        value = {};
+        return -1;
+    }
+    if (line[i] == sep) ++i;
+    if (i >= line.size()) {
+        value = {};
+        return -1;
+    }
+    std::size_t next = line.find(sep, i);
+    int result = -1;
+    if (next == std::string_view::npos) {
+        value = line.substr(i);
+    } else {
+        value = line.substr(i, next - i);
+        result = static_cast<int>(next);
+    }
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    return result;
+}
+
+char firstOr(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
+
+bool ctxMatches(const CString& col, const CString& ctx) {
+    if (col.GetLength() == 1) {
+        if (col[0] == '-') return true;
+        if (col[0] == 'X' && !ctx.IsEmpty()) return true;
+    }
+    return col == ctx;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CBillFile
+
+CBillFile::CBillFile() { reset(); }
+
+void CBillFile::reset() {
+    transID_.Empty();
+    cfg_ = nullptr;
+    fileName_.Empty();
+    in_.close();
+    segRead_ = segPeeked_ = 0;
+    for (auto& c : ctx_) c.Empty();
+    for (auto& c : savedCtx_) c.Empty();
+    readPos_ = peekPos_ = 0;
+    loadDfltSegTbl();
+    lineEndSep_.Empty();
+    elementSep_.Empty();
+    componentSep_.Empty();
+    reportMode_ = false;
+    readError_.clear();
+}
+
+T_BILL_FILE_STATE CBillFile::open(const CString& name) {
+    in_.close();
+    if (!in_.open(name.str())) return BILL_FILE_CANNOT_OPEN;
+    in_.seek(0);
+    readPos_ = peekPos_ = 0;
+    fileName_ = name;
+    segRead_ = segPeeked_ = 0;
+    for (auto& c : ctx_) c.Empty();
+    for (auto& c : savedCtx_) c.Empty();
+    lineEndSep_.Empty();
+    elementSep_.Empty();
+    componentSep_.Empty();
+    reportMode_ = false;
+    readError_.clear();
+    return BILL_FILE_VALID;
+}
+
+T_BILL_FILE_STATE CBillFile::open() {
+    in_.close();
+    return in_.open(fileName_.str()) ? BILL_FILE_VALID : BILL_FILE_CANNOT_OPEN;
+}
+
+void CBillFile::currentSeparators(char& element, char& component, char& lineEnd) const {
+    if (reportMode_) {
+        element = firstOr(elementSep_, '*');
+        component = firstOr(componentSep_, ':');
+        lineEnd = firstOr(lineEndSep_, '~');
+    } else if (cfg_) {
+        element = firstOr(cfg_->getValNoCaseChange("ANSICOMPONENT"), '*');
+        component = firstOr(cfg_->getValNoCaseChange("ANSIELEMENT"), ':');
+        lineEnd = firstOr(cfg_->getValNoCaseChange("ANSILINEEND"), '~');
+        element = vq::asciiUpper(element);
+        component = vq::asciiUpper(component);
+        lineEnd = vq::asciiUpper(lineEnd);
+    } else {
+        element = '*';
+        component = ':';
+        lineEnd = '~';
+    }
+}
+
+int CBillFile::getLine(std::string& buf) {
+    buf.clear();
+    if (in_.error()) return -1;
+    for (;;) {
+        int c = in_.get();
+        if (c < 0) return in_.error() ? -1 : 0;
+        if (c == '\r' || c == '\n') continue;
+        if (buf.size() >= kMaxRawSegment) {
+            readError_ = "A segment of " + fileName_.str() + " is longer than " +
+                         std::to_string(kMaxRawSegment) + " characters; the file is not a valid X12 file.";
+            return -1;
+        }
+        buf.push_back(static_cast<char>(c));
+        if (c == '~') return 1;
+    }
+}
+
+int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
+    if (!in_.isOpen()) {
+        outputSystemError("Attempting to read from billing file " + fileName_ + "before it is open.");
+        return 0;
+    }
+    for (;;) {
+        int r = getLine(raw_);
+        if (r <= 0) break;
+        ++segRead_;
+        segPeeked_ = segRead_;
+        for (char& c : raw_) c = vq::asciiUpper(c);
+        if (raw_.find_first_not_of(' ') == std::string::npos) continue;
+        if (raw_[0] == '1' || raw_[0] == '3') {
+            char endMark = raw_[0] == '1' ? '2' : '4';
+            for (;;) {
+                if (getLine(raw_) <= 0) break;
+                ++segRead_;
+                ++segPeeked_;
+                if (vq::asciiUpper(raw_[0]) == endMark) break;
+            }
+            continue;
+        }
+        readPos_ = peekPos_ = in_.tell();
+        parseSegment(CString(raw_), seg);
+        chkSeg(seg);
+        lookupSegID(seg);
+        seg.iLineNo = segRead_;
+        return segRead_;
+    }
+    readPos_ = peekPos_ = in_.tell();
+    if (!readError_.empty()) {
+        outputSystemError(readError_);
+        return 0;
+    }
+    return -1;
+}
+
+int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
+    if (!in_.isOpen()) {
+        outputSystemError("Attempting to peek from billing file " + fileName_ + "before it is open.");
+        return 0;
+    }
+    in_.seek(peekPos_);
+    for (;;) {
+        int r = getLine(raw_);
+        if (r <= 0) break;
+        ++segPeeked_;
+        for (char& c : raw_) c = vq::asciiUpper(c);
+        if (raw_.find_first_not_of(' ') == std::string::npos) continue;
+        if (raw_[0] == '1') {
+            for (;;) {
+                if (getLine(raw_) <= 0) break;
+                ++segPeeked_;
+                if (vq::asciiUpper(raw_[0]) == '2') break;
+            }
+            continue;
+        }
+        parseSegment(CString(raw_), seg);
+        chkSeg(seg);
+        lookupSegID(seg);
+        peekPos_ = in_.tell();
+        return segPeeked_;
+    }
+    peekPos_ = in_.tell();
+    if (!readError_.empty()) {
+        outputSystemError(readError_);
+        return 0;
+    }
+    return -1;
+}
+
+void CBillFile::resetReadPtr() {
+    restoreSeg();
+    segPeeked_ = segRead_;
+    peekPos_ = readPos_;
+    in_.seek(readPos_);
+}
+
+T_BILL_FILE_STATE CBillFile::setSeparators() {
+    if (fileName_.IsEmpty()) return BILL_FILE_NO_NAME;
+    if (!in_.isOpen()) return BILL_FILE_CANNOT_OPEN;
+    char e, c, l;
+    bool wasReport = reportMode_;
+    reportMode_ = false;
+    currentSeparators(e, c, l);
+    reportMode_ = wasReport;
+    elementSep_ = CString(1, e);
+    componentSep_ = CString(1, c);
+    lineEndSep_ = CString(1, l);
+    std::string buf;
+    int r = getLine(buf);
+    in_.seek(0);
+    readError_.clear();
+    if (r <= 0 || buf.size() != 106 || buf.compare(0, 3, "ISA") != 0) return BILL_FILE_NOT_X12;
+    elementSep_ = CString(1, buf[3]);
+    componentSep_ = CString(1, buf[104]);
+    lineEndSep_ = CString(1, buf[105]);
+    return BILL_FILE_VALID;
+}
+
+void CBillFile::parseField(const CString& valueIn, Field& field, char compSep) const {
+    std::string_view value = valueIn.view();
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    field.iLastSubField = 0;
+    if (value.empty()) return;
+    if (value.front() == compSep) field.iLastSubField = 1;
+    std::string_view part;
+    int next = splitNext(value, 0, compSep, part);
+    if (next < 0) {
+        field[field.iLastSubField] = CString(part);
+        return;
+    }
+    field[0].Empty();
+    int comp = field.iLastSubField + 1;
+    field[comp] = CString(part);
+    field.iLastSubField = comp;
+    while (next >= 0) {
+        next = splitNext(value, next, compSep, part);
+        if (comp >= kMaxComponents) continue;  // components past the 20th are dropped
+        ++comp;
+        field[comp] = CString(part);
+        field.iLastSubField = comp;
+    }
+}
+
+void CBillFile::parseSegment(const CString& lineIn, Segment& seg) const {
+    char elemSep, compSep, lineEnd;
+    currentSeparators(elemSep, compSep, lineEnd);
+    seg.clearFields();
+    std::string_view line = lineIn.view();
+    std::size_t cut = line.find(lineEnd);
+    if (cut != std::string_view::npos) line = line.substr(0, cut);
+
+    std::string_view value;
+    int next = splitNext(line, 0, elemSep, value);
+    seg.sSegTag = CString(value);
+    while (next >= 0 && seg.iLastField < kMaxElements) {
+        ++seg.iLastField;
+        next = splitNext(line, next, elemSep, value);
+        parseField(CString(value), seg[seg.iLastField], compSep);
+    }
+    if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
+        Field& f = seg[seg.iLastField];
+        for (auto& s : f.sSubField) s.Empty();
+        f.iLastSubField = 0;
+        f[0] = CString(1, compSep);
+    }
+}
+
+void CBillFile::chkSeg(const Segment& seg) {
+    const CString& tag = seg.sSegTag;
+    int slot = -1;
+    if (tag == "SVD") slot = kSVD;
+    else if (tag == "SBR") slot = kSBR;
+    else if (tag == "CLM") slot = kCLM;
+    else if (tag == "LX") slot = kLX;
+    else if (tag == "HL") slot = kHL;
+    else if (tag == "NM1") slot = kNM1;
+    if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+}
+
+int CBillFile::loadDfltSegTbl() {
+    segTbl_.count = 0;
+    segTbl_.rows.clear();
+    segTbl_.byTag.clear();
+    std::ifstream in(sDfltSegIDTblName.str(), std::ios::binary);
+    if (!in) {
+        outputSystemError("Fatal Error - Cannot open Default Segment ID definition table");
+        return 0;
+    }
+    static const char* kTrunc =
+        "Line in Segment ID control file reached maximum character allowed per line.  Line is truncated.";
+    std::string raw;
+    bool eol;
+    auto nextLine = [&](CString& line) {
+        if (!readCtlLine(in, raw, eol, kTrunc)) return false;
+        line = CString(raw);
+        line.MakeUpper();
+        stripComment(line);
+        return true;
+    };
+    CString line;
+    bool started = false;
+    while (nextLine(line))
+        if (line == "<START_SEG_ID_TABLE>") {
+            started = true;
+            break;
+        }
+    if (!started) return -1;
+    while (nextLine(line)) {
+        if (line == "<END_SEG_ID_TABLE>") break;
+        CString probe = line;
+        probe.Trim(' ');
+        probe.Trim('\t');
+        if (probe.IsEmpty()) continue;
+        std::string_view vals[9];
+        int idx = 0, n = 0;
+        do {
+            idx = splitNext(line.view(), idx, ',', vals[n]);
+            ++n;
+        } while (idx >= 0 && n < 9);
+        SegmentID row;
+        row.id = CStringToInt(line);
+        CString* cols[] = {&row.tag, &row.qualifier, &row.nm1, &row.hl, &row.clm, &row.sbr, &row.lx, &row.svd};
+        for (int k = 1; k < 9; ++k) {
+            CString v = k < n ? CString(vals[k]) : CString();
+            if (v == "0") v.Empty();
+            *cols[k - 1] = v;
+        }
+        if (row.id < 0 || row.id >= kMaxSegIDRows) {
+            outputSystemError("Segment id in Segment ID control file is out of range.  Line is: " + line);
+            continue;
+        }
+        if (row.tag == "DEFAULT") dfltSegID_ = row.id;
+        if (segTbl_.count >= kMaxSegIDRows) {
+            outputSystemError("Segment ID table is full (300 rows).  Line is ignored: " + line);
+            continue;
+        }
+        segTbl_.byTag[row.tag.str()].push_back(segTbl_.count);
+        segTbl_.rows.push_back(std::move(row));
+        ++segTbl_.count;
+    }
+    return -1;
+}
+
+void CBillFile::lookupSegID(Segment& seg) const {
+    auto it = segTbl_.byTag.find(seg.sSegTag.str());
+    if (it != segTbl_.byTag.end()) {
+        const CString& qual = qualifierOf(seg);
+        for (int r : it->second) {
+            const SegmentID& row = segTbl_.rows[static_cast<std::size_t>(r)];
+            if (!(row.qualifier == "-" || row.qualifier == qual)) continue;
+            if (!ctxMatches(row.nm1, ctx_[kNM1]) || !ctxMatches(row.hl, ctx_[kHL]) ||
+                !ctxMatches(row.clm, ctx_[kCLM]) || !ctxMatches(row.lx, ctx_[kLX]) ||
+                !ctxMatches(row.svd, ctx_[kSVD]))
+                continue;
+            seg.iSegID = row.id;
+            return;
+        }
+    }
+    seg.iSegID = dfltSegID_;
+}

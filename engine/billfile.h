@@ -1,0 +1,141 @@
+// Reader of one X12 interchange file (billing, remittance or downloaded
+// file): raw segments split at "~", parsed into Segment records, with the
+// loop context that steers the segment-id lookup and a look-ahead.
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/segment.h"
+#include "platform/CString.h"
+
+namespace ConfigParam { class CCfgParam; }
+class CCfgInsDefault;
+
+// Result of opening and checking a billing file.
+enum T_BILL_FILE_STATE : int {
+    BILL_FILE_VALID = -1, BILL_FILE_CANNOT_OPEN = 0, BILL_FILE_NOT_X12 = 1, BILL_FILE_BAD_ELEMENT_SEP = 2,
+    BILL_FILE_BAD_COMPONENT_SEP = 3, BILL_FILE_BAD_LINE_END = 4, BILL_FILE_BAD_RECEIVER = 5, BILL_FILE_NO_NAME = 99
+};
+
+struct SegmentID {
+    int id = 0;
+    CString tag, qualifier, nm1, hl, clm, sbr, lx, svd;
+};
+
+struct SegIDTbl {
+    int count = 0;
+    std::vector<SegmentID> rows;  // file order, at most kMaxSegIDRows
+    // Rows of each tag in file order, so a lookup never scans the table.
+    std::unordered_map<std::string, std::vector<int>> byTag;
+};
+constexpr int kMaxSegIDRows = 300;
+
+// A raw segment may grow well past the historical 4,095 characters; beyond
+// this the file is not a billing file and reading stops with an error.
+constexpr std::size_t kMaxRawSegment = 1 << 20;
+
+// Buffered binary input that knows its absolute offset.
+class SegInput {
+public:
+    ~SegInput() { close(); }
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int get();  // next byte, or -1 at end or error
+    long tell() const { return static_cast<long>(bufStart_ + static_cast<long long>(pos_)); }
+    bool seek(long off);
+    bool eof() const { return eof_; }
+    bool error() const { return err_; }
+
+private:
+    bool fill();
+    int fd_ = -1;
+    std::vector<char> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    long long bufStart_ = 0;
+    bool eof_ = false, err_ = false;
+};
+
+class CBillFile {
+public:
+    CBillFile();
+    virtual ~CBillFile() = default;
+    CBillFile(const CBillFile&) = delete;
+    CBillFile& operator=(const CBillFile&) = delete;
+
+    void reset();
+    void assocCfgParam(ConfigParam::CCfgParam* p) { cfg_ = p; }
+    void assocCfgInsDefault(CCfgInsDefault* p) { insDefault_ = p; }
+
+    T_BILL_FILE_STATE open(const CString& name);
+    T_BILL_FILE_STATE open();
+    void close() { in_.close(); }
+    bool isOpen() const { return in_.isOpen(); }
+    CString getName() const { return fileName_; }
+    CString getTransID() const { return transID_; }
+    void setTransID(const CString& id) { transID_ = id; }
+
+    int getNxtSeg(Segment& seg, int fileType);
+    int peekNxtSeg(Segment& seg, int fileType);
+    void saveSeg() { savedCtx_ = ctx_; }
+    void restoreSeg() { ctx_ = savedCtx_; }
+    void resetReadPtr();
+    long getReadPtr() const { return readPos_; }
+    void setReportToRead() { reportMode_ = true; }
+    T_BILL_FILE_STATE setSeparators();
+
+    void setPayor(const CString& v) { ctx_[kSVD] = v; }
+    void clearLstPayor() { ctx_[kSVD].Empty(); }
+    void setSbr(const CString& v) { ctx_[kSBR] = v; }
+    void clearSbr() { ctx_[kSBR].Empty(); }
+    void setLstClaim(const CString& v) { ctx_[kCLM] = v; }
+    void clearLstClaim() { ctx_[kCLM].Empty(); }
+    void setLstLine(const CString& v) { ctx_[kLX] = v; }
+    void clearLstLine() { ctx_[kLX].Empty(); }
+    void setLstLevel(const CString& v) { ctx_[kHL] = v; }
+    void clearLstLevel() { ctx_[kHL].Empty(); }
+    void setLstNm1(const CString& v) { ctx_[kNM1] = v; }
+    void clearLstNm1() { ctx_[kNM1].Empty(); }
+    CString getLstNm1() const { return ctx_[kNM1]; }
+
+    int loadDfltSegTbl();
+    void lookupSegID(Segment& seg) const;
+    const SegIDTbl& segTable() const { return segTbl_; }
+    int defaultSegID() const { return dfltSegID_; }
+
+    // Parses one raw segment (terminator included or not) into seg.
+    void parseSegment(const CString& line, Segment& seg) const;
+    // The reason the last read failed when it was not an ordinary end of file.
+    const std::string& readError() const { return readError_; }
+
+    // The separators parsing uses now: element, component, segment end.
+    void currentSeparators(char& element, char& component, char& lineEnd) const;
+
+private:
+    enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
+    // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
+    int getLine(std::string& buf);
+    void parseField(const CString& value, Field& field, char compSep) const;
+    void chkSeg(const Segment& seg);
+
+    CString lineEndSep_, elementSep_, componentSep_;
+    bool reportMode_ = false;
+    CString transID_;
+    ConfigParam::CCfgParam* cfg_ = nullptr;
+    CCfgInsDefault* insDefault_ = nullptr;
+    CString fileName_;
+    SegInput in_;
+    int segRead_ = 0, segPeeked_ = 0;
+    SegIDTbl segTbl_;
+    std::array<CString, kCtxCount> ctx_, savedCtx_;
+    int dfltSegID_ = 0;
+    long readPos_ = 0, peekPos_ = 0;
+    std::string raw_;  // reused buffer of the raw segment
+    std::string readError_;
+};
+
+// The reader of the billing file of the current run.
+extern CBillFile CCurBillFile;

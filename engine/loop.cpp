@@ -1,0 +1,374 @@
+#include "engine/loop.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "engine/binding.h"
+#include "engine/report.h"
+#include "engine/state.h"
+#include "engine/writer.h"
+#include "platform/app_services.h"
+#include "platform/atomic_file.h"
+#include "tables/ctlfile.h"
+#include "tables/globals.h"
+#include "tables/strutil.h"
+
+namespace {
+PracticeDbHooks gDb;
+NewLineHooks gNewLine;
+
+// Publishes the running count a few times a second at most.
+class StatusThrottle {
+public:
+    explicit StatusThrottle(vq::AppServices* app) : app_(app) {}
+    void update(int bills, bool force = false) {
+        if (!app_ || (bills == last_ && !force)) return;
+        auto t = std::chrono::steady_clock::now();
+        if (!force && t - lastTime_ < std::chrono::milliseconds(200)) return;
+        last_ = bills;
+        lastTime_ = t;
+        app_->SetStatusMessage("Total Number of Bills Processed: " + std::to_string(bills));
+    }
+
+private:
+    vq::AppServices* app_;
+    int last_ = -1;
+    std::chrono::steady_clock::time_point lastTime_{};
+};
+}  // namespace
+
+void setPracticeDbHooks(PracticeDbHooks hooks) { gDb = hooks; }
+void setNewLineHooks(NewLineHooks hooks) { gNewLine = hooks; }
+
+void incrementiSegCnt(int segId) {
+    auto counted = [] {
+        iSegCnt += 1;
+        sXmitWrittenFlag.Empty();
+    };
+    auto notCounted = [] { sXmitWrittenFlag = "NO"; };
+    bool repeatedBatchHeader = iBHTCount > 1 && sOneBatch != "NO";
+    switch (segId) {
+        case SEGID_BHT:
+            iBHTCount += 1;
+            repeatedBatchHeader = iBHTCount > 1 && sOneBatch != "NO";
+            [[fallthrough]];
+        case SEGID_BHT_GROUP1:
+        case SEGID_BHT_GROUP2:
+        case SEGID_BHT_GROUP3:
+            if (repeatedBatchHeader) notCounted();
+            else counted();
+            break;
+        case SEGID_BHT_GROUP4:
+            if (repeatedBatchHeader) {
+                notCounted();
+                if (CConfigParam.getVal("SPECID").Left(6) == "005010") iSegCnt += 1;
+            } else {
+                counted();
+            }
+            break;
+        case SEGID_GS:
+            iSegCntSave = iSegCnt;
+            if (firstGS) counted();
+            else notCounted();
+            break;
+        case SEGID_ISA:
+            if (firstISA) counted();
+            else notCounted();
+            break;
+        case SEGID_ST:
+            iHLNumSave = iHLNum;
+            iSegCntBill = iSegCnt;
+            if (firstST) {
+                iSegCnt = 1;
+                sXmitWrittenFlag.Empty();
+            } else {
+                notCounted();
+            }
+            break;
+        case SEGID_SE:
+            if (lastRecords) counted();
+            else notCounted();
+            break;
+        case SEGID_GE:
+        case SEGID_IEA:
+        case SEGID_NEVER_WRITTEN:
+        case SEGID_DROPPED:
+            notCounted();
+            break;
+        default:
+            counted();
+            break;
+    }
+}
+
+void decrementiSegCnt(int /*segId*/) {
+    iSegCnt -= 1;
+    sXmitWrittenFlag = "NO";
+}
+
+void processSegment(Segment& seg) {
+    if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return;
+    for (const ProcPos& p : stSegBindings[static_cast<std::size_t>(seg.iSegID)].proc) {
+        for (int k = 0; k < p.n; ++k) {
+            ProcFn fn = p.fn[static_cast<std::size_t>(k)];
+            if (!fn) continue;
+            if (bRemitToAdjust && (p.flags[static_cast<std::size_t>(k)] & PF_SKIP_IN_REMIT_ADJUST)) continue;
+            iProcessingFieldNo = p.elem;
+            iProcessingSubFieldNo = p.comp;
+            fn(seg[p.elem][p.comp]);
+        }
+    }
+    int lastElem = -1;
+    for (int e = 1; e <= kMaxElements; ++e) {
+        Field& f = seg[e];
+        int lastComp = -1;
+        for (int c = kMaxComponents; c >= 0; --c)
+            if (!f[c].IsEmpty()) {
+                lastComp = c;
+                break;
+            }
+        if (lastComp >= 0) {
+            f.iLastSubField = lastComp;
+            lastElem = e;
+        }
+    }
+    if (lastElem >= 0) seg.iLastField = lastElem;
+}
+
+int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx) {
+    int result = 0;
+    if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return 0;
+    for (const ErrPos& p : stSegBindings[static_cast<std::size_t>(seg.iSegID)].err) {
+        for (int k = 0; k < p.n; ++k) {
+            ErrFn fn = p.fn[static_cast<std::size_t>(k)];
+            if (!fn) continue;
+            const CString& value = seg[p.elem][p.comp];
+            int code = fn(value);
+            result |= code;
+            if (code == 0) continue;
+            sErrMsg = "(" + IntToCString(seg.iSegID) + ":" + seg.sSegTag + ":" + qualifierOf(seg) + ":" +
+                      IntToCString(p.elem) + ":" + IntToCString(p.comp) + ") - " + p.msg[static_cast<std::size_t>(k)] +
+                      " " + value + sHtmlEOL;
+            outputErrMsg(seg, sErrMsg, idx);
+            if (code == CRIT_ERR) return result;
+        }
+    }
+    return result;
+}
+
+void composeResultMsg(CString& sMsg) {
+    std::string m;
+    m += "Valid Claims:\r\n\tCharges:\t# bills:\t# Claims:\r\n";
+    m += "\t$" + dTotValidCharges.toString2() + "\t\t" + std::to_string(iTotValidBills) + "\t" +
+         std::to_string(iTotValidClaims) + "\r\n";
+    m += "Invalid Claims:\t\n\tCharges:\t# bills:\t# Claims:\r\n";
+    m += "\t$" + dTotInvalidCharges.toString2() + "\t\t" + std::to_string(iTotInvalidBills) + "\t" +
+         std::to_string(iTotInvalidClaims) + "\r\n\r\n";
+    m += "Press OK to continue or Cancel to stop.";
+    sMsg = CString(std::move(m));
+}
+
+namespace {
+
+struct RunFiles {
+    std::ofstream err, rpt, xmit, idx;
+    std::string xmitTemp;  // the claim file is written here and renamed on success
+
+    void closeAll() {
+        closeOutputFile(idx);
+        closeOutputFile(xmit);
+        closeOutputFile(err);
+        closeOutputFile(rpt);
+    }
+    void dropClaimFile() {
+        if (!xmitTemp.empty()) ::unlink(xmitTemp.c_str());
+        xmitTemp.clear();
+        ::unlink(sCurXmitFilename.c_str());
+    }
+};
+
+CString readFailure() {
+    CString msg = "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
+    if (!CCurBillFile.readError().empty()) msg += CString("\r\n " + CCurBillFile.readError());
+    return msg;
+}
+
+}  // namespace
+
+CString ProcessBillFile(vq::AppServices* app) {
+    sRealBillNo.Empty();
+    sXmitWrittenFlag.Empty();
+    lastRecords = false;
+    firstGS = firstST = firstISA = true;
+    iBHTCount = 0;
+    iHLNum = 0;
+    sOneBatch = "YES";
+
+    if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
+        return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
+
+    RunFiles f;
+    CString sErrMsg;
+    auto failOpen = [&]() {
+        CCurBillFile.close();
+        f.closeAll();
+        f.dropClaimFile();
+        return sErrMsg;
+    };
+    if (!openOutputFile(sErrMsg, f.err, sCurErrFilename)) return failOpen();
+    if (!openOutputFile(sErrMsg, f.rpt, sCurRptFilename)) return failOpen();
+    // The claim file is written beside its final name and renamed into place
+    // only when the run completes.
+    f.xmitTemp = sCurXmitFilename.str() + ".part" + std::to_string(::getpid());
+    if (!openOutputFile(sErrMsg, f.xmit, CString(f.xmitTemp))) {
+        sErrMsg = "System error while create file " + sCurXmitFilename +
+                  " for processing.\r\nPlease contact technical support.";
+        return failOpen();
+    }
+    if (!openOutputFile(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
+
+    if (gDb.open && !gDb.open()) {
+        CCurBillFile.close();
+        f.closeAll();
+        f.dropClaimFile();
+        return "Error connecting to LYTEC database. \r\n Maintenance option has Get payment from SQL Link is set to Y,  "
+               "\r\n SQL data source set to " +
+               CConfigParam.getValNoCaseChange("SQLDATASOURCE") + " \r\n Practice Database is set to " +
+               (gDb.catalog ? gDb.catalog() : CString()) + "\r\n Please check these values and the Report password.";
+    }
+    auto closeDb = [] {
+        if (gDb.close) gDb.close();
+    };
+
+    clearRptBuffers();
+    buildCommonHeader();
+    f.err << "<HTML>\r\n<TT>\r\n";
+    if (!sHtmlStart.IsEmpty()) f.err << sHtmlStart.str() << "\r\n";
+    writeHeader(stErrHeader, f.err);
+    f.rpt << "<HTML>\r\n<TT>\r\n";
+    if (!sHtmlStart.IsEmpty()) f.rpt << sHtmlStart.str() << "\r\n";
+    writeHeader(stRptHeader, f.rpt);
+
+    clearXmitBuffers();
+    fTmpOut = 1;
+    GSNotEmpty = false;
+    xmitFileNotEmpty = false;
+    bool newLineMode = false;
+    int newLineRecord = 0, newLineSeq = 1;
+    resetAllVar();
+
+    StatusThrottle status(app);
+    Segment seg;
+    int lastRead = 1;
+    bool haveSeg = false;  // seg holds the segment read from the file last
+    for (;;) {
+        bool fromFile = false;
+        if (!newLineMode) {
+            int r = gNewLine.trigger && haveSeg ? gNewLine.trigger(seg) : 0;
+            if (r > 0 && gNewLine.line && gNewLine.line(r, 1, seg)) {
+                newLineRecord = r;
+                newLineSeq = 2;
+                CCurBillFile.lookupSegID(seg);
+                newLineMode = true;
+            } else {
+                lastRead = CCurBillFile.getNxtSeg(seg, 0);
+                fromFile = true;
+            }
+        } else if (gNewLine.line && gNewLine.line(newLineRecord, newLineSeq, seg)) {
+            CCurBillFile.lookupSegID(seg);
+            ++newLineSeq;
+        } else {
+            newLineMode = false;
+            lastRead = CCurBillFile.getNxtSeg(seg, 0);
+            fromFile = true;
+        }
+        if (lastRead <= 0) break;
+        if (fromFile) haveSeg = true;
+
+        incrementiSegCnt(seg.iSegID);
+        processSegment(seg);
+        if (seg[1][0] == "<<" || seg[3][0] == "<<") {
+            bool wasCounted = sXmitWrittenFlag.IsEmpty();
+            seg.iSegID = SEGID_DROPPED;
+            // Only a segment that was counted is taken off the count.
+            if (wasCounted) decrementiSegCnt(SEGID_DROPPED);
+            else sXmitWrittenFlag = "NO";
+        }
+        if (seg.iSegID != SEGID_DROPPED) writeIdxFile(seg, f.idx);
+
+        CString msg;
+        int code = doErrChk(seg, msg, f.idx);
+        if (code & CRIT_ERR) {
+            CCurBillFile.close();
+            f.closeAll();
+            f.dropClaimFile();
+            closeDb();
+            return msg;
+        }
+        processRpt(seg, f.rpt, f.err);
+        writeXmitFile(seg, f.xmit, f.err, f.rpt);
+        status.update(iTotInvalidBills + iTotValidBills);
+    }
+
+    if (lastRead == 0) {
+        CString msg = readFailure();
+        CCurBillFile.close();
+        f.closeAll();
+        f.dropClaimFile();
+        closeDb();
+        return msg;
+    }
+
+    // Trailers: index lines always; claim-file and report lines whenever a
+    // bill reached the claim file.
+    for (int pass = 0; pass < 3; ++pass) {
+        sXmitWrittenFlag.Empty();
+        iSegCnt += 1;
+        processLastThreeSegments(seg, pass);
+        processSegment(seg);
+        writeIdxFile(seg, f.idx);
+        if (xmitFileNotEmpty) {
+            iNbrErr = 0;
+            processRpt(seg, f.rpt, f.err);
+            writeXmitFile(seg, f.xmit, f.err, f.rpt);
+        }
+    }
+    status.update(iTotInvalidBills + iTotValidBills, true);
+
+    CCurBillFile.close();
+    writeFinalErr(f.err);
+    writeFinalRpt(f.rpt);
+    f.xmit.flush();
+    bool xmitOk = f.xmit.good();
+    f.closeAll();
+    closeDb();
+
+    CString result;
+    composeResultMsg(result);
+    if (!xmitOk) {
+        f.dropClaimFile();
+        return "System error while writing file " + sCurXmitFilename + ".\r\nPlease contact technical support.";
+    }
+    if (!xmitFileNotEmpty) {
+        f.dropClaimFile();
+        return result;
+    }
+    {
+        // Make the data durable before the rename makes it visible.
+        FILE* fp = std::fopen(f.xmitTemp.c_str(), "rb");
+        if (fp) {
+            ::fsync(::fileno(fp));
+            std::fclose(fp);
+        }
+    }
+    if (::rename(f.xmitTemp.c_str(), sCurXmitFilename.c_str()) != 0) {
+        f.dropClaimFile();
+        return "System error while create file " + sCurXmitFilename + " for processing.\r\nPlease contact technical support.";
+    }
+    return result;
+}

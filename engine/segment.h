@@ -1,0 +1,51 @@
+// One X12 segment as the engine carries it: a tag and elements 1..30, each
+// element a simple value (component 0) or components 1..20.
+#pragma once
+
+#include <array>
+
+#include "platform/CString.h"
+
+constexpr int kMaxElements = 30;
+constexpr int kMaxComponents = 20;
+
+struct Field {
+    int iLastSubField = 0;  // 0 for a simple element
+    std::array<CString, kMaxComponents + 1> sSubField;
+
+    void clear() {
+        // Only components up to the last one used can hold text.
+        for (int c = 0; c <= iLastSubField && c <= kMaxComponents; ++c) sSubField[static_cast<std::size_t>(c)].Empty();
+        iLastSubField = 0;
+    }
+    CString& operator[](int c) { return sSubField[static_cast<std::size_t>(c)]; }
+    const CString& operator[](int c) const { return sSubField[static_cast<std::size_t>(c)]; }
+};
+
+struct Segment {
+    int iSegID = 0;
+    int iLineNo = 0;
+    CString sSegTag;
+    int iLastField = 0;
+    std::array<Field, kMaxElements + 1> field;
+
+    Field& operator[](int e) { return field[static_cast<std::size_t>(e)]; }
+    const Field& operator[](int e) const { return field[static_cast<std::size_t>(e)]; }
+    // Empties every element and component (id and line number are kept).
+    void clearFields() {
+        for (auto& f : field) {
+            // A processing function may have filled components beyond the
+            // last one recorded, so clear them all.
+            for (auto& s : f.sSubField) s.Empty();
+            f.iLastSubField = 0;
+        }
+        iLastField = 0;
+    }
+};
+
+// Value of element 1 used as the segment's qualifier: its first component
+// when composite, else its simple value.
+inline const CString& qualifierOf(const Segment& seg) {
+    const Field& f = seg[1];
+    return f.iLastSubField != 0 ? f[1] : f[0];
+}

@@ -1,0 +1,84 @@
+#include "engine/state.h"
+
+#include "config/cfgparam.h"
+#include "tables/strutil.h"
+#include "tables/varsub.h"
+
+int iCritErr, iMinErr, iWarn, iNbrErr;
+int iTotCritErr, iTotMinErr, iTotNbrErr, iTotErrWarn, iTotRptWarn;
+int iNbrBills, iNbrClaims, iNbrPrimClaims, iNbrSecClaims, iNbrTertClaims, iNbrRegClaims, iNbrAdjClaims,
+    iNbrVoidClaims;
+Money dTotClaimCharge, dTotPrimClaimCharge, dTotSecClaimCharge, dTotTertClaimCharge, dTotRegClaimCharge,
+    dTotAdjClaimCharge, dTotVoidClaimCharge;
+int iTotValidBills, iTotInvalidBills, iTotValidClaims, iTotInvalidClaims;
+Money dTotValidCharges, dTotInvalidCharges;
+int iTotPrimValidClaims, iTotPrimInvalidClaims, iTotSecValidClaims, iTotSecInvalidClaims, iTotTertValidClaims,
+    iTotTertInvalidClaims, iTotRegValidClaims, iTotRegInvalidClaims, iTotAdjValidClaims, iTotAdjInvalidClaims,
+    iTotVoidValidClaims, iTotVoidInvalidClaims;
+Money dTotPrimValidCharges, dTotPrimInvalidCharges, dTotSecValidCharges, dTotSecInvalidCharges,
+    dTotTertValidCharges, dTotTertInvalidCharges, dTotRegValidCharges, dTotRegInvalidCharges, dTotAdjValidCharges,
+    dTotAdjInvalidCharges, dTotVoidValidCharges, dTotVoidInvalidCharges;
+
+int iSegCnt, iSegCntSave, iHLNum, iHLNumSave, iBHTCount;
+CString sXmitWrittenFlag, sOneBatch = "YES";
+bool firstISA = true, firstGS = true, firstST = true, lastRecords, xmitFileNotEmpty, GSNotEmpty;
+int fTmpOut = 1, iSECnt, iGECnt;
+int iISALevel, iGSLevel, iSTLevel;
+int iProcessingFieldNo, iProcessingSubFieldNo;
+
+CString sTransmissionID, sBillNo, sSTBillNo, sBHTBillNo, sRealBillNo, sClaimNo, sNm1Type, sLevelNo, sLineNo,
+    sSbrType, sPayorID, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode, s90DayInd, sSavedIDType,
+    sSavedIDPayor, sSavedInsName;
+Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, dTotDetailCharges, dDetailPaid,
+    dSaveDetailPaid, dSaveDetailPR, dTotDetailPay, dClaimPay, dTotClaimPay, dTotLineParts;
+double dInsPayRate;
+bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
+int iCountWCReq;
+
+int istRptTblOccurCount = 1, ilastRptSegID;
+
+namespace {
+void (*gRunResetHook)() = nullptr;
+}
+
+void setRunResetHook(void (*hook)()) { gRunResetHook = hook; }
+
+void resetAllVar() {
+    istRptTblOccurCount = 1;
+    ilastRptSegID = 0;
+    bNoNPI = false;
+    bDeletedDetailPR = false;
+    // A run starts with no claim or line total compared yet.
+    fFirstClaim = true;
+    fFirstLine = true;
+    xmitFileNotEmpty = false;
+    iCountWCReq = 0;
+
+    for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sSTBillNo, &sBHTBillNo,
+                       &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,
+                       &sClaimSvcDate, &sLineNo, &sDetailSvcDate, &sPayorID})
+        s->Empty();
+
+    for (Money* m : {&dTotDetailCharges, &dTotDetailPay, &dClaimCharge, &dClaimPay, &dDetailPaid, &dSaveDetailPaid,
+                     &dSaveDetailPR, &dTotClaimPay, &dTotLineParts, &dDetailCharge, &dTotClaimCharge,
+                     &dTotPrimClaimCharge, &dTotSecClaimCharge, &dTotTertClaimCharge, &dTotRegClaimCharge,
+                     &dTotAdjClaimCharge, &dTotVoidClaimCharge, &dTotValidCharges, &dTotInvalidCharges,
+                     &dTotPrimValidCharges, &dTotPrimInvalidCharges, &dTotSecValidCharges, &dTotSecInvalidCharges,
+                     &dTotTertValidCharges, &dTotTertInvalidCharges, &dTotRegValidCharges, &dTotRegInvalidCharges,
+                     &dTotAdjValidCharges, &dTotAdjInvalidCharges, &dTotVoidValidCharges, &dTotVoidInvalidCharges})
+        *m = Money();
+
+    dInsPayRate = CStringToDouble(CConfigParam.getVal("INSPAYRATE"));
+
+    for (int* i : {&iCritErr, &iMinErr, &iWarn, &iNbrErr, &iTotCritErr, &iTotMinErr, &iTotNbrErr, &iTotErrWarn,
+                   &iTotRptWarn, &iISALevel, &iSTLevel, &iGSLevel, &iGECnt, &iSECnt, &iSegCnt, &iNbrBills,
+                   &iNbrClaims, &iNbrPrimClaims, &iNbrSecClaims, &iNbrTertClaims, &iNbrRegClaims, &iNbrAdjClaims,
+                   &iNbrVoidClaims, &iTotValidBills, &iTotInvalidBills, &iTotValidClaims, &iTotInvalidClaims,
+                   &iTotPrimValidClaims, &iTotPrimInvalidClaims, &iTotSecValidClaims, &iTotSecInvalidClaims,
+                   &iTotTertValidClaims, &iTotTertInvalidClaims, &iTotRegValidClaims, &iTotRegInvalidClaims,
+                   &iTotAdjValidClaims, &iTotAdjInvalidClaims, &iTotVoidValidClaims, &iTotVoidInvalidClaims})
+        *i = 0;
+
+    if (gRunResetHook) gRunResetHook();
+    stVarSubTbl.reset();
+}

@@ -1,0 +1,70 @@
+// Run state of the conversion engine and the claim state that processing
+// functions write and the engine reads (counters, saved numbers, charges,
+// flags). All of it lives for the whole program; resetAllVar and the start
+// of ProcessBillFile reset what a run must not inherit.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/money.h"
+
+using vq::Money;
+
+// Result of a check function.
+enum T_ERR_CODE : int { NO_ERR = 0, CRIT_ERR = 1, MIN_ERR = 4, WARN_ERR = 8 };
+
+// Fixed segment ids the engine relies on.
+enum : int {
+    SEGID_BHT = 5, SEGID_GE = 16, SEGID_GS = 17, SEGID_IEA = 28, SEGID_ISA = 29, SEGID_SE = 70, SEGID_ST = 71,
+    SEGID_BHT_GROUP1 = 40, SEGID_BHT_GROUP2 = 41, SEGID_BHT_GROUP3 = 53, SEGID_BHT_GROUP4 = 55,
+    SEGID_NEVER_WRITTEN = 148, SEGID_DROPPED = 149
+};
+constexpr int kMaxSegIDs = 300;
+
+// --- error counters of the current bill and run totals
+extern int iCritErr, iMinErr, iWarn, iNbrErr;
+extern int iTotCritErr, iTotMinErr, iTotNbrErr, iTotErrWarn, iTotRptWarn;
+
+// --- bill and claim counters of the current bill
+extern int iNbrBills, iNbrClaims, iNbrPrimClaims, iNbrSecClaims, iNbrTertClaims, iNbrRegClaims, iNbrAdjClaims,
+    iNbrVoidClaims;
+extern Money dTotClaimCharge, dTotPrimClaimCharge, dTotSecClaimCharge, dTotTertClaimCharge, dTotRegClaimCharge,
+    dTotAdjClaimCharge, dTotVoidClaimCharge;
+
+// --- run totals, valid and invalid
+extern int iTotValidBills, iTotInvalidBills, iTotValidClaims, iTotInvalidClaims;
+extern Money dTotValidCharges, dTotInvalidCharges;
+extern int iTotPrimValidClaims, iTotPrimInvalidClaims, iTotSecValidClaims, iTotSecInvalidClaims,
+    iTotTertValidClaims, iTotTertInvalidClaims, iTotRegValidClaims, iTotRegInvalidClaims, iTotAdjValidClaims,
+    iTotAdjInvalidClaims, iTotVoidValidClaims, iTotVoidInvalidClaims;
+extern Money dTotPrimValidCharges, dTotPrimInvalidCharges, dTotSecValidCharges, dTotSecInvalidCharges,
+    dTotTertValidCharges, dTotTertInvalidCharges, dTotRegValidCharges, dTotRegInvalidCharges, dTotAdjValidCharges,
+    dTotAdjInvalidCharges, dTotVoidValidCharges, dTotVoidInvalidCharges;
+
+// --- segment counting and writer flags
+extern int iSegCnt, iSegCntSave, iHLNum, iHLNumSave, iBHTCount;
+extern CString sXmitWrittenFlag, sOneBatch;
+extern bool firstISA, firstGS, firstST, lastRecords, xmitFileNotEmpty, GSNotEmpty;
+extern int fTmpOut, iSECnt, iGECnt;
+extern int iISALevel, iGSLevel, iSTLevel;
+extern int iProcessingFieldNo, iProcessingSubFieldNo;
+
+// --- claim state (bookkeeping texts of the index prefix and friends)
+extern CString sTransmissionID, sBillNo, sSTBillNo, sBHTBillNo, sRealBillNo, sClaimNo, sNm1Type, sLevelNo, sLineNo,
+    sSbrType, sPayorID, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode, s90DayInd, sSavedIDType,
+    sSavedIDPayor, sSavedInsName;
+extern Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, dTotDetailCharges,
+    dDetailPaid, dSaveDetailPaid, dSaveDetailPR, dTotDetailPay, dClaimPay, dTotClaimPay, dTotLineParts;
+extern double dInsPayRate;
+extern bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
+extern int iCountWCReq;
+
+// Report state reset per run (owned by the report writer).
+extern int istRptTblOccurCount, ilastRptSegID;
+
+// Resets the per-run state (counters, totals, saved texts, charges, claim
+// variables and the duplicate-bill list).
+void resetAllVar();
+
+// Hook for tables that live with the checks (the duplicate-bill list) so
+// resetAllVar can clear them without the engine core knowing them.
+void setRunResetHook(void (*hook)());

@@ -1,0 +1,35 @@
+// Claim-file and index-file writers: a segment becomes a line of text, lines
+// are buffered per bill and committed or discarded at the bill's SE, and the
+// trailers are rebuilt at the end with the real counts.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "engine/segment.h"
+#include "platform/CString.h"
+
+// Per-bill output buffers: the first ISA, the first GS of the group, and the
+// lines of the current bill. They grow as needed; nothing is chopped.
+extern std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
+
+CString writeSegment(const Segment& seg);
+void stripStar(CString& line);
+void writeTmpOut(Segment& seg);
+void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile);
+void writeToXmitFile(std::ostream& oXFile);
+void processLastThreeSegments(Segment& seg, int pass);
+void fmtISA(Segment& seg);
+bool openOutputFile(CString& sErrMsg, std::ofstream& file, const CString& name);
+void closeOutputFile(std::ofstream& file);
+CString writeIdxPrefix(const Segment& seg);
+void writeIdxFile(const Segment& seg, std::ostream& idx);
+void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
+// Pads or cuts s to n characters with blanks on the right.
+void fillSpace(CString& s, int n);
+// Empties the three claim-file buffers.
+void clearXmitBuffers();
+
+// Segment count where the current bill started; a rejected bill puts the
+// count back here so the bills kept before it in the same group still count.
+extern int iSegCntBill;

@@ -1,0 +1,96 @@
+#include "platform/CString.h"
+
+#include <algorithm>
+
+namespace vq {
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = asciiUpper(c);
+    return r;
+}
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+    return true;
+}
+}  // namespace vq
+
+CString& CString::MakeUpper() {
+    for (char& c : s_) c = vq::asciiUpper(c);
+    return *this;
+}
+
+CString& CString::MakeLower() {
+    for (char& c : s_) c = vq::asciiLower(c);
+    return *this;
+}
+
+CString CString::Left(int n) const {
+    if (n <= 0) return CString();
+    return CString(s_.substr(0, static_cast<std::size_t>(n)));
+}
+
+CString CString::Right(int n) const {
+    if (n <= 0) return CString();
+    if (static_cast<std::size_t>(n) >= s_.size()) return *this;
+    return CString(s_.substr(s_.size() - static_cast<std::size_t>(n)));
+}
+
+CString CString::Mid(int first) const {
+    if (first < 0) first = 0;
+    if (static_cast<std::size_t>(first) >= s_.size()) return CString();
+    return CString(s_.substr(static_cast<std::size_t>(first)));
+}
+
+CString CString::Mid(int first, int n) const {
+    if (first < 0) first = 0;
+    if (n <= 0 || static_cast<std::size_t>(first) >= s_.size()) return CString();
+    return CString(s_.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(n)));
+}
+
+int CString::Find(char c, int start) const {
+    if (start < 0) start = 0;
+    auto p = s_.find(c, static_cast<std::size_t>(start));
+    return p == std::string::npos ? -1 : static_cast<int>(p);
+}
+
+int CString::Find(std::string_view sub, int start) const {
+    if (start < 0) start = 0;
+    if (static_cast<std::size_t>(start) > s_.size()) return -1;
+    auto p = s_.find(sub, static_cast<std::size_t>(start));
+    return p == std::string::npos ? -1 : static_cast<int>(p);
+}
+
+int CString::ReverseFind(char c) const {
+    auto p = s_.rfind(c);
+    return p == std::string::npos ? -1 : static_cast<int>(p);
+}
+
+int CString::Replace(std::string_view from, std::string_view to) {
+    if (from.empty()) return 0;
+    int n = 0;
+    std::size_t pos = 0;
+    while ((pos = s_.find(from, pos)) != std::string::npos) {
+        s_.replace(pos, from.size(), to);
+        pos += to.size();
+        ++n;
+    }
+    return n;
+}
+
+CString& CString::Trim(char c) { return TrimLeft(c).TrimRight(c); }
+
+CString& CString::TrimLeft(char c) {
+    auto p = s_.find_first_not_of(c);
+    if (p == std::string::npos) s_.clear();
+    else s_.erase(0, p);
+    return *this;
+}
+
+CString& CString::TrimRight(char c) {
+    auto p = s_.find_last_not_of(c);
+    if (p == std::string::npos) s_.clear();
+    else s_.erase(p + 1);
+    return *this;
+}

@@ -1,0 +1,48 @@
+// Files the user relies on are never rewritten in place: the new content goes
+// to a temporary file in the same folder, is flushed to disk, and is renamed
+// over the old name only on commit. A crash leaves the old file or the new
+// one, never a mix; an abandoned AtomicFile removes its temporary file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vq {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile() { abandon(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file beside target. mode is the permission of the
+    // finished file (0600 for files that hold secrets).
+    bool open(const std::string& target, unsigned mode = 0644);
+    bool isOpen() const { return fp_ != nullptr; }
+    bool write(std::string_view data);
+    FILE* handle() { return fp_; }
+
+    // Flushes, syncs and renames into place. With noReplace an existing
+    // target is never overwritten and commit fails instead.
+    bool commit(bool noReplace = false);
+    void abandon();
+    const std::string& target() const { return target_; }
+    const std::string& tempName() const { return temp_; }
+    const std::string& error() const { return error_; }
+
+private:
+    FILE* fp_ = nullptr;
+    bool failed_ = false;
+    std::string target_, temp_, error_;
+};
+
+// Writes data to path through an AtomicFile.
+bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
+                     std::string* error = nullptr);
+
+// Renames without ever replacing an existing destination.
+bool renameNoReplace(const std::string& from, const std::string& to);
+
+}  // namespace vq

@@ -1,0 +1,17 @@
+// The processing-function name table: every family's table gathered once at
+// start-up.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/binding.h"
+
+// Each family exports its constant table.
+std::span<const ProcFnEntry> claimStateFns();
+std::span<const ProcFnEntry> envelopeFns();
+
+// All families, in registry order.
+std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
+
+void initializeProcFnNameTbl();

@@ -1,0 +1,163 @@
+#include "tables/ctlfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/clock.h"
+
+CString sSysErrLogFilename;
+
+namespace {
+std::function<void(const std::string&)>& errHook() {
+    static std::function<void(const std::string&)> h;
+    return h;
+}
+const char* kCtlTruncMsg = "Line in control file reached maximum character allowed per line.  Line is truncated.";
+}  // namespace
+
+namespace vq {
+void setSystemErrorHook(std::function<void(const std::string&)> hook) { errHook() = std::move(hook); }
+}  // namespace vq
+
+bool readCtlLine(std::istream& in, std::string& line, bool& hadEol, const char* truncMsg) {
+    line.clear();
+    hadEol = false;
+    std::streambuf* sb = in.rdbuf();
+    if (!in.good() || !sb) return false;
+    std::size_t total = 0;
+    bool any = false, lastCR = false;
+    for (;;) {
+        int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        any = true;
+        if (c == '\n') {
+            hadEol = true;
+            break;
+        }
+        lastCR = c == '\r';
+        ++total;
+        if (line.size() < static_cast<std::size_t>(kMaxCtlLine)) line.push_back(static_cast<char>(c));
+    }
+    if (lastCR && hadEol) {
+        if (line.size() == total) line.pop_back();
+        --total;
+    }
+    if (total > static_cast<std::size_t>(kMaxCtlLine)) {
+        std::size_t pieces = (total - 1) / kMaxCtlLine;
+        for (std::size_t i = 0; i < pieces; ++i) outputSystemError(truncMsg ? truncMsg : kCtlTruncMsg);
+    }
+    if (!any) in.setstate(std::ios::failbit);
+    return any;
+}
+
+void stripComment(CString& line) {
+    int p = line.Find("//");
+    if (p >= 0) line = line.Left(p);
+}
+
+bool notComment(CString& line) {
+    if (line.GetLength() <= 2) return false;
+    if (line[0] == '/' && line[1] == '/') return false;
+    stripComment(line);
+    for (int i = 0; i < line.GetLength(); ++i)
+        if (line[i] != ' ' && line[i] != '\t') return true;
+    return false;
+}
+
+void stripSpace(CString& text) { text.Trim(' '); }
+
+bool readStartTag(std::istream& in, const CString& tag) {
+    if (!in.rdbuf()) return false;
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    if (!in.good()) return false;
+    std::string raw;
+    bool eol;
+    while (readCtlLine(in, raw, eol, kCtlTruncMsg)) {
+        CString line(raw);
+        line.MakeUpper();
+        stripComment(line);
+        if (line.Find(tag.view()) >= 0) {
+            if (!eol) in.clear(std::ios::eofbit);
+            return false;
+        }
+        if (!eol) break;
+    }
+    return true;
+}
+
+namespace {
+bool readSection(std::istream& in, bool notFound, const CString& endTag, CString& line, bool upper) {
+    if (!in.rdbuf() || notFound) return false;
+    std::string raw;
+    bool eol;
+    for (;;) {
+        if (!in.good()) return false;
+        if (!readCtlLine(in, raw, eol, kCtlTruncMsg)) return false;
+        if (!eol) return false;
+        line = CString(raw);
+        if (upper) {
+            line.MakeUpper();
+            if (line.Find(endTag.view()) >= 0) return false;
+        } else if (line == endTag) {
+            return false;
+        }
+        if (notComment(line)) return true;
+    }
+}
+}  // namespace
+
+bool readFileWithTag(std::istream& in, bool notFound, const CString& endTag, CString& line) {
+    return readSection(in, notFound, endTag, line, true);
+}
+
+bool readFileWithTagNoUpper(std::istream& in, bool notFound, const CString& endTag, CString& line) {
+    return readSection(in, notFound, endTag, line, false);
+}
+
+int getNxtVal(const CString& line, int start, char sep, CString& value) {
+    const std::string& s = line.str();
+    std::size_t i = start < 0 ? 0 : static_cast<std::size_t>(start);
+    if (i >= s.size()) {
+        value.Empty();
+        return -1;
+    }
+    if (s[i] == sep) ++i;
+    if (i >= s.size()) {
+        value.Empty();
+        return -1;
+    }
+    std::size_t next = s.find(sep, i);
+    int result;
+    if (next == std::string::npos) {
+        value = CString(std::string_view(s).substr(i));
+        result = -1;
+    } else {
+        value = CString(std::string_view(s).substr(i, next - i));
+        result = static_cast<int>(next);
+    }
+    stripSpace(value);
+    return result;
+}
+
+void outputSystemError(CString message) {
+    if (auto& h = errHook()) h(message.str());
+    if (sSysErrLogFilename.IsEmpty()) return;
+    FILE* f = std::fopen(sSysErrLogFilename.c_str(), "ab");
+    if (!f) return;
+    std::tm tm = vq::localTime(vq::now());
+    char buf[64];
+    ::asctime_r(&tm, buf);
+    std::string entry(buf);
+    if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+    entry += "\r\n";
+    entry += message.str();
+    entry += "\r\n";
+    std::fwrite(entry.data(), 1, entry.size(), f);
+    std::fflush(f);
+    std::fclose(f);
+}

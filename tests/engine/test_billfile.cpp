@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "support/testenv.h"
+#include "tables/globals.h"
+
+namespace {
+
+// A reader over a file with the given text and segment-id table.
+struct Reader {
+    vqtest::TempDir dir;
+    CBillFile file;
+    explicit Reader(const std::string& text, const std::string& segTable = "") {
+        dir.write("SegmentID.ctl", "<START_SEG_ID_TABLE>\n" + segTable + "<END_SEG_ID_TABLE>\n");
+        setDataFolder(CString(dir.path()));
+        file.reset();
+        dir.write("bill.txt", text);
+        EXPECT_EQ(file.open(CString(dir.file("bill.txt"))), BILL_FILE_VALID);
+    }
+    Segment next() {
+        Segment s;
+        int r = file.getNxtSeg(s, 0);
+        EXPECT_GT(r, 0);
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(BillFile, ParsesElementsAndComponents) {
+    Reader r("NM1*QC*1*ABC**~NM1*QC*1*ABC*~hi*bk:401*BF:272~");
+    Segment a = r.next();
+    EXPECT_EQ(a.sSegTag, "NM1");
+    EXPECT_EQ(a.iLastField, 5);
+    EXPECT_EQ(a[3][0], "ABC");
+    EXPECT_EQ(r.next().iLastField, 4);
+    Segment hi = r.next();
+    EXPECT_EQ(hi.sSegTag, "HI");  // lower case is returned upper case
+    EXPECT_EQ(hi[1].iLastSubField, 2);
+    EXPECT_EQ(hi[1][0], "");
+    EXPECT_EQ(hi[1][1], "BK");
+    EXPECT_EQ(hi[1][2], "401");
+}
+
+TEST(BillFile, LimitsOfElementsAndComponents) {
+    std::string many = "X";
+    for (int i = 1; i <= 35; ++i) many += "*" + std::to_string(i);
+    std::string comps = "Y*";
+    for (int i = 1; i <= 25; ++i) comps += (i > 1 ? ":" : "") + std::to_string(i);
+    Reader r(many + "~" + comps + "~Z*:A~");
+    Segment x = r.next();
+    EXPECT_EQ(x.iLastField, 30);
+    EXPECT_EQ(x[30][0], "30");
+    Segment y = r.next();
+    EXPECT_EQ(y[1].iLastSubField, 20);
+    EXPECT_EQ(y[1][20], "20");
+    Segment z = r.next();  // a leading separator leaves component 1 empty
+    EXPECT_EQ(z[1].iLastSubField, 1);
+    EXPECT_EQ(z[1][1], "A");
+}
+
+TEST(BillFile, IsaComponentSeparatorAndLineBreaks) {
+    std::string isa =
+        "ISA*00*          *00*          *ZZ*123456789012345*ZZ*123456789012346*061015*1705*^*00501*000010216*0*T*:~";
+    ASSERT_EQ(isa.size(), 106u);
+    Reader r(isa + "\r\nNM1*QC\r\n*1~  tail without terminator");
+    Segment s = r.next();
+    EXPECT_EQ(s.iLastField, 16);
+    EXPECT_EQ(s[16].iLastSubField, 0);
+    EXPECT_EQ(s[16][0], ":");
+    Segment n = r.next();
+    EXPECT_EQ(n.iLastField, 2);
+    EXPECT_EQ(n[2][0], "1");
+    Segment end;
+    EXPECT_EQ(r.file.getNxtSeg(end, 0), -1);
+}
+
+TEST(BillFile, SkippedRunsAndPeekDifferences) {
+    Reader r("A*1~1ABC~XYZ*1~2~3ABC~XYZ*2~4~B*1~");
+    EXPECT_EQ(r.next().sSegTag, "A");
+    r.file.saveSeg();
+    Segment p;
+    std::vector<std::string> peeked;
+    while (r.file.peekNxtSeg(p, 0) > 0) peeked.push_back(p.sSegTag.str());
+    EXPECT_EQ(peeked, (std::vector<std::string>{"3ABC", "XYZ", "4", "B"}));
+    r.file.resetReadPtr();
+    Segment b = r.next();
+    EXPECT_EQ(b.sSegTag, "B");
+    EXPECT_EQ(b.iLineNo, 8);  // every raw segment counts
+}
+
+TEST(BillFile, LookAheadRestoresLoopContext) {
+    Reader r("CLM*1~NM1*85~N3*X~NM1*QC~N3*Y~", "20,N3,-,85,-,-,-,-,-\n21,N3,-,QC,-,-,-,-,-\n");
+    r.next();
+    r.next();  // NM1*85
+    r.file.saveSeg();
+    Segment p;
+    for (int i = 0; i < 3; ++i) r.file.peekNxtSeg(p, 0);
+    EXPECT_EQ(p.iSegID, 21);  // the peek saw NM1*QC
+    r.file.resetReadPtr();
+    EXPECT_EQ(r.next().iSegID, 20);  // context is back to NM1*85
+}
+
+TEST(BillFile, OverlongSegmentIsOneSegmentAndHugeOneIsAnError) {
+    std::string longText(6000, 'A');
+    Reader r("NTE*ADD*" + longText + "~N3*X~");
+    Segment s = r.next();
+    EXPECT_EQ(s[2][0].GetLength(), 6000);
+    EXPECT_EQ(r.next().sSegTag, "N3");
+
+    vqtest::LogCapture log;
+    Reader h("NTE*" + std::string(kMaxRawSegment + 10, 'B') + "~");
+    Segment x;
+    EXPECT_EQ(h.file.getNxtSeg(x, 0), 0);
+    EXPECT_NE(h.file.readError().find("longer than"), std::string::npos);
+}
+
+TEST(SegmentIds, LookupByContext) {
+    const std::string table =
+        "20,N3,-,85,-,-,-,-,-\n21,N3,-,QC,-,-,-,-,-\n30,REF,-,-,-,X,-,-,-\n31,DTP,-,-,-,-,-,0,-\n"
+        "32,DTP,-,-,-,-,-,X,-\n33,HI,BK,-,-,-,-,-,-\n34,NM1,85,85,-,-,-,-,-\n9,DEFAULT,-,-,-,-,-,-,-\n";
+    Reader r("N3*A~NM1*85~N3*B~NM1*QC~N3*C~REF*1~CLM*1~REF*2~DTP*1~LX*1~DTP*2~HI*BK:1~", table);
+    std::vector<int> ids;
+    Segment s;
+    while (r.file.getNxtSeg(s, 0) > 0) ids.push_back(s.iSegID);
+    EXPECT_EQ(ids, (std::vector<int>{9, 34, 20, 9, 21, 9, 9, 30, 31, 9, 32, 33}));
+    EXPECT_EQ(r.file.defaultSegID(), 9);
+}
+
+TEST(SegmentIds, TableFileRules) {
+    vqtest::LogCapture log;
+    Reader r("", "5,BHT,-,-,-,-,-,-,-\n300,BAD,-,-,-,-,-,-,-\n\n7,REF,0,-,-,-,-,-,-\n");
+    EXPECT_EQ(r.file.segTable().count, 2);
+    EXPECT_EQ(r.file.segTable().rows[1].qualifier, "");  // "0" means must be empty
+    EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
+                            [](const std::string& l) { return l.find("out of range") != std::string::npos; }),
+              1);  // the row with id 300
+    // Blanks after the start tag: the section is not opened.
+    vqtest::TempDir d;
+    d.write("SegmentID.ctl", "<START_SEG_ID_TABLE> \n5,BHT,-,-,-,-,-,-,-\n<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(d.path()));
+    CBillFile f;
+    EXPECT_EQ(f.segTable().count, 0);
+    setDataFolder(CString(d.file("nowhere")));
+    log.lines.clear();
+    CBillFile g;
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Fatal Error - Cannot open Default Segment ID definition table"}));
+}

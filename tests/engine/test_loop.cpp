@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/state.h"
+#include "engine/writer.h"
+#include "support/engine_env.h"
+
+namespace {
+
+// Test checks: a bill whose CLM01 starts with "BAD" has a minor error; one
+// starting with "WARN" a warning; "CRIT" ends the run.
+T_ERR_CODE rejectBad(CString v) {
+    if (v.Left(3) == "BAD") { ++iMinErr; return MIN_ERR; }
+    if (v.Left(4) == "WARN") { ++iWarn; return WARN_ERR; }
+    if (v.Left(4) == "CRIT") { ++iCritErr; return CRIT_ERR; }
+    return NO_ERR;
+}
+T_ERR_CODE alsoWarn(CString v) {
+    if (v.Left(3) == "BAD") { ++iWarn; return WARN_ERR; }
+    return NO_ERR;
+}
+void dropIt(CString& v) { v = "<<"; }
+void fillTwelve(CString& v) { v = "TWELVE"; }
+
+void registerTestFns() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static const ErrFnEntry checks[] = {{"REJECTBAD", rejectBad}, {"ALSOWARN", alsoWarn}};
+    addErrFnNames(checks, 2);
+    static const ProcFnEntry procs[] = {VQ_PROCFN("DROPIT", dropIt, PF_NONE),
+                                        VQ_PROCFN("FILLTWELVE", fillTwelve, PF_NONE)};
+    addProcFnNames(procs, 2);
+}
+
+std::string checksOnClm() { return "19:1:0:REJECTBAD:Bad claim\n"; }
+
+struct Env : vqtest::EngineRun {
+    explicit Env(const std::string& procs = vqtest::kStdProcs, const std::string& checks = checksOnClm())
+        : EngineRun((registerTestFns(), vqtest::segmentIdFile(procs, checks))) {}
+};
+
+// Checks the envelope of a claim file and returns the CLM01 values in it.
+std::vector<std::string> checkEnvelope(const std::string& claim) {
+    auto segs = vqtest::segments(claim);
+    std::map<std::string, int> count;
+    std::vector<std::string> claims;
+    int st = -1, se = -1;
+    for (int i = 0; i < static_cast<int>(segs.size()); ++i) {
+        std::string tag = segs[i].substr(0, segs[i].find('*'));
+        ++count[tag];
+        if (tag == "ST") st = i;
+        if (tag == "SE") se = i;
+        if (tag == "CLM") claims.push_back(segs[i].substr(4, segs[i].find('*', 4) - 4));
+    }
+    for (const char* t : {"ISA", "GS", "ST", "SE", "GE", "IEA"}) EXPECT_EQ(count[t], 1) << t << " in " << claim;
+    if (st >= 0 && se >= 0) {
+        std::string se01 = segs[se].substr(3, segs[se].find('*', 3) - 3);
+        EXPECT_EQ(std::stoi(se01), se - st + 1) << claim;
+    }
+    return claims;
+}
+
+}  // namespace
+
+TEST(SegmentLoop, RejectMatrixKeepsEnvelopeCountsRight) {
+    struct Shape { const char* name; bool groupPerBill; };
+    const Shape shapes[] = {{"one GS per bill", true}, {"one GS for all bills", false}};
+    const std::vector<std::vector<int>> rejects = {{}, {0}, {1}, {2}, {0, 1}, {1, 2}, {0, 2}, {0, 1, 2}};
+    for (const Shape& shape : shapes) {
+        for (const auto& rej : rejects) {
+            Env env;
+            std::string text = vqtest::kIsa;
+            std::vector<std::string> kept;
+            if (!shape.groupPerBill) text += "GS*HC*S*R*20261221*1200*1*X*005010X222A1~";
+            for (int b = 0; b < 3; ++b) {
+                bool bad = std::find(rej.begin(), rej.end(), b) != rej.end();
+                std::string id = (bad ? "BAD" : "OK") + std::to_string(b);
+                if (!bad) kept.push_back(id);
+                if (shape.groupPerBill) text += "GS*HC*S*R*20261221*1200*" + std::to_string(b + 1) + "*X*005010X222A1~";
+                text += vqtest::bill(id);
+                if (shape.groupPerBill) text += "GE*1*" + std::to_string(b + 1) + "~";
+            }
+            if (!shape.groupPerBill) text += "GE*3*1~";
+            text += "IEA*1*000000777~";
+            CString result = env.run(text);
+            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(rej.size()) + " rejected");
+            ASSERT_EQ(result.Left(13), "Valid Claims:") << result;
+            EXPECT_EQ(iTotValidBills, static_cast<int>(kept.size()));
+            EXPECT_EQ(iTotInvalidBills, static_cast<int>(rej.size()));
+            if (kept.empty()) {
+                EXPECT_FALSE(env.hasClaim());
+                continue;
+            }
+            ASSERT_TRUE(env.hasClaim());
+            EXPECT_EQ(checkEnvelope(env.claim()), kept);
+            // Control numbers: every one is the transmission id.
+            auto segs = vqtest::segments(env.claim());
+            EXPECT_NE(segs.front().find("*000000777*"), std::string::npos);
+            EXPECT_EQ(segs.back(), "IEA*1*000000777");
+            EXPECT_EQ(segs[segs.size() - 2], "GE*1*000000777");
+        }
+    }
+}
+
+TEST(SegmentLoop, TrailersAreWrittenWithoutABillCounterBound) {
+    Env env("29:13:0:SAVETRANSMISSIONID\n", "");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~" + vqtest::bill("A") +
+            vqtest::bill("B") + "GE*2*1~IEA*1*000000777~");
+    ASSERT_TRUE(env.hasClaim());
+    EXPECT_EQ(checkEnvelope(env.claim()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(SegmentLoop, ResultTextCountsValidAndInvalid) {
+    Env env;
+    CString r = env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1", "100.10") +
+                        vqtest::bill("BAD1", "25.5") + vqtest::bill("WARN1", "0.20") + "GE*3*1~IEA*1*1~");
+    EXPECT_EQ(r,
+              "Valid Claims:\r\n\tCharges:\t# bills:\t# Claims:\r\n\t$100.30\t\t2\t2\r\n"
+              "Invalid Claims:\t\n\tCharges:\t# bills:\t# Claims:\r\n\t$25.50\t\t1\t1\r\n\r\n"
+              "Press OK to continue or Cancel to stop.");
+    EXPECT_EQ(iTotRptWarn, 1);
+    // The rejected bill's error line is in the index and the error report.
+    EXPECT_NE(env.index().find("ERR*(19:CLM:BAD1:1:0) - BAD CLAIM BAD1</br>\r\n"), std::string::npos);
+    EXPECT_NE(vqtest::readFile(env.stem + ".err.html").find("(19:CLM:BAD1:1:0) - BAD CLAIM BAD1"), std::string::npos);
+}
+
+TEST(SegmentLoop, CriticalCheckEndsRunAndLeavesNoClaimFile) {
+    Env env;
+    vqtest::TempDir keep;
+    // A claim file from an earlier run must not survive, truncated or whole.
+    env.dir.write("out/000000777.clm", "old claim file");
+    CString r = env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") +
+                        vqtest::bill("CRIT1") + vqtest::bill("OK2") + "GE*3*1~IEA*1*1~");
+    EXPECT_EQ(r, "(19:CLM:CRIT1:1:0) - BAD CLAIM CRIT1</br>\r\n");
+    EXPECT_FALSE(env.hasClaim());
+    for (auto& e : std::filesystem::directory_iterator(env.dir.file("out")))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    // No totals page: the run ended at the check.
+    EXPECT_EQ(vqtest::readFile(env.stem + ".rpt.html").find("VALID CLAIM TOTALS"), std::string::npos);
+}
+
+TEST(SegmentLoop, TwoChecksAtOnePositionCombineCodes) {
+    Env env(vqtest::kStdProcs, "19:1:0:REJECTBAD:One\n19:1:0:ALSOWARN:Two\n");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("BAD1") + "GE*1*1~IEA*1*1~");
+    std::string idx = env.index();
+    EXPECT_NE(idx.find("- ONE BAD1"), std::string::npos);
+    EXPECT_NE(idx.find("- TWO BAD1"), std::string::npos);
+    EXPECT_EQ(iTotInvalidBills, 1);
+}
+
+TEST(SegmentLoop, DroppedSegmentHasNoIndexLineAndKeepsCount) {
+    Env env(std::string(vqtest::kStdProcs) + "99:3:0:DROPIT\n", "99:1:0:REJECTBAD:Checked even when dropped\n");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") + "GE*1*1~IEA*1*1~");
+    std::string claim = env.claim();
+    EXPECT_EQ(claim.find("NM1*85"), std::string::npos);
+    EXPECT_EQ(claim.find("SV1"), std::string::npos);
+    EXPECT_EQ(env.index().find("NM1*85"), std::string::npos);
+    checkEnvelope(claim);
+}
+
+TEST(SegmentLoop, FunctionFillsElementBeyondTheEnd) {
+    Env env(std::string(vqtest::kStdProcs) + "1:12:0:FILLTWELVE\n", "");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") + "GE*1*1~IEA*1*1~");
+    EXPECT_NE(env.claim().find("HL*1**20*1********TWELVE~"), std::string::npos);
+}
+
+TEST(SegmentLoop, IndexLineHasThirteenFields) {
+    Env env;
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") + "GE*1*1~IEA*1*1~");
+    auto lines = std::vector<std::string>();
+    std::string idx = env.index();
+    std::size_t s = 0;
+    for (std::size_t p; (p = idx.find("\r\n", s)) != std::string::npos; s = p + 2) lines.push_back(idx.substr(s, p - s));
+    // One line per segment that is not dropped, the rebuilt trailers included.
+    EXPECT_EQ(lines.size(), 2u + 10u + 2u + 3u);
+    const std::string& clm = lines[9];
+    // line, transmission id, seven empty bookkeeping texts, segment id, real
+    // bill number, written flag (empty: it goes to the claim file), count.
+    EXPECT_EQ(clm, "10*000000777********19***8*CLM*OK1*10***11:B:1~");
+    EXPECT_TRUE(lines.back().ends_with("*28***12*IEA*1*000000777~")) << lines.back();
+}
+
+TEST(SegmentLoop, RunsStartFromZeroAfterAnAbortedRun) {
+    Env env;
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("BAD0") + vqtest::bill("CRIT") + "GE*1*1~IEA*1*1~");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") + "GE*1*1~IEA*1*1~");
+    EXPECT_EQ(iTotValidBills, 1);
+    EXPECT_EQ(iTotInvalidBills, 0);
+    EXPECT_EQ(iTotMinErr + iTotCritErr, 0);
+}
+
+TEST(Writer, SegmentTextAndStripStar) {
+    vqtest::loadParams();
+    Segment s;
+    s.sSegTag = "NM1";
+    s[1][0] = "85";
+    s[2][0] = "2";
+    s[3][0] = "NAME";
+    s.iLastField = 8;
+    EXPECT_EQ(writeSegment(s), "NM1*85*2*NAME~");
+    s[4].iLastSubField = 3;
+    s[4][1] = "A";
+    s[4][3] = "C";
+    EXPECT_EQ(writeSegment(s), "NM1*85*2*NAME*A::C~");
+    Segment empty;
+    empty.sSegTag = "LX";
+    EXPECT_EQ(writeSegment(empty), "LX~");  // never without its terminator
+}
+
+TEST(Writer, IsaIsPaddedAndSenderSaved) {
+    vqtest::loadParams();
+    Segment s;
+    s.iSegID = 29;
+    s.sSegTag = "ISA";
+    const char* v[] = {"00", "", "00", "", "ZZ", " SENDER ", "ZZ", "RECV", "261221", "1200", "^", "00501", "101", "0", "T", ":"};
+    for (int e = 1; e <= 16; ++e) s[e][0] = v[e - 1];
+    s.iLastField = 16;
+    fmtISA(s);
+    EXPECT_EQ(sSavedIDPayor, "SENDER");
+    EXPECT_EQ(writeSegment(s).GetLength(), 106);
+}

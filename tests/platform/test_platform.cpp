@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/CString.h"
+#include "platform/atomic_file.h"
+#include "platform/money.h"
+#include "platform/paths.h"
+#include "support/testenv.h"
+
+using vq::Money;
+
+TEST(CString, AsciiCaseMappingAndSlices) {
+    CString s("abc\xe9z");
+    s.MakeUpper();
+    EXPECT_EQ(s, "ABC\xe9Z");  // bytes above 127 are left alone
+    EXPECT_EQ(CString("HELLO").Left(2), "HE");
+    EXPECT_EQ(CString("HELLO").Right(9), "HELLO");
+    EXPECT_EQ(CString("HELLO").Mid(3), "LO");
+    EXPECT_EQ(CString("HELLO").Mid(9), "");
+    CString t("  a b  ");
+    t.Trim();
+    EXPECT_EQ(t, "a b");
+}
+
+TEST(Paths, ResolvesBackslashesAndCaseOfExistingComponents) {
+    vqtest::TempDir d;
+    d.write("Data/SegmentID.ctl", "x");
+    EXPECT_EQ(vq::resolvePath("data\\segmentid.CTL", d.path()), d.path() + "/Data/SegmentID.ctl");
+    // A name still to be created keeps what it was given after the last
+    // existing component.
+    EXPECT_EQ(vq::resolvePath("DATA\\New\\out.clm", d.path()), d.path() + "/Data/New/out.clm");
+    EXPECT_EQ(vq::resolvePath(d.path() + "/DATA/", ""), d.path() + "/Data/");
+}
+
+TEST(Paths, SafeFileNames) {
+    for (const char* ok : {"000000101", "payee name.era", "a-b_c"}) EXPECT_TRUE(vq::isSafeFileName(ok)) << ok;
+    for (const char* bad : {"", "..", "a/b", "a\\b", "x..y", "tab\there", "."}) EXPECT_FALSE(vq::isSafeFileName(bad)) << bad;
+}
+
+TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
+    vqtest::TempDir d;
+    std::string p = d.write("tracker.bin", "old");
+    {
+        vq::AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        f.write("new content");
+        // Not committed: the old file stays, byte for byte, and no temp remains.
+    }
+    EXPECT_EQ(vqtest::readFile(p), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
+    ASSERT_TRUE(vq::writeFileAtomic(p, "new", 0600));
+    EXPECT_EQ(vqtest::readFile(p), "new");
+    struct stat st;
+    ::stat(p.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
+    vqtest::TempDir d;
+    std::string a = d.write("a.clm", "A"), b = d.write("b.clm", "B");
+    EXPECT_FALSE(vq::renameNoReplace(a, b));
+    EXPECT_EQ(vqtest::readFile(b), "B");
+    EXPECT_TRUE(vq::renameNoReplace(a, d.file("c.clm")));
+    EXPECT_FALSE(vqtest::exists(a));
+}
+
+TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
+    struct Case { const char* text; const char* two; };
+    const Case cases[] = {
+        {"12.345", "12.35"}, {"-12.345", "-12.35"}, {"0", "0.00"}, {"  42abc", "42.00"}, {"abc", "0.00"},
+        {"0.005", "0.01"},   {"1.0049", "1.00"},  {".5", "0.50"}, {"-0.004", "0.00"}, {"125.5", "125.50"},
+        {"99999999999.99", "99999999999.99"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).toString2(), c.two) << c.text;
+    EXPECT_EQ(Money::fromDouble(12.345).toString2(), "12.35");
+    // Text rounding looks at every digit, as "%.2f" would on the exact decimal.
+    EXPECT_EQ(vq::roundDecimalText2("1.004999"), "1.00");
+    EXPECT_EQ(vq::roundDecimalText2("-2.675"), "-2.68");
+    EXPECT_EQ(vq::roundDecimalText2("9.995"), "10.00");
+    EXPECT_EQ(Money::fromDouble(0.1 + 0.2).toString2(), "0.30");
+    // Ten thousand additions of 0.10 stay exact.
+    Money sum;
+    for (int i = 0; i < 10000; ++i) sum += Money::parse("0.10");
+    EXPECT_EQ(sum.toString2(), "1000.00");
+}

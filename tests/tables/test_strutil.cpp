@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "platform/clock.h"
+#include "tables/globals.h"
+#include "tables/strutil.h"
+
+TEST(Numbers, ConversionsLookAtFirstTwentyCharacters) {
+    EXPECT_EQ(CStringToInt("  42abc"), 42);
+    EXPECT_EQ(CStringToInt("abc"), 0);
+    EXPECT_EQ(CStringToInt(std::string(22, '0') + "15"), 0);
+    EXPECT_EQ(CStringToInt("-7"), -7);
+    EXPECT_DOUBLE_EQ(CStringToDouble("12.345"), 12.345);
+    EXPECT_DOUBLE_EQ(CStringToDouble(" -.5x"), -0.5);
+    EXPECT_EQ(doubleToCString(CStringToDouble("12.345")), "12.35");
+    EXPECT_EQ(doubleToCString(0.0), "0.00");
+    EXPECT_EQ(doubleToCString(-3.0), "-3.00");
+    EXPECT_EQ(IntToCString(-15), "-15");
+}
+
+TEST(Numbers, IndependentOfTheProcessLocale) {
+    const char* prev = std::setlocale(LC_ALL, nullptr);
+    std::string saved = prev ? prev : "C";
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
+        EXPECT_DOUBLE_EQ(CStringToDouble("12.50"), 12.5);
+        EXPECT_EQ(doubleToCString(12.5), "12.50");
+    }
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(MatchWithStars, Table) {
+    struct Case { const char* value; const char* pattern; bool match; };
+    const Case cases[] = {
+        {"", "*", true},      {"", "**", true},      {"", "*A", false},   {"ABC", "a*c", true},
+        {"ABC", "A?C", false}, {"A?C", "A?C", true},  {"99213", "9*", true}, {"X9", "9*", false},
+        {"bA", "*A", true},    {"abc", "ABC", true},  {"ABCD", "ABC", false}, {"", "", true},
+        {"A", "", false},      {"AXBXC", "A*B*C", true}, {"AXBX", "A*B*C", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matchWithStars(c.value, c.pattern), c.match) << c.value << " ~ " << c.pattern;
+}
+
+TEST(MatchWithStars, NoExponentialBacktracking) {
+    // A classic killer for naive recursion: many stars and a near miss.
+    std::string value(2000, 'A');
+    std::string pattern;
+    for (int i = 0; i < 40; ++i) pattern += "*A";
+    pattern += "B";
+    EXPECT_FALSE(matchWithStars(CString(value), CString(pattern)));
+}
+
+TEST(FmtDate, EightDigitDateThenTime) {
+    vq::setTimeZone("UTC");
+    vq::setClock([] { return std::time_t(1797777120); });  // 2026-12-20 14:32 UTC
+    EXPECT_EQ(fmtDate(), "20261220 14:32");
+    vq::setClock([] { return std::time_t(1796774400); });  // 2026-12-09 00:00 UTC
+    EXPECT_EQ(fmtDate(), "20261209 00:00");
+    vq::setClock(nullptr);
+}
+
+TEST(Globals, LineEnds) {
+    EXPECT_EQ(iHtmlEOLlen, 7);
+    EXPECT_EQ(iEOLlen, 2);
+}
