@@ -15,11 +15,6 @@ namespace {
 char firstOf(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
 }  // namespace
 
-void fillSpace(CString& s, int n) {
-    if (s.GetLength() < n) s += CString(static_cast<std::size_t>(n - s.GetLength()), ' ');
-    else if (s.GetLength() > n) s = s.Left(n);
-}
-
 void clearXmitBuffers() {
     PreTmpOutBuf.clear();
     Pre2TmpOutBuf.clear();

@@ -25,8 +25,6 @@ void closeOutputFile(std::ofstream& file);
 CString writeIdxPrefix(const Segment& seg);
 void writeIdxFile(const Segment& seg, std::ostream& idx);
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
-// Pads or cuts s to n characters with blanks on the right.
-void fillSpace(CString& s, int n);
 // Empties the three claim-file buffers.
 void clearXmitBuffers();
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "tables/varsub.h"
 
 namespace {
 std::string_view first20(const CString& t) { return t.view().substr(0, 20); }
@@ -106,4 +107,35 @@ CString fmtDate(std::time_t) {
     std::snprintf(buf, sizeof buf, "%04d%02d%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min);
     return CString(buf);
+}
+
+bool procCodeIsEqual(CString value, CString pattern) {
+    return vq::wildcardMatch(value.view(), pattern.view(), true, false);
+}
+
+void fillSpace(CString& s, int n) {
+    if (s.GetLength() < n) s += CString(static_cast<std::size_t>(n - s.GetLength()), ' ');
+    else if (s.GetLength() > n) s = s.Left(n);
+}
+
+void fillZeroes(CString& s, int n) {
+    if (s.GetLength() < n) s = CString(static_cast<std::size_t>(n - s.GetLength()), '0') + s;
+    else if (s.GetLength() > n) s = s.Left(n);
+}
+
+void removeLeadingZero(CString& s) {
+    if (s.IsEmpty()) return;
+    int i = 0;
+    while (i < s.GetLength() && s[i] == '0') ++i;
+    s = i == s.GetLength() ? CString("0") : s.Mid(i);
+}
+
+bool IsValNumeric(CString s) {
+    for (int i = 0; i < s.GetLength(); ++i)
+        if (!IsNumeric(s[i]) && s[i] != '.') return false;
+    return true;
+}
+
+void processNewLineField(CString& value, CString type) {
+    if (!type.IsEmpty() && (type[0] == 'V' || type[0] == 'v')) doVarSub(value);
 }

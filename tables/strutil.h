@@ -20,6 +20,20 @@ bool matchWithStars(CString value, CString pattern);
 // "YYYYMMDD hh:mm" of the current local time; the argument is not used.
 CString fmtDate(std::time_t unused = 0);
 
+// Helpers of the processing functions that several subsystems share.
+// Anchored, case-sensitive match: "*" any run, "?" one character.
+bool procCodeIsEqual(CString value, CString pattern);
+// Pads with blanks on the right, or cuts, to n characters.
+void fillSpace(CString& s, int n);
+// Puts "0" in front up to n characters, or keeps the first n.
+void fillZeroes(CString& s, int n);
+// Drops leading zeros; a text of zeros only becomes "0"; "" stays "".
+void removeLeadingZero(CString& s);
+// Every character a digit or "."; true for "".
+bool IsValNumeric(CString s);
+// Type starting with "V"/"v": value substituted as a claim-variable name.
+void processNewLineField(CString& value, CString type);
+
 namespace vq {
 // Anchored wildcard match in linear space and O(n*m) worst-case time (no
 // exponential backtracking). star: "*" any run; question: "?" one char.

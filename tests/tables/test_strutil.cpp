@@ -62,3 +62,34 @@ TEST(Globals, LineEnds) {
     EXPECT_EQ(iHtmlEOLlen, 7);
     EXPECT_EQ(iEOLlen, 2);
 }
+
+TEST(ProcCodeIsEqual, Table) {
+    struct Case { const char* value; const char* pattern; bool match; };
+    const Case cases[] = {
+        {"A", "**", true},     {"", "?", false},     {"ABC", "A*C*", true}, {"99213", "99*", true},
+        {"A99", "99*", false}, {"99213", "9921?", true}, {"9921", "9921?", false}, {"992134", "9921?", false},
+        {"", "", true},        {"X", "", false},     {"", "*", true},       {"abc", "ABC", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(procCodeIsEqual(c.value, c.pattern), c.match) << c.value << " ~ " << c.pattern;
+}
+
+TEST(PaddingHelpers, Table) {
+    CString a("ZZ");
+    fillSpace(a, 15);
+    EXPECT_EQ(a, "ZZ" + std::string(13, ' '));
+    CString b("1234567");
+    fillZeroes(b, 5);
+    EXPECT_EQ(b, "12345");
+    CString c("42");
+    fillZeroes(c, 5);
+    EXPECT_EQ(c, "00042");
+    for (auto [in, out] : std::vector<std::pair<const char*, const char*>>{{"000120", "120"}, {"0000", "0"}, {"", ""}}) {
+        CString s(in);
+        removeLeadingZero(s);
+        EXPECT_EQ(s, out);
+    }
+    EXPECT_TRUE(IsValNumeric("12.50"));
+    EXPECT_TRUE(IsValNumeric(""));
+    EXPECT_FALSE(IsValNumeric("-3"));
+    EXPECT_FALSE(IsValNumeric("1,000"));
+}
