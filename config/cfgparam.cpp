@@ -7,6 +7,11 @@ ConfigParam::CCfgParam CConfigParam;
 namespace ConfigParam {
 
 namespace {
+// One counter for every set, so a generation never repeats across sets.
+unsigned long nextGeneration() {
+    static unsigned long g = 0;
+    return ++g;
+}
 std::string lower(std::string s) {
     for (char& c : s) c = vq::asciiLower(c);
     return s;
@@ -20,10 +25,12 @@ CCfgParam& CCfgParam::operator=(const CCfgParam& o) {
     insurance_ = o.insurance_;
     records_ = o.records_;
     first_ = o.first_;
+    generation_ = nextGeneration();
     return *this;
 }
 
 void CCfgParam::reset() {
+    generation_ = nextGeneration();
     records_.clear();
     first_.clear();
     level_.clear();
@@ -88,6 +95,7 @@ bool CCfgParam::setValue(std::string tag, std::string value) {
         if (!ok) continue;
         r.value = value;
         R = L;
+        generation_ = nextGeneration();
         return true;
     }
     return false;
@@ -108,6 +116,7 @@ bool CCfgParam::matchConfigControl(const CString& level, const CString& insuranc
 
 void CCfgParam::load(const std::string& level, const std::string& practice, const std::string& insurance,
                      std::vector<CfgRecord> records) {
+    generation_ = nextGeneration();
     level_ = lower(level);
     practice_ = practice;
     insurance_ = insurance;
@@ -128,6 +137,24 @@ void CCfgParam::reindex() {
 }  // namespace ConfigParam
 
 namespace vq {
+const Separators& separatorsOf(const ConfigParam::CCfgParam& p) {
+    static const ConfigParam::CCfgParam* owner = nullptr;
+    static unsigned long gen = 0;
+    static Separators seps;
+    if (owner != &p || gen != p.generation() || gen == 0) {
+        owner = &p;
+        gen = p.generation();
+        auto get = [&](const char* tag, const char* dflt) {
+            std::string v = p.getValue(tag);
+            return v.empty() ? std::string(dflt) : v;
+        };
+        seps.element = get("ANSICOMPONENT", "*");
+        seps.component = get("ANSIELEMENT", ":");
+        seps.lineEnd = get("ANSILINEEND", "~");
+    }
+    return seps;
+}
+
 bool readTagValueFile(const std::string& path, const std::string& level,
                       std::vector<ConfigParam::CfgRecord>& out, std::string* error) {
     std::ifstream in(path, std::ios::binary);

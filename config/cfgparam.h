@@ -54,6 +54,9 @@ public:
               std::vector<CfgRecord> records);
 
     int count() const { return static_cast<int>(records_.size()); }
+    // Changes whenever any value of the set may have changed; lets hot paths
+    // cache what they derive from the parameters.
+    unsigned long generation() const { return generation_; }
     const std::vector<CfgRecord>& records() const { return records_; }
 
 private:
@@ -61,12 +64,24 @@ private:
     void reindex();
 
     std::string level_, practice_, insurance_;
+    unsigned long generation_ = 0;
     std::vector<CfgRecord> records_;
     // First record of every tag; lookups are a hash probe, not a scan.
     std::unordered_map<std::string, std::size_t> first_;
 };
 
 }  // namespace ConfigParam
+
+namespace vq {
+// The three delimiters as the parameters give them: ANSICOMPONENT (between
+// elements), ANSIELEMENT (between components), ANSILINEEND (segment end),
+// each the whole stored value, with "*", ":" and "~" for empty ones.
+struct Separators {
+    std::string element, component, lineEnd;
+};
+// Cached per parameter set and generation: read on every segment.
+const Separators& separatorsOf(const ConfigParam::CCfgParam& p);
+}  // namespace vq
 
 // The parameters in force.
 extern ConfigParam::CCfgParam CConfigParam;

@@ -60,6 +60,28 @@ int SegInput::get() {
     return static_cast<unsigned char>(buf_[pos_++]);
 }
 
+int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
+    if (fd_ < 0 || err_) return -1;
+    for (;;) {
+        if (pos_ >= len_ && !fill()) return err_ ? -1 : 0;
+        const char* b = buf_.data() + pos_;
+        std::size_t n = len_ - pos_;
+        const char* hit = static_cast<const char*>(std::memchr(b, stop, n));
+        std::size_t take = hit ? static_cast<std::size_t>(hit - b) + 1 : n;
+        for (std::size_t i = 0; i < take; ++i) {
+            char c = b[i];
+            if (c == '\r' || c == '\n') continue;
+            if (out.size() >= max) {
+                pos_ += i;
+                return -2;
+            }
+            out.push_back(c);
+        }
+        pos_ += take;
+        if (hit) return 1;
+    }
+}
+
 bool SegInput::seek(long off) {
     if (fd_ < 0) return false;
     eof_ = err_ = false;
@@ -168,9 +190,10 @@ void CBillFile::currentSeparators(char& element, char& component, char& lineEnd)
         component = firstOr(componentSep_, ':');
         lineEnd = firstOr(lineEndSep_, '~');
     } else if (cfg_) {
-        element = firstOr(cfg_->getValNoCaseChange("ANSICOMPONENT"), '*');
-        component = firstOr(cfg_->getValNoCaseChange("ANSIELEMENT"), ':');
-        lineEnd = firstOr(cfg_->getValNoCaseChange("ANSILINEEND"), '~');
+        const vq::Separators& sep = vq::separatorsOf(*cfg_);
+        element = sep.element[0];
+        component = sep.component[0];
+        lineEnd = sep.lineEnd[0];
         element = vq::asciiUpper(element);
         component = vq::asciiUpper(component);
         lineEnd = vq::asciiUpper(lineEnd);
@@ -183,19 +206,13 @@ void CBillFile::currentSeparators(char& element, char& component, char& lineEnd)
 
 int CBillFile::getLine(std::string& buf) {
     buf.clear();
-    if (in_.error()) return -1;
-    for (;;) {
-        int c = in_.get();
-        if (c < 0) return in_.error() ? -1 : 0;
-        if (c == '\r' || c == '\n') continue;
-        if (buf.size() >= kMaxRawSegment) {
-            readError_ = "A segment of " + fileName_.str() + " is longer than " +
-                         std::to_string(kMaxRawSegment) + " characters; the file is not a valid X12 file.";
-            return -1;
-        }
-        buf.push_back(static_cast<char>(c));
-        if (c == '~') return 1;
+    int r = in_.readUntil('~', buf, kMaxRawSegment);
+    if (r == -2) {
+        readError_ = "A segment of " + fileName_.str() + " is longer than " + std::to_string(kMaxRawSegment) +
+                     " characters; the file is not a valid X12 file.";
+        return -1;
     }
+    return r;
 }
 
 int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
@@ -221,7 +238,7 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
             continue;
         }
         readPos_ = peekPos_ = in_.tell();
-        parseSegment(CString(raw_), seg);
+        parseSegment(std::string_view(raw_), seg);
         chkSeg(seg);
         lookupSegID(seg);
         seg.iLineNo = segRead_;
@@ -255,7 +272,7 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
             }
             continue;
         }
-        parseSegment(CString(raw_), seg);
+        parseSegment(std::string_view(raw_), seg);
         chkSeg(seg);
         lookupSegID(seg);
         peekPos_ = in_.tell();
@@ -298,8 +315,7 @@ T_BILL_FILE_STATE CBillFile::setSeparators() {
     return BILL_FILE_VALID;
 }
 
-void CBillFile::parseField(const CString& valueIn, Field& field, char compSep) const {
-    std::string_view value = valueIn.view();
+void CBillFile::parseField(std::string_view value, Field& field, char compSep) const {
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     field.iLastSubField = 0;
@@ -308,37 +324,36 @@ void CBillFile::parseField(const CString& valueIn, Field& field, char compSep) c
     std::string_view part;
     int next = splitNext(value, 0, compSep, part);
     if (next < 0) {
-        field[field.iLastSubField] = CString(part);
+        field[field.iLastSubField].str().assign(part);
         return;
     }
     field[0].Empty();
     int comp = field.iLastSubField + 1;
-    field[comp] = CString(part);
+    field[comp].str().assign(part);
     field.iLastSubField = comp;
     while (next >= 0) {
         next = splitNext(value, next, compSep, part);
         if (comp >= kMaxComponents) continue;  // components past the 20th are dropped
         ++comp;
-        field[comp] = CString(part);
+        field[comp].str().assign(part);
         field.iLastSubField = comp;
     }
 }
 
-void CBillFile::parseSegment(const CString& lineIn, Segment& seg) const {
+void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     char elemSep, compSep, lineEnd;
     currentSeparators(elemSep, compSep, lineEnd);
-    seg.clearFields();
-    std::string_view line = lineIn.view();
+    seg.clearUsed();
     std::size_t cut = line.find(lineEnd);
     if (cut != std::string_view::npos) line = line.substr(0, cut);
 
     std::string_view value;
     int next = splitNext(line, 0, elemSep, value);
-    seg.sSegTag = CString(value);
+    seg.sSegTag.str().assign(value);
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;
         next = splitNext(line, next, elemSep, value);
-        parseField(CString(value), seg[seg.iLastField], compSep);
+        parseField(value, seg[seg.iLastField], compSep);
     }
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];

@@ -45,6 +45,10 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int get();  // next byte, or -1 at end or error
+    // Appends bytes up to and including the next stop byte to out, dropping
+    // CR and LF. Returns 1 when the stop byte was found, 0 at end of file,
+    // -1 on a read error, -2 when out would pass max bytes.
+    int readUntil(char stop, std::string& out, std::size_t max);
     long tell() const { return static_cast<long>(bufStart_ + static_cast<long long>(pos_)); }
     bool seek(long off);
     bool eof() const { return eof_; }
@@ -107,7 +111,8 @@ public:
     int defaultSegID() const { return dfltSegID_; }
 
     // Parses one raw segment (terminator included or not) into seg.
-    void parseSegment(const CString& line, Segment& seg) const;
+    void parseSegment(const CString& line, Segment& seg) const { parseSegment(line.view(), seg); }
+    void parseSegment(std::string_view line, Segment& seg) const;
     // The reason the last read failed when it was not an ordinary end of file.
     const std::string& readError() const { return readError_; }
 
@@ -118,7 +123,7 @@ private:
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
-    void parseField(const CString& value, Field& field, char compSep) const;
+    void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
 
     CString lineEndSep_, elementSep_, componentSep_;

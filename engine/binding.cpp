@@ -148,14 +148,15 @@ CString sEMsg(int s, int e, int c, int k) {
 }
 
 void clearBindings() {
-    for (auto& b : stSegBindings) {
-        b.proc.clear();
-        b.err.clear();
-    }
+    for (auto& b : stSegBindings) b = SegBindings();
 }
 
 void initializeProcFnTbl() {
-    for (auto& b : stSegBindings) b.proc.clear();
+    for (auto& b : stSegBindings) {
+        b.proc.clear();
+        b.maxProcElem = -1;
+        b.maxProcComp.fill(-1);
+    }
     bool opened = forEachSectionLine(sDfltSegIDTblName, "<START_SEG_PROC_FN_TABLE>", "<END_SEG_PROC_FN_TABLE>",
                                      [](const CString& line) {
         CString v[4];
@@ -174,6 +175,8 @@ void initializeProcFnTbl() {
             return;
         }
         ProcPos& p = existing ? *existing : getPos(b->proc, e, c);
+        b->maxProcElem = std::max(b->maxProcElem, e);
+        b->maxProcComp[static_cast<std::size_t>(e)] = std::max(b->maxProcComp[static_cast<std::size_t>(e)], c);
         p.fn[static_cast<std::size_t>(p.n)] = fn->fn;
         p.flags[static_cast<std::size_t>(p.n)] = fn->flags;
         ++p.n;

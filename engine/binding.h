@@ -81,6 +81,15 @@ struct ErrPos {
 struct SegBindings {
     std::vector<ProcPos> proc;  // sorted by (elem, comp)
     std::vector<ErrPos> err;    // sorted by (elem, comp)
+    // Highest element with a processing function, and per element the
+    // highest such component (-1: none): the positions a function may fill.
+    int maxProcElem = -1;
+    std::array<int, kBindElements> maxProcComp = filledMinusOne();
+    static std::array<int, kBindElements> filledMinusOne() {
+        std::array<int, kBindElements> a;
+        a.fill(-1);
+        return a;
+    }
 };
 extern std::array<SegBindings, kMaxSegIDs> stSegBindings;
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -113,7 +114,8 @@ void decrementiSegCnt(int /*segId*/) {
 
 void processSegment(Segment& seg) {
     if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return;
-    for (const ProcPos& p : stSegBindings[static_cast<std::size_t>(seg.iSegID)].proc) {
+    const SegBindings& b = stSegBindings[static_cast<std::size_t>(seg.iSegID)];
+    for (const ProcPos& p : b.proc) {
         for (int k = 0; k < p.n; ++k) {
             ProcFn fn = p.fn[static_cast<std::size_t>(k)];
             if (!fn) continue;
@@ -123,19 +125,19 @@ void processSegment(Segment& seg) {
             fn(seg[p.elem][p.comp]);
         }
     }
+    // Recount from the contents. Only parsed components and bound positions
+    // can hold text, so only they are looked at.
+    int hiElem = std::min(std::max(seg.iLastField, b.maxProcElem), kMaxElements);
     int lastElem = -1;
-    for (int e = 1; e <= kMaxElements; ++e) {
+    for (int e = 1; e <= hiElem; ++e) {
         Field& f = seg[e];
-        int lastComp = -1;
-        for (int c = kMaxComponents; c >= 0; --c)
+        int hiComp = std::min(std::max(f.iLastSubField, b.maxProcComp[static_cast<std::size_t>(e)]), kMaxComponents);
+        for (int c = hiComp; c >= 0; --c)
             if (!f[c].IsEmpty()) {
-                lastComp = c;
+                f.iLastSubField = c;
+                lastElem = e;
                 break;
             }
-        if (lastComp >= 0) {
-            f.iLastSubField = lastComp;
-            lastElem = e;
-        }
     }
     if (lastElem >= 0) seg.iLastField = lastElem;
 }

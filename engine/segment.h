@@ -31,6 +31,22 @@ struct Segment {
 
     Field& operator[](int e) { return field[static_cast<std::size_t>(e)]; }
     const Field& operator[](int e) const { return field[static_cast<std::size_t>(e)]; }
+    // Empties the elements and components in use. Every non-empty component
+    // lies within iLastField and its element's iLastSubField (the parser and
+    // the recount after the processing functions keep it so), except element
+    // 0, which the parser never fills and which is cleared whole.
+    void clearUsed() {
+        for (auto& s : field[0].sSubField) s.Empty();
+        field[0].iLastSubField = 0;
+        for (int e = 1; e <= kMaxElements; ++e) {
+            Field& f = field[static_cast<std::size_t>(e)];
+            if (e <= iLastField)
+                for (int c = 0; c <= f.iLastSubField && c <= kMaxComponents; ++c)
+                    f.sSubField[static_cast<std::size_t>(c)].Empty();
+            f.iLastSubField = 0;
+        }
+        iLastField = 0;
+    }
     // Empties every element and component (id and line number are kept).
     void clearFields() {
         for (auto& f : field) {

@@ -1,19 +1,17 @@
 #include "engine/writer.h"
 
+#include <charconv>
 #include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/report.h"
+#include "platform/charbuf.h"
 #include "engine/state.h"
 #include "tables/ctlfile.h"
 #include "tables/strutil.h"
 
 std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 int iSegCntBill;
-
-namespace {
-char firstOf(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
-}  // namespace
 
 void clearXmitBuffers() {
     PreTmpOutBuf.clear();
@@ -22,8 +20,9 @@ void clearXmitBuffers() {
 }
 
 void stripStar(CString& line) {
-    char le = firstOf(CConfigParam.getValNoCaseChange("ANSILINEEND"), '~');
-    char es = firstOf(CConfigParam.getValNoCaseChange("ANSICOMPONENT"), '*');
+    const vq::Separators& sep = vq::separatorsOf(CConfigParam);
+    char le = sep.lineEnd[0];
+    char es = sep.element[0];
     std::string& s = line.str();
     std::size_t term = s.rfind(le);
     if (term == std::string::npos) return;
@@ -33,17 +32,13 @@ void stripStar(CString& line) {
     }
 }
 
-CString writeSegment(const Segment& seg) {
-    CString es = CConfigParam.getValNoCaseChange("ANSICOMPONENT");
-    CString cs = CConfigParam.getValNoCaseChange("ANSIELEMENT");
-    CString le = CConfigParam.getValNoCaseChange("ANSILINEEND");
-    if (es.IsEmpty()) es = "*";
-    if (cs.IsEmpty()) cs = ":";
-    if (le.IsEmpty()) le = "~";
-    std::string out;
-    out.reserve(128);
-    out += seg.sSegTag.str();
-    out += es.str();
+namespace {
+// Appends the segment text, before stripStar, to out.
+void appendSegment(const Segment& seg, vq::CharBuf& out) {
+    const vq::Separators& sep = vq::separatorsOf(CConfigParam);
+    const std::string &es = sep.element, &cs = sep.component, &le = sep.lineEnd;
+    out.put(seg.sSegTag.view());
+    out.put(es);
     int last = seg.iLastField;
     if (last > kMaxElements) {
         outputSystemError("WriteSegment found number of fields greater than max. Number of fields is  " +
@@ -59,18 +54,25 @@ CString writeSegment(const Segment& seg) {
             lastComp = kMaxComponents;
         }
         if (lastComp == 0) {
-            out += f[0].str();
+            out.put(f[0].view());
         } else {
             for (int c = 1; c <= lastComp; ++c) {
-                if (c > 1) out += cs.str();
-                out += f[c].str();
+                if (c > 1) out.put(cs);
+                out.put(f[c].view());
             }
         }
-        out += n == last ? le.str() : es.str();
+        out.put(n == last ? le : es);
     }
     // A segment without elements still ends with its terminator.
-    if (last == 0) out += le.str();
-    CString line(std::move(out));
+    if (last == 0) out.put(le);
+}
+}  // namespace
+
+CString writeSegment(const Segment& seg) {
+    static vq::CharBuf buf;  // reused: the writers run once per segment
+    buf.clear();
+    appendSegment(seg, buf);
+    CString line(buf.view());
     stripStar(line);
     return line;
 }
@@ -250,36 +252,51 @@ void closeOutputFile(std::ofstream& file) {
     if (file.is_open()) file.close();
 }
 
-CString writeIdxPrefix(const Segment& seg) {
-    CString es = CConfigParam.getValNoCaseChange("ANSICOMPONENT");
-    std::string out;
-    out.reserve(96);
-    auto add = [&](const std::string& v) {
-        out += v;
-        out += es.str();
+namespace {
+void appendIdxPrefix(const Segment& seg, vq::CharBuf& out) {
+    const std::string& es = vq::separatorsOf(CConfigParam).element;
+    auto add = [&](const CString& v) {
+        out.put(v.view());
+        out.put(es);
     };
-    add(std::to_string(seg.iLineNo));
-    add(sTransmissionID.str());
-    add(sBillNo.str());
-    add(sNm1Type.str());
-    add(sLevelNo.str());
-    add(sClaimNo.str());
-    add(sSbrType.str());
-    add(sLineNo.str());
-    add(sPayorID.str());
-    add(std::to_string(seg.iSegID));
-    add(sRealBillNo.str());
-    add(sXmitWrittenFlag.str());
-    add(std::to_string(iSegCnt));
-    return CString(std::move(out));
+    auto addInt = [&](int v) {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.put(buf, static_cast<std::size_t>(r.ptr - buf));
+        out.put(es);
+    };
+    addInt(seg.iLineNo);
+    add(sTransmissionID);
+    add(sBillNo);
+    add(sNm1Type);
+    add(sLevelNo);
+    add(sClaimNo);
+    add(sSbrType);
+    add(sLineNo);
+    add(sPayorID);
+    addInt(seg.iSegID);
+    add(sRealBillNo);
+    add(sXmitWrittenFlag);
+    addInt(iSegCnt);
+}
+}  // namespace
+
+CString writeIdxPrefix(const Segment& seg) {
+    vq::CharBuf out;
+    appendIdxPrefix(seg, out);
+    return CString(out.view());
 }
 
 void writeIdxFile(const Segment& seg, std::ostream& idx) {
-    idx << writeIdxPrefix(seg).str() << writeSegment(seg).str() << "\r\n";
+    static vq::CharBuf line;  // reused: one index line per segment
+    line.clear();
+    appendIdxPrefix(seg, line);
+    line.put(writeSegment(seg).view());
+    line.put("\r\n");
+    idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx) {
-    idx << writeIdxPrefix(seg).str() << "ERR" << CConfigParam.getValNoCaseChange("ANSICOMPONENT").str()
-        << sErrMsg.str();
+    idx << writeIdxPrefix(seg).str() << "ERR" << vq::separatorsOf(CConfigParam).element << sErrMsg.str();
     appendErrMsg(sErrMsg);
 }

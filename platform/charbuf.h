@@ -1,0 +1,34 @@
+// A growable byte buffer with an inlined append, for building the lines the
+// writers emit millions of times.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq {
+
+class CharBuf {
+public:
+    void clear() { n_ = 0; }
+    void put(const char* p, std::size_t len) {
+        if (n_ + len > buf_.size()) buf_.resize((n_ + len) * 2 + 64);
+        std::memcpy(buf_.data() + n_, p, len);
+        n_ += len;
+    }
+    void put(std::string_view s) { put(s.data(), s.size()); }
+    void put(char c) {
+        if (n_ + 1 > buf_.size()) buf_.resize(n_ * 2 + 64);
+        buf_[n_++] = c;
+    }
+    const char* data() const { return buf_.data(); }
+    std::size_t size() const { return n_; }
+    std::string_view view() const { return {buf_.data(), n_}; }
+
+private:
+    std::vector<char> buf_;
+    std::size_t n_ = 0;
+};
+
+}  // namespace vq
