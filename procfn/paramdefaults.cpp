@@ -1,5 +1,5 @@
 // Parameter defaults for elements the practice system leaves empty:
-// submitter and receiver ids, contact data, the specification id, practice
+// submitter and receiver ids, contact data, the X12 version id, practice
 // identifiers. Only the empty text counts as empty; a blank is a value.
 #include "config/cfgparam.h"
 #include "engine/state.h"
