@@ -12,6 +12,7 @@
 40,NM1,41,-,-,-,-,-,-
 41,PER,-,41,-,-,-,-,-
 53,NM1,40,-,-,-,-,-,-
+6,HL,1,-,-,-,-,-,-                 // the bill's first HL: the billing provider, no parent
 1,HL,-,-,-,-,-,-,-
 2,PRV,-,-,-,-,-,-,-
 3,NM1,85,-,-,-,-,-,-
@@ -46,6 +47,45 @@
 19:1:0:SETCLAIMNO
 19:1:0:INCNUMCLAIMS
 19:2:0:SAVECLAIMCHARGE
+// Interchange header: every ISA element at its X12 width, empty ones from
+// the parameters. SETONEBATCH sits here so the switch is set before the
+// first BHT.
+29:1:0:FMTISA01
+29:1:0:SETONEBATCH
+29:2:0:FMTISA02
+29:3:0:FMTISA03
+29:4:0:FMTISA04
+29:5:0:ISA05IFNULL
+29:6:0:ISA06IFNULL
+29:7:0:ISA07IFNULL
+29:8:0:ISA08IFNULL
+29:9:0:FMTISA09
+29:10:0:FMTISA10
+29:11:0:SETISA11
+29:11:0:FMTISA11
+29:12:0:SETISA12
+29:12:0:FMTISA12
+29:14:0:FMTISA14
+29:15:0:TESTFLAGIFNULL
+29:16:0:FMTISA16
+17:2:0:GS02IFNULL
+17:3:0:GS03IFNULL
+17:8:0:SPECIDIFNULL
+71:3:0:SETSTSPECID
+40:3:0:SETSUBMITTERNAMEIFNULL
+40:9:0:ETINIFNULL
+41:2:0:TECHNAMEIFNULL
+41:4:0:TECHPHONEIFNULL
+// HL numbering. The engine counts every BHT (id 5) itself before these run,
+// so INCREMENTBHTCOUNT must never be bound on id 5: each batch would count
+// twice and STARTHL would miss the first one. STARTHL restarts the numbers
+// at the first batch (every batch when ONEBATCH is NO); HL01 takes the next
+// number and a child HL's HL02 its parent's, so in one-batch mode the
+// numbers run on from bill to bill.
+5:1:0:STARTHL
+6:1:0:INCREMENTHL
+1:1:0:INCREMENTHL
+1:2:0:SETPARENTHLBACK1
 <END_SEG_PROC_FN_TABLE>
 
 // segment id : element : component : check function : message

@@ -35,6 +35,9 @@ double dInsPayRate;
 bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 int iCountWCReq;
 
+CString sBatchNum6, sBatchNum9;
+int intSTNum;
+
 int istRptTblOccurCount = 1, ilastRptSegID;
 
 namespace {

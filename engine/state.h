@@ -58,6 +58,11 @@ extern double dInsPayRate;
 extern bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 extern int iCountWCReq;
 
+// Envelope numbering that survives between runs: a binding that uses them
+// starts them with its START function.
+extern CString sBatchNum6, sBatchNum9;
+extern int intSTNum;
+
 // Report state reset per run (owned by the report writer).
 extern int istRptTblOccurCount, ilastRptSegID;
 

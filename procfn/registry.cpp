@@ -1,6 +1,6 @@
 #include "procfn/registry.h"
 
-std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() { return {claimStateFns(), envelopeFns()}; }
+std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() { return {claimStateFns(), envelopeFns(), paramDefaultFns()}; }
 
 void initializeProcFnNameTbl() {
     for (auto family : allProcFnFamilies()) addProcFnNames(family.data(), static_cast<int>(family.size()));

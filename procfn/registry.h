@@ -10,6 +10,7 @@
 // Each family exports its constant table.
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
+std::span<const ProcFnEntry> paramDefaultFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
