@@ -34,6 +34,7 @@ Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, 
 double dInsPayRate;
 bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 int iCountWCReq;
+Money dPreviousClaimPay;
 
 int istRptTblOccurCount = 1, ilastRptSegID;
 
