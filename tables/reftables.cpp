@@ -34,25 +34,25 @@ void VersionTbl::clear() {
     byVersionKey.clear();
 }
 
-bool loadSectionRows(const CString& fileName, const SectionSpec& spec, std::vector<std::vector<CString>>& rows) {
+bool loadSectionRows(const CString& fileName, const SectionLayout& layout, std::vector<std::vector<CString>>& rows) {
     rows.clear();
     std::ifstream in(fileName.str(), std::ios::binary);
     if (!in) {
-        outputSystemError(CString(spec.openFailMsg) + fileName);
+        outputSystemError(CString(layout.openFailMsg) + fileName);
         return false;
     }
-    const CString start = CString("<START_") + spec.section + ">";
-    const CString end = CString("<END_") + spec.section + ">";
+    const CString start = CString("<START_") + layout.section + ">";
+    const CString end = CString("<END_") + layout.section + ">";
     bool notFound = readStartTag(in, start);
     CString line;
     while (readFileWithTag(in, notFound, end, line)) {
-        if (static_cast<int>(rows.size()) >= spec.capacity) continue;
+        if (static_cast<int>(rows.size()) >= layout.capacity) continue;
         // A fresh row per line: a value the line lacks is empty, never the
         // value an earlier line left in the same row.
-        std::vector<CString> values(static_cast<std::size_t>(spec.columns));
+        std::vector<CString> values(static_cast<std::size_t>(layout.columns));
         int idx = 0;
-        for (int c = 0; c < spec.columns && idx >= 0; ++c) idx = getNxtVal(line, idx, ',', values[static_cast<std::size_t>(c)]);
-        if (!spec.keepEmptyFirst && (values.empty() || values[0].IsEmpty())) continue;
+        for (int c = 0; c < layout.columns && idx >= 0; ++c) idx = getNxtVal(line, idx, ',', values[static_cast<std::size_t>(c)]);
+        if (!layout.keepEmptyFirst && (values.empty() || values[0].IsEmpty())) continue;
         rows.push_back(std::move(values));
     }
     return true;
@@ -92,8 +92,8 @@ void loadTable(const CString& fileName, const char* section, int capacity, bool 
                const std::array<Column<Row>, Cols>& cols, RefTable<Row>& table) {
     table.clearRows();
     std::vector<std::vector<CString>> rows;
-    SectionSpec spec{section, static_cast<int>(Cols), capacity, keepEmptyFirst, msg};
-    if (!loadSectionRows(fileName, spec, rows)) return;
+    SectionLayout layout{section, static_cast<int>(Cols), capacity, keepEmptyFirst, msg};
+    if (!loadSectionRows(fileName, layout, rows)) return;
     table.rows.reserve(rows.size());
     for (auto& values : rows) {
         Row r{};

@@ -171,16 +171,16 @@ const InsIDChkDef* findIDValidationRule(const CString& idType, const CString& pa
 
 // One section of a control file read into rows of texts: the generic step
 // every loader shares.
-struct SectionSpec {
+struct SectionLayout {
     const char* section;      // "FAC_CTL": lines between <START_FAC_CTL> and <END_FAC_CTL>
     int columns;              // values kept per line; missing ones are empty, extra ones ignored
     int capacity;             // rows kept at most; later lines are ignored
     bool keepEmptyFirst;      // a line whose first value is empty still makes a row
     const char* openFailMsg;  // logged, followed by the file name, when the file cannot be opened
 };
-// Reads the section's rows (each exactly spec.columns values) into rows.
+// Reads the section's rows (each exactly layout.columns values) into rows.
 // Returns false when the file cannot be opened (after logging).
-bool loadSectionRows(const CString& fileName, const SectionSpec& spec, std::vector<std::vector<CString>>& rows);
+bool loadSectionRows(const CString& fileName, const SectionLayout& layout, std::vector<std::vector<CString>>& rows);
 
 // Splits a pay id at "-" into kPayIDParts parts: the text after a fifth
 // part is ignored; parts the id does not have are empty.

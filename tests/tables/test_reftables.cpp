@@ -188,8 +188,8 @@ TEST_F(RefTablesTest, IndexedLookupsFindTheFirstMatchingRow) {
 
 TEST_F(RefTablesTest, GenericSectionReaderKeepsColumnCount) {
     std::vector<std::vector<CString>> rows;
-    SectionSpec spec{"ANY_CTL", 2, 10, false, "Cannot open "};
-    ASSERT_TRUE(loadSectionRows(write(section("ANY_CTL", "a,b,c\nddd\n")), spec, rows));
+    SectionLayout layout{"ANY_CTL", 2, 10, false, "Cannot open "};
+    ASSERT_TRUE(loadSectionRows(write(section("ANY_CTL", "a,b,c\nddd\n")), layout, rows));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<CString>{"A", "B"}));
     EXPECT_EQ(rows[1], (std::vector<CString>{"DDD", ""}));
