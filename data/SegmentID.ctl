@@ -86,10 +86,33 @@
 6:1:0:INCREMENTHL
 1:1:0:INCREMENTHL
 1:2:0:SETPARENTHLBACK1
+29:1:0:INCISALEVEL              // envelope depths, for the level checks
+28:1:0:DECISALEVEL
+17:1:0:INCGSLEVEL
+16:1:0:DECGSLEVEL
+71:1:0:INCSTLEVEL
+70:1:0:DECSTLEVEL
+71:1:0:RESETFIRSTCLAIM          // a bill starts with no claim total compared
+24:2:0:SETDETAILCHARGE          // SV102 adds to the claim's line total
+70:1:0:SAVEPREVIOUSCLAIMCHARGE  // so SE compares the bill's last claim
 <END_SEG_PROC_FN_TABLE>
 
 // segment id : element : component : check function : message
 <START_SEG_ERR_FN_TABLE>
+29:1:0:ISALEVELEQ1CHK:Interchange started inside another interchange
+28:1:0:ISALEVELEQ0CHK:Interchange trailer without its header
+17:1:0:GSLEVELEQ1CHK:Functional group started inside another group
+16:1:0:GSLEVELEQ0CHK:Functional group trailer without its header
+71:1:0:STLEVELEQ1CHK:Transaction set started before the previous one ended
+70:1:0:STLEVELEQ0CHK:Transaction set trailer without its header
+19:1:0:NULLCHK:Claim number is missing
+19:2:0:ZEROCLAIMCHARGECHK:Claim charge is zero
+19:2:0:TOTDETAILCHARGEEQCLAIMCHARGE:Claim charge differs from its line charges  // the claim before
+19:5:3:CLAIMADJCODECHK:Claim frequency code is not 1, 7 or 8
+70:1:0:TOTDETAILCHARGEEQCLAIMCHARGE:Claim charge differs from its line charges  // the last claim
+24:2:0:NUMERICCHK:Line charge is not a number
+24:4:0:WARNIF0CHK:Service units are zero
+13:3:0:VALIDDATECHK:Service date is not a valid date
 <END_SEG_ERR_FN_TABLE>
 
 <START_BROWSER_EXE_NAME>

@@ -37,7 +37,10 @@ struct ProcFnEntry {
 struct ErrFnEntry {
     const char* key;
     ErrFn fn;
+    const char* name = nullptr;  // the function's own name, for the key-rule test
 };
+// A check entry whose name is taken from the function itself.
+#define VQ_ERRFN(key, fn) ErrFnEntry{key, fn, #fn}
 
 constexpr int kNameTblCapacity = 1800000;
 constexpr int kMaxFnPerPos = 10;

@@ -34,6 +34,7 @@ Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, 
 double dInsPayRate;
 bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 int iCountWCReq;
+Money dPreviousClaimPay;
 
 CString sBatchNum6, sBatchNum9;
 int intSTNum;

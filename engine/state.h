@@ -57,6 +57,8 @@ extern Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailC
 extern double dInsPayRate;
 extern bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 extern int iCountWCReq;
+// Paid amount of the claim before the current one; not reset per run.
+extern Money dPreviousClaimPay;
 
 // Envelope numbering that survives between runs: a binding that uses them
 // starts them with its START function.

@@ -113,6 +113,12 @@ bool procCodeIsEqual(CString value, CString pattern) {
     return vq::wildcardMatch(value.view(), pattern.view(), true, false);
 }
 
+bool procCodeIsEqualHelper(CString value, CString pattern, int vpos, int ppos) {
+    if (vpos < 0 || ppos < 0 || vpos > value.GetLength() || ppos > pattern.GetLength()) return false;
+    return vq::wildcardMatch(value.view().substr(static_cast<std::size_t>(vpos)),
+                             pattern.view().substr(static_cast<std::size_t>(ppos)), true, false);
+}
+
 void fillSpace(CString& s, int n) {
     if (s.GetLength() < n) s += CString(static_cast<std::size_t>(n - s.GetLength()), ' ');
     else if (s.GetLength() > n) s = s.Left(n);

@@ -23,6 +23,9 @@ CString fmtDate(std::time_t unused = 0);
 // Helpers of the processing functions that several subsystems share.
 // Anchored, case-sensitive match: "*" any run, "?" one character.
 bool procCodeIsEqual(CString value, CString pattern);
+// The same match of value from position vpos against pattern from position
+// ppos; a position outside its text never matches.
+bool procCodeIsEqualHelper(CString value, CString pattern, int vpos, int ppos);
 // Pads with blanks on the right, or cuts, to n characters.
 void fillSpace(CString& s, int n);
 // Puts "0" in front up to n characters, or keeps the first n.

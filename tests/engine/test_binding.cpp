@@ -105,3 +105,54 @@ TEST(Registry, EveryKeyIsItsFunctionNameUpperCasedAndUnique) {
             EXPECT_NE(e.fn, nullptr) << e.key;
         }
 }
+
+namespace {
+std::vector<std::string> keysOf(std::span<const ProcFnEntry> fns) {
+    std::vector<std::string> out;
+    for (const ProcFnEntry& e : fns) out.push_back(e.key);
+    return out;
+}
+}  // namespace
+
+TEST(Registry, ClaimStateFamilyHoldsEveryClaimStateKey) {
+    const std::vector<std::string> kClaimStateKeys = {
+        "INCNUMBILLS", "INCNUMCLAIMS", "SETBILLNO", "CLEARBILLNO", "SETSTBILLNO", "CLEARSTBILLNO", "SETBHTBILLNO",
+        "CLEARBHTBILLNO", "SETREALBILLNO", "CLEARREALBILLNO", "SETCLAIMNO", "CLEARCLAIMNO", "SETNM1", "CLEARNM1",
+        "SETLEVELNO", "CLEARLEVELNO", "SETLINENO", "CLEARLINENO", "SETSBRTYPE", "CLEARSBRTYPE", "CLEARPAYORID",
+        "SETCASTYPE", "SAVECLAIMCHARGE", "SAVEPREVIOUSCLAIMCHARGE", "SETDETAILCHARGE", "SETCLAIMSVCDATE",
+        "SETDETAILSVCDATE", "INCISALEVEL", "DECISALEVEL", "INCGSLEVEL", "DECGSLEVEL", "INCSTLEVEL", "DECSTLEVEL",
+        "INCSECNT", "CLEARSECNTAFTROUTPUT", "OUTPUTSECNT", "INCGECNT", "CLEARGECNT", "OUTPUTGECNT", "RESETSEGCNT",
+        "OUTPUTSEGCNT", "SETBILLLINENO", "SAVEADJCODE", "RESETFIRSTCLAIM", "DUMPTOFILE"};
+    EXPECT_EQ(keysOf(claimStateFns()), kClaimStateKeys);
+    vqtest::ensureNameTables();
+    for (const std::string& k : kClaimStateKeys) EXPECT_NE(lookupProcFn(CString(k)), nullptr) << k;
+    // Of these, only the claim service date is left alone in remittance-adjustment mode.
+    for (const ProcFnEntry& e : claimStateFns())
+        EXPECT_EQ((e.flags & PF_SKIP_IN_REMIT_ADJUST) != 0, std::string(e.key) == "SETCLAIMSVCDATE") << e.key;
+}
+
+TEST(Registry, CheckTableHoldsTheFiftyNineChecksInOrder) {
+    const std::vector<std::string> kCheckKeys = {
+        "ZEROCLAIMCHARGECHK", "CLAIMADJCODECHK", "NINETYDAYCHK", "VALIDDATECHK", "GSLEVELEQ0CHK", "GSLEVELEQ1CHK",
+        "VERIFYPARAMGS03CHK", "FOURDIGITCHK", "NOTNULLNLESSTHAN3CHARCHK", "LESSTHAN3CHARCHK", "ISALEVELEQ0CHK",
+        "TRANSMISSIONIDCHK", "ISALEVELEQ1CHK", "MEDICAIDIDCHK", "STLEVELEQ0CHK", "STLEVELEQ1CHK", "WARNIF0CHK",
+        "NULLCHK", "TOTDETAILCHARGEEQCLAIMCHARGE", "INSTYPECHK", "INSTYPEPLUSNULLCHK", "LICTYPECHK", "TAXTYPECHK",
+        "LICIDCHK", "TAXIDCHK", "ATLEAST6DIGITCHK", "TWODIGITCHK", "NUMERICCHK", "ONEDIGITCHK", "MEDICAREIDCHK",
+        "DUPLICATEBILLCHK", "MEDICARELICIDCHK", "VALIDATEIDCHK", "LESSTHAN10CHARCHK", "THREEDIGITCHK",
+        "PARMVALUEFAILED", "MORETHANCHARGED", "PRACTICENAMECHK", "ZEROFILLCHK", "NOMORETHANTWO", "EXACTLYTWO",
+        "FINDERRORKEYWORD", "FINDSPECIALCHAR", "NPIWITHOUTNPIIDCHK", "CHKYESNO", "EPSDTREFCHK",
+        "TAXIDCHKHANDLINGNONPI", "NULLCHKHANDLINGNONPI", "TOTDETAILPAYEQCLAIMPAY", "TOTLINEPARTSEQDETAILCHARGE",
+        "INSMUSTBESELFINSURED", "MUSTBE2IFCLINIC", "NINEDIGIT5010CHK", "MISSINGSECONDARYMCARERSN", "NDC_UOM_CHECK",
+        "NDC_UOM_EMPTY", "WC_NEEDS_EMPLOYER_REL", "WC_NEEDS_ALL_REQ", "AUTONEEDSAUTH"};
+    ASSERT_EQ(kCheckKeys.size(), 59u);
+    std::vector<std::string> keys;
+    vqtest::ensureNameTables();
+    for (const ErrFnEntry& e : checkFunctions()) {
+        keys.push_back(e.key);
+        ASSERT_NE(e.name, nullptr) << e.key;
+        EXPECT_EQ(e.key, vq::upper(e.name));
+        EXPECT_NE(e.fn, nullptr) << e.key;
+        EXPECT_EQ(lookupErrFn(CString(e.key)), e.fn) << e.key;
+    }
+    EXPECT_EQ(keys, kCheckKeys);
+}

@@ -133,7 +133,7 @@ TEST(DemoEnvelope, RejectedBillUsesNoHlNumbers) {
         expectEnvelope(c);
         EXPECT_EQ(c.bht, 1);
         EXPECT_EQ(c.hl, (HLs{{"1", ""}, {"2", "1"}}));
-        EXPECT_EQ(iTotInvalidBills, 1);
+        EXPECT_EQ(iTotInvalidBills, 2);  // the first, and the demo's own bill with a claim-total error
     }
 }
 

@@ -73,6 +73,14 @@ TEST(ProcCodeIsEqual, Table) {
     for (const Case& c : cases) EXPECT_EQ(procCodeIsEqual(c.value, c.pattern), c.match) << c.value << " ~ " << c.pattern;
 }
 
+TEST(ProcCodeIsEqual, HelperMatchesFromGivenPositions) {
+    EXPECT_TRUE(procCodeIsEqualHelper("XX99213", "AB9921?", 2, 2));
+    EXPECT_TRUE(procCodeIsEqualHelper("ABC", "*", 3, 0));  // the used-up value against a star
+    EXPECT_FALSE(procCodeIsEqualHelper("ABC", "?", 3, 0));
+    EXPECT_FALSE(procCodeIsEqualHelper("ABC", "ABC", 4, 0));
+    EXPECT_FALSE(procCodeIsEqualHelper("ABC", "ABC", -1, 0));
+}
+
 TEST(PaddingHelpers, Table) {
     CString a("ZZ");
     fillSpace(a, 15);
