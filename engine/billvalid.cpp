@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -237,7 +238,10 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
     // data: it stays at the end rather than vanish with the rewrite.
     if (raw.find_first_not_of(" \t") != std::string::npos) out.write(raw);
 
-    if (commitHook() && !commitHook()(out.tempName())) return fail(CPY_FAILED, "Cannot write copy file.");
+    if (commitHook()) {
+        std::fflush(out.handle());
+        if (!commitHook()(out.tempName())) return fail(CPY_FAILED, "Cannot write copy file.");
+    }
     if (!out.commit()) return fail(CPY_FAILED, CString("Cannot write copy file (" + out.error() + ")."));
     in_.close();
     return result;
