@@ -10,7 +10,11 @@
 #include "tables/strutil.h"
 
 RptTbl stRptTbl;
-std::array<int, kMaxSegIDs> iPrtTrigReset;
+std::array<int, kMaxSegIDs> iPrtTrigReset = [] {
+    std::array<int, kMaxSegIDs> a;
+    a.fill(kDfltRptTrigReset);
+    return a;
+}();
 RptCodeDescTbl stRptCodeDescTbl;
 RptHeader stRptHeader, stErrHeader;
 CString sHtmlStart, sHtmlEnd;
