@@ -1,5 +1,8 @@
 // Headless driver of the "Process" road, for tests, the benchmark and
 // diagnosis: vqrun --data DIR --params FILE --out DIR BILLFILE
+// Loads the tables, checks the billing file, rewrites it one segment per
+// line (a blank ISA13 drawn from the tracker), copies it to ".cpy" and runs
+// the conversion; the outputs are named after the transmission id.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include "engine/billfile.h"
 #include "engine/binding.h"
 #include "engine/loop.h"
+#include "engine/report.h"
 #include "platform/app_services.h"
 #include "platform/paths.h"
 #include "procfn/registry.h"
@@ -19,32 +23,33 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: vqrun --data DIR --params FILE --out DIR BILLFILE\n");
+    std::fprintf(stderr,
+                 "usage: vqrun --data DIR --params FILE --out DIR BILLFILE\n"
+                 "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
+                 "transmission id of the data folder's tracker.\n");
     return 2;
 }
 
-// The transmission id the outputs are named after: ISA13 of the billing file.
-bool readTransmissionID(const std::string& billFile, std::string& id, std::string& err) {
-    CBillFile reader;
-    reader.assocCfgParam(&CConfigParam);
-    if (reader.open(CString(billFile)) != BILL_FILE_VALID) {
-        err = "Cannot open billing file " + billFile;
-        return false;
+// What the selection of a billing file says about a file that fails its check.
+const char* validationMessage(T_BILL_FILE_STATE state) {
+    switch (state) {
+        case BILL_FILE_NOT_X12: return "The first segment in a billing file must be an ISA segment.\r\n";
+        case BILL_FILE_BAD_ELEMENT_SEP:
+            return "The component separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_COMPONENT_SEP:
+            return "The element separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_LINE_END:
+            return "The end of line indicator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_RECEIVER:
+            return "Mismatches between selected billing file and configuration, \r\n"
+                   "Select another billing file or configuration in order to process.";
+        default: return "The billing file cannot be read.";
     }
-    Segment seg;
-    if (reader.getNxtSeg(seg, 0) <= 0 || seg.sSegTag != "ISA") {
-        err = "Billing file " + billFile + " does not begin with an ISA segment";
-        return false;
-    }
-    CString v = seg[13][0];
-    v.Trim(' ');
-    id = v.str();
-    if (id.empty()) id = "000000000";
-    if (!vq::isSafeFileName(id)) {
-        err = "ISA13 of " + billFile + " cannot name a file: " + id;
-        return false;
-    }
-    return true;
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
 }  // namespace
@@ -85,18 +90,45 @@ int main(int argc, char** argv) {
     CString errCtl = CConfigParam.getValNoCaseChange("ERRCTL");
     if (!errCtl.IsEmpty()) loadErrCtlTbl(CString(vq::resolvePath(errCtl.str(), sDataDir.str())));
 
-    std::string id;
-    if (!readTransmissionID(bill, id, err)) {
-        std::fprintf(stderr, "vqrun: %s\n", err.c_str());
+    // The report tables of this run: rows from RPTCTL, descriptions from
+    // "RptCodesTbl.ctl" of the data folder.
+    clearRptCtlTbl();
+    CString rptCtl = CConfigParam.getValNoCaseChange("RPTCTL");
+    if (!rptCtl.IsEmpty()) loadRptCtlTbl(CString(vq::resolvePath(rptCtl.str(), sDataDir.str())));
+
+    if (CCurBillFile.open(CString(bill)) != BILL_FILE_VALID) {
+        std::fprintf(stderr, "vqrun: Cannot open Billing file %s.\nPlease select another billing file.\n", bill.c_str());
+        return 1;
+    }
+    T_BILL_FILE_STATE state = CCurBillFile.isValid();
+    CCurBillFile.close();
+    if (state != BILL_FILE_VALID) {
+        std::fprintf(stderr, "vqrun: %s is not a billing file for these parameters (state %d):\n%s\n", bill.c_str(),
+                     static_cast<int>(state), validationMessage(state));
+        return 1;
+    }
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
+    if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
+        std::fprintf(stderr, "vqrun: %s\n", kTransIDFailureMsg);
+        return 1;
+    }
+    std::string id = CCurBillFile.getTransID().str();
+    if (!vq::isSafeFileName(id)) {
+        std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), id.c_str());
         return 1;
     }
     ::mkdir(out.c_str(), 0755);
     std::string stem = vq::joinPath(out, id);
-    sCurBillFilename = CString(bill);
+    sCurBillFilename = CCurBillFile.getName();
     sCurXmitFilename = CString(stem + ".clm");
     sCurBillIdxFilename = CString(stem + ".cli");
     sCurErrFilename = CString(stem + ".err.html");
     sCurRptFilename = CString(stem + ".rpt.html");
+    sCurBillCpyFilename = CString(stem + ".cpy");
+    // A copy that is processed again is not copied once more.
+    if (endsWith(bill, ".cpy")) sCurBillCpyFilename = CString(bill);
+    else if (CCurBillFile.makeCpy(sCurBillCpyFilename, sTransIDTrackerFilename) == CPY_FAILED)
+        std::fprintf(stderr, "vqrun: no copy written to %s (see the system error log)\n", sCurBillCpyFilename.c_str());
 
     vq::NullAppServices app;
     CString result = ProcessBillFile(&app);
@@ -108,5 +140,6 @@ int main(int argc, char** argv) {
     std::printf("index file:  %s\n", sCurBillIdxFilename.c_str());
     std::printf("error report: %s\n", sCurErrFilename.c_str());
     std::printf("claim report: %s\n", sCurRptFilename.c_str());
+    std::printf("copy:         %s\n", sCurBillCpyFilename.c_str());
     return 0;
 }

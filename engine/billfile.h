@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,18 @@ enum T_BILL_FILE_STATE : int {
     BILL_FILE_VALID = -1, BILL_FILE_CANNOT_OPEN = 0, BILL_FILE_NOT_X12 = 1, BILL_FILE_BAD_ELEMENT_SEP = 2,
     BILL_FILE_BAD_COMPONENT_SEP = 3, BILL_FILE_BAD_LINE_END = 4, BILL_FILE_BAD_RECEIVER = 5, BILL_FILE_NO_NAME = 99
 };
+
+// Results of makeCpy and preProcess; do not renumber (the "Process" command
+// acts on these values).
+enum : int {
+    CPY_DONE = -1,          // copied with the transmission id the file had
+    CPY_FAILED = 0,         // nothing written; the billing file is unchanged
+    CPY_NO_TRANS_ID = 1,    // ISA13 was blank and the tracker gave no id
+    CPY_NEW_TRANS_ID = 2,   // ISA13 was blank and received a new id
+};
+
+// What "Process" shows when the billing file could not be given an id.
+inline const char* kTransIDFailureMsg = "Cannot generate valid transmission ID.  Please try again later.";
 
 struct SegmentID {
     int id = 0;
@@ -91,6 +104,26 @@ public:
     void setReportToRead() { reportMode_ = true; }
     T_BILL_FILE_STATE setSeparators();
 
+    // Checks the named file against the separators and receiver of the
+    // parameter set; keeps ISA13 as the transmission id. Leaves the file
+    // open after its first GS.
+    T_BILL_FILE_STATE isValid();
+    // Rewrites the billing file in place, one segment per line as one
+    // interchange, filling a blank ISA13 from the tracker. The new content
+    // replaces the file atomically; on any failure the file is unchanged.
+    int preProcess(const CString& sTransIDFileName);
+    // Writes that one-segment-per-line copy to cpyFilename (through a
+    // temporary file renamed into place).
+    int makeCpy(const CString& cpyFilename, const CString& sTransIDFileName);
+    // The next transmission id (nine digits) drawn from the tracker under an
+    // exclusive lock, or "" when the tracker cannot be read, does not hold a
+    // number, or cannot be replaced.
+    static CString getNextTransID(const CString& sTransIDFileName);
+    // With sTranID "LOOK": the tracker's line (also stored in sTranID).
+    // Otherwise sets the tracker to the number in sTranID and returns it as
+    // nine digits. "" on failure, the tracker then unchanged.
+    static CString resetTransID(const CString& sTransIDFileName, CString& sTranID);
+
     void setPayor(const CString& v) { ctx_[kSVD] = v; }
     void clearLstPayor() { ctx_[kSVD].Empty(); }
     void setSbr(const CString& v) { ctx_[kSBR] = v; }
@@ -125,6 +158,7 @@ private:
     int getLine(std::string& buf);
     void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
+    int writeCopy(const std::string& target, const CString& sTransIDFileName);
 
     CString lineEndSep_, elementSep_, componentSep_;
     bool reportMode_ = false;
@@ -144,3 +178,10 @@ private:
 
 // The reader of the billing file of the current run.
 extern CBillFile CCurBillFile;
+
+namespace vq {
+// Test hook: called with the temporary file of a billing-file rewrite or
+// copy once it is complete, just before it is renamed into place; false
+// abandons the rewrite as a failure there would. Pass nullptr to remove.
+void setBillCopyCommitHook(std::function<bool(const std::string& tempName)> hook);
+}  // namespace vq

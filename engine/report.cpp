@@ -1,21 +1,303 @@
 #include "engine/report.h"
 
+#include <fstream>
+
 #include "config/cfgparam.h"
 #include "engine/state.h"
+#include "platform/paths.h"
+#include "tables/ctlfile.h"
 #include "tables/globals.h"
 #include "tables/strutil.h"
 
+RptTbl stRptTbl;
+std::array<int, kMaxSegIDs> iPrtTrigReset = [] {
+    std::array<int, kMaxSegIDs> a;
+    a.fill(kDfltRptTrigReset);
+    return a;
+}();
+RptCodeDescTbl stRptCodeDescTbl;
 RptHeader stRptHeader, stErrHeader;
 CString sHtmlStart, sHtmlEnd;
 CString sSystemName, sCompanyName, sTodayDate;
 std::string tmpRptBuf, tmpErrBuf;
+bool bProcessingRemit = false;
 
-void clearRptBuffers() {
-    tmpRptBuf.clear();
-    tmpErrBuf.clear();
+namespace {
+
+// A formatted piece never pads beyond this, whatever width a table asks for.
+constexpr std::size_t kMaxRptPieceWidth = 8191;
+
+const char* kRangeTrigReset = "Trigger Type in Trigger Reset Table is out of range.  Line is: ";
+const char* kRangeTrigger = "Trigger segment id in Report Control Table is out of range.  Line is: ";
+const char* kRangeField = "Field specification in Report Control Table is out of range.  Line is: ";
+const char* kNoFormat = "Report Control Table line has no format.  Line is: ";
+const char* kRowsFull = "Report Control Table is full (500 rows).  Line is ignored: ";
+const char* kTooManyTriggers = "Report Control Table line has more than 50 triggers; the rest are ignored.  Line is: ";
+const char* kTooManyFields = "Report Control Table line has more than 20 fields; the rest are ignored.  Line is: ";
+const char* kCodesFull = "Report code description table is full (3000 rows).  Line is ignored: ";
+
+bool segIDInRange(int id) { return id >= 0 && id < kMaxSegIDs; }
+
+// A report that is really there: a good stream and, for a file stream, an
+// open one. The download and remittance conversions pass an unopened stream
+// for the report they do not write.
+bool streamUsable(std::ostream& s) {
+    if (!s.good()) return false;
+    if (auto* f = dynamic_cast<std::ofstream*>(&s)) return f->is_open();
+    return true;
 }
 
-void appendErrMsg(const CString& line) { tmpErrBuf += line.str(); }
+void flushRptBuf(std::ostream& rFile, std::ostream& eFile) {
+    rFile << tmpRptBuf;
+    if (streamUsable(eFile)) eFile << tmpRptBuf;
+    tmpRptBuf.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- escaping
+
+std::string htmlEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- loading
+
+void clearRptCtlTbl() {
+    stRptTbl.count = 0;
+    stRptTbl.rows.clear();
+    for (auto& v : stRptTbl.rowsBySeg) v.clear();
+    iPrtTrigReset.fill(kDfltRptTrigReset);
+    stRptHeader = RptHeader();
+    stErrHeader = RptHeader();
+    sHtmlStart.Empty();
+    sHtmlEnd.Empty();
+    stRptCodeDescTbl.count = 0;
+    stRptCodeDescTbl.rows.clear();
+    stRptCodeDescTbl.byGroup.clear();
+}
+
+void loadRptCodeDescriptions(std::istream& in) {
+    RptCodeDescTbl& t = stRptCodeDescTbl;
+    t.count = 0;
+    t.rows.clear();
+    t.byGroup.clear();
+    bool notFound = readStartTag(in, "<START_RPT_CODE_DESCRIPTIONS>");
+    CString line;
+    while (readFileWithTag(in, notFound, "<END_RPT_CODE_DESCRIPTIONS>", line)) {
+        CString v[5];
+        int idx = 0;
+        for (int k = 0; k < 5 && idx >= 0; ++k) idx = getNxtVal(line, idx, '|', v[k]);
+        if (v[0].IsEmpty()) continue;
+        if (t.count >= kMaxRptCodeDescs) {
+            outputSystemError(kCodesFull + line);
+            break;
+        }
+        t.byGroup[v[0].str()].push_back(t.count);
+        t.rows.push_back(RptCodeDesc{v[0], v[1], v[2], v[3], v[4], false});
+        ++t.count;
+    }
+}
+
+void loadRptPageCtl(std::istream& in) {
+    sHtmlStart.Empty();
+    sHtmlEnd.Empty();
+    bool notFound = readStartTag(in, "<START_RPT_PAGE_CTL>");
+    CString line;
+    int n = 0;
+    while (readFileWithTag(in, notFound, "<END_RPT_PAGE_CTL>", line)) {
+        if (n == 0) sHtmlStart = line;
+        else if (n == 1) sHtmlEnd = line;
+        ++n;
+    }
+}
+
+namespace {
+void loadHeader(std::istream& in, RptHeader& h, const char* start, const char* end) {
+    h = RptHeader();
+    bool notFound = readStartTag(in, start);
+    CString line;
+    while (readFileWithTag(in, notFound, end, line))
+        if (h.count < kMaxRptHeaderLines) h.line[h.count++] = line;
+}
+}  // namespace
+
+void loadRptHeaderTbl(std::istream& in) { loadHeader(in, stRptHeader, "<START_RPT_HEADER>", "<END_RPT_HEADER>"); }
+void loadErrHeaderTbl(std::istream& in) { loadHeader(in, stErrHeader, "<START_ERR_HEADER>", "<END_ERR_HEADER>"); }
+
+void loadRptTrigResetTbl(std::istream& in) {
+    iPrtTrigReset.fill(kDfltRptTrigReset);
+    bool notFound = readStartTag(in, "<START_RPT_TRIG_RESET>");
+    CString line;
+    while (readFileWithTag(in, notFound, "<END_RPT_TRIG_RESET>", line)) {
+        CString trig, reset;
+        int idx = getNxtVal(line, 0, ':', trig);
+        if (line.Find(':') < 0 || idx < 0) {
+            outputSystemError(kRangeTrigReset + line);
+            continue;
+        }
+        getNxtVal(line, idx, ':', reset);
+        int t = CStringToInt(trig), r = CStringToInt(reset);
+        // The reset id is compared with segment ids and indexes the row
+        // index, so it is held to the same range as the trigger.
+        if (!segIDInRange(t) || !segIDInRange(r)) {
+            outputSystemError(kRangeTrigReset + line);
+            continue;
+        }
+        iPrtTrigReset[static_cast<std::size_t>(t)] = r;
+    }
+}
+
+namespace {
+
+int modeOfLetter(const CString& m) {
+    if (m == "1") return RPT_TRIG_ONCE;
+    if (m == "X" || m == "x") return RPT_TRIG_EVERY;
+    if (m == "B" || m == "b") return RPT_TRIG_BEFORE;
+    if (m == "H" || m == "h") return RPT_TRIG_HEADER;
+    if (m == "S" || m == "s") return RPT_TRIG_SKIP_FIRST;
+    return RPT_TRIG_NEVER;
+}
+
+// Parses one report row; false (with the reason logged) for a row that must
+// not be loaded.
+bool parseRptRow(const CString& line, stRptCtl& row) {
+    int bar1 = line.Find('|');
+    if (bar1 < 0) {
+        outputSystemError(kNoFormat + line);
+        return false;
+    }
+    int bar2 = line.Find('|', bar1 + 1);
+
+    // Trigger items: id~mode pairs; a final id without a mode is ignored.
+    CString trigText = line.Left(bar1);
+    std::vector<CString> items;
+    CString v;
+    int idx = 0;
+    do {
+        idx = getNxtVal(trigText, idx, '~', v);
+        items.push_back(v);
+    } while (idx >= 0);
+    bool warned = false;
+    for (std::size_t k = 0; k + 1 < items.size(); k += 2) {
+        if (static_cast<int>(row.trig.size()) >= kMaxRptTriggers) {
+            if (!warned) outputSystemError(kTooManyTriggers + line);
+            warned = true;
+            break;
+        }
+        RptTrigger t;
+        t.segID = CStringToInt(items[k]);
+        if (!segIDInRange(t.segID)) {
+            outputSystemError(kRangeTrigger + line);
+            return false;
+        }
+        t.mode = modeOfLetter(items[k + 1]);
+        t.resetSegID = iPrtTrigReset[static_cast<std::size_t>(t.segID)];
+        row.trig.push_back(t);
+    }
+
+    // The format keeps its blanks: it is the text between the first two bars.
+    row.format = bar2 < 0 ? line.Mid(bar1 + 1) : line.Mid(bar1 + 1, bar2 - bar1 - 1);
+
+    if (bar2 >= 0) {
+        idx = bar2;
+        warned = false;
+        do {
+            CString spec;
+            idx = getNxtVal(line, idx, '|', spec);
+            if (static_cast<int>(row.field.size()) >= kMaxRptFields) {
+                if (!warned) outputSystemError(kTooManyFields + line);
+                warned = true;
+                break;
+            }
+            int num[4] = {0, 0, 0, 0};
+            int j = 0;
+            CString part;
+            for (int k = 0; k < 4 && j >= 0; ++k) {
+                j = getNxtVal(spec, j, '~', part);
+                num[k] = CStringToInt(part);
+            }
+            RptField f{num[0], num[1], num[2], num[3]};
+            if (!segIDInRange(f.segID) || f.elem < 0 || f.elem > kMaxElements || f.comp < 0 ||
+                f.comp > kMaxComponents || f.occur < 0) {
+                outputSystemError(kRangeField + line);
+                return false;
+            }
+            row.field.push_back(f);
+        } while (idx >= 0);
+    }
+    row.captured.assign(row.field.size(), CString());
+    return true;
+}
+
+void indexRow(int r) {
+    const stRptCtl& row = stRptTbl.rows[static_cast<std::size_t>(r)];
+    auto add = [r](int seg) {
+        auto& v = stRptTbl.rowsBySeg[static_cast<std::size_t>(seg)];
+        if (v.empty() || v.back() != r) v.push_back(r);
+    };
+    for (const RptTrigger& t : row.trig) {
+        add(t.segID);
+        add(t.resetSegID);
+    }
+    for (const RptField& f : row.field) add(f.segID);
+}
+
+}  // namespace
+
+void loadRptCtlRows(std::istream& in) {
+    stRptTbl.count = 0;
+    stRptTbl.rows.clear();
+    for (auto& v : stRptTbl.rowsBySeg) v.clear();
+    bool notFound = readStartTag(in, "<START_RPT_CTL>");
+    CString line;
+    while (readFileWithTagNoUpper(in, notFound, "<END_RPT_CTL>", line)) {
+        if (stRptTbl.count >= kMaxRptRows) {
+            outputSystemError(kRowsFull + line);
+            break;
+        }
+        stRptCtl row;
+        if (!parseRptRow(line, row)) continue;
+        stRptTbl.rows.push_back(std::move(row));
+        indexRow(stRptTbl.count);
+        ++stRptTbl.count;
+    }
+}
+
+void loadRptCtlTbl(const CString& file) {
+    clearRptCtlTbl();
+    {
+        CString codes(vq::resolvePath(sDfltRptCodesTblName.str()));
+        std::ifstream in(codes.str(), std::ios::binary);
+        if (!in) outputSystemError("Cannot open report control file " + sDfltRptCodesTblName);
+        else loadRptCodeDescriptions(in);
+    }
+    std::ifstream in(vq::resolvePath(file.str()), std::ios::binary);
+    if (!in) {
+        outputSystemError("Cannot open report control file " + file);
+        return;
+    }
+    loadRptPageCtl(in);
+    loadRptHeaderTbl(in);
+    loadErrHeaderTbl(in);
+    buildCommonHeader();
+    loadRptTrigResetTbl(in);
+    loadRptCtlRows(in);
+    for (stRptCtl& row : stRptTbl.rows)
+        for (CString& c : row.captured) c.Empty();
+}
 
 void buildCommonHeader() {
     sSystemName = "Varnoquiste - ";
@@ -23,19 +305,314 @@ void buildCommonHeader() {
     sTodayDate = " - " + fmtDate() + " ";
 }
 
+// ---------------------------------------------------------------- buffers
+
+void clearRptBuffers() {
+    tmpRptBuf.clear();
+    tmpErrBuf.clear();
+}
+
+void appendErrMsg(const CString& line) {
+    // The error line carries the billing file's value; its own line end is
+    // markup and stays as it is.
+    std::string_view text = line.view();
+    std::string_view eol = sHtmlEOL.view();
+    if (text.ends_with(eol)) {
+        tmpErrBuf += htmlEscape(text.substr(0, text.size() - eol.size()));
+        tmpErrBuf += eol;
+    } else {
+        tmpErrBuf += htmlEscape(text);
+    }
+}
+
+void writeToRptFile(std::ostream& file) {
+    file << tmpRptBuf << tmpErrBuf;
+    clearRptBuffers();
+}
+
+bool writeToRptFileWithErrorCatch(std::ostream& file) {
+    file << tmpRptBuf;
+    file.flush();
+    if (!file) return false;
+    tmpRptBuf.clear();
+    file << tmpErrBuf;
+    file.flush();
+    if (!file) return false;
+    tmpErrBuf.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- formatting
+
+namespace {
+
+const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
+    int comma = sVal.Find(',');
+    if (comma < 0) return nullptr;
+    CString group = sVal.Left(comma), codeA = sVal.Mid(comma + 1);
+    auto it = stRptCodeDescTbl.byGroup.find(group.str());
+    if (it == stRptCodeDescTbl.byGroup.end()) return nullptr;
+    for (int r : it->second) {
+        RptCodeDesc& row = stRptCodeDescTbl.rows[static_cast<std::size_t>(r)];
+        if (procCodeIsEqual(codeA, row.codeA) && procCodeIsEqual(sCode, row.codeB)) {
+            row.used = true;
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Writes one piece that begins with "%": optional flags and width, then "s",
+// then literal text. A piece of any other shape is written as it stands and
+// its value is not used.
+void formatPiece(std::string& out, std::string_view piece, std::string_view value, bool escape) {
+    std::size_t i = 1;
+    bool left = false;
+    while (i < piece.size() && (piece[i] == '-' || piece[i] == '+' || piece[i] == ' ' || piece[i] == '#' ||
+                                piece[i] == '0')) {
+        if (piece[i] == '-') left = true;
+        ++i;
+    }
+    std::size_t width = 0;
+    while (i < piece.size() && piece[i] >= '0' && piece[i] <= '9') {
+        width = std::min(width * 10 + static_cast<std::size_t>(piece[i] - '0'), kMaxRptPieceWidth);
+        ++i;
+    }
+    if (piece.empty() || piece[0] != '%' || i >= piece.size() || piece[i] != 's') {
+        out += piece;
+        return;
+    }
+    std::size_t pad = width > value.size() ? width - value.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out += escape ? htmlEscape(value) : std::string(value);
+    if (left) out.append(pad, ' ');
+    out += piece.substr(i + 1);
+}
+
+// Applies the directive of one piece to its value and formats it.
+void formatDirective(std::string& out, std::string_view pieceIn, const CString& valueIn) {
+    std::string piece(pieceIn);
+    CString value = valueIn;
+    bool escape = true;
+    bool have = !value.IsEmpty();
+    char d = piece.size() >= 2 ? piece[1] : '\0';
+    switch (d) {
+        case 'D':
+        case 'd':
+            piece[1] = 's';
+            if (have) {
+                if (value.GetLength() == 6) value = value.Mid(2, 2) + "/" + value.Mid(4, 2) + "/" + value.Left(2);
+                else value = value.Mid(4, 2) + "/" + value.Mid(6, 2) + "/" + value.Mid(2, 2);
+            }
+            break;
+        case '$':
+            piece[1] = 's';
+            if (have) {
+                out += '$';
+                value = doubleToCString(CStringToMoney(value));
+            }
+            break;
+        case 'Z':
+            piece[1] = 's';
+            if (have) {
+                piece = "%s";
+                value = CConfigParam.getVal("RPTNAME");
+                escape = false;
+            }
+            break;
+        case 'X':
+            piece[1] = 's';
+            if (have) {
+                piece = "%s";
+                extractBetweenSpaces(value);
+            }
+            break;
+        case 'Y':
+            piece[1] = 's';
+            if (have) {
+                piece = "%s";
+                extractAfterSecondSpace(value);
+            }
+            break;
+        case 'L':
+            piece[1] = 's';
+            if (have) {
+                piece = "%s";
+                value = sBillLineno;
+            }
+            break;
+        case 'V': {
+            std::size_t close = piece.find(')');
+            if (close == std::string::npos) {
+                out += piece;
+                return;
+            }
+            std::size_t open = piece.find('(');
+            std::size_t from = open != std::string::npos && open < close ? open + 1 : 2;
+            CString spec(piece.substr(from, close - from));
+            // The "(group,code)" part is a parameter of the directive and is
+            // never printed, whether or not a value was captured.
+            piece = "%s" + piece.substr(close + 1);
+            // A code without a description is printed as it is.
+            if (have) {
+                if (const RptCodeDesc* row = findCodeDesc(spec, value)) {
+                    value = row->shortDesc;
+                    escape = false;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    formatPiece(out, piece, value.view(), escape);
+}
+
+}  // namespace
+
+void rptSetRptCodeDescriptions(const CString& sVal, const CString& sCode, CString& sLongDesc, CString& sShortDesc) {
+    if (const RptCodeDesc* row = findCodeDesc(sVal, sCode)) {
+        sLongDesc = row->longDesc;
+        sShortDesc = row->shortDesc;
+    }
+}
+
+void extractBetweenSpaces(CString& value) {
+    int first = value.Find(' ');
+    if (first < 0) return;
+    int next = value.Find(' ', first + 1);
+    value = next < 0 ? value.Mid(first + 1) : value.Mid(first + 1, next - first - 1);
+}
+
+void extractAfterSecondSpace(CString& value) {
+    int first = value.Find(' ');
+    if (first < 0) return;
+    int second = value.Find(' ', first + 1);
+    if (second < 0) return;
+    value = value.Mid(second + 1);
+}
+
+void writeRpt(stRptCtl& row) {
+    std::string_view fmt = row.format.view();
+    std::size_t pos = fmt.find('%');
+    std::string line(fmt.substr(0, pos));
+    std::size_t pieces = row.field.size();
+    for (std::size_t k = 0; k < pieces && pos != std::string_view::npos; ++k) {
+        std::size_t next = fmt.find('%', pos + 1);
+        std::string_view piece = fmt.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : CString());
+        pos = next;
+    }
+    if (!bProcessingRemit) line += sEOL.str();
+    tmpRptBuf += line;
+    for (CString& c : row.captured) c.Empty();
+}
+
+// ---------------------------------------------------------------- the row state machine
+
+namespace {
+
+void print(stRptCtl& row) {
+    writeRpt(row);
+    istRptTblOccurCount = 0;
+}
+
+// Items are examined in order up to and including the first whose trigger
+// is this segment; for one item its trigger column is applied before its
+// reset column.
+void beforeCapture(stRptCtl& row, int id) {
+    for (RptTrigger& t : row.trig) {
+        bool match = t.segID == id;
+        if (match) {
+            switch (t.mode) {
+                case RPT_TRIG_BEFORE: t.mode = RPT_TRIG_BEFORE_ARMED; break;
+                case RPT_TRIG_BEFORE_ARMED: print(row); break;
+                case RPT_TRIG_SKIP_FIRST: print(row); break;
+                case RPT_TRIG_SKIP_FIRST_ARMED: t.mode = RPT_TRIG_SKIP_FIRST; break;
+                default: break;
+            }
+        }
+        if (t.resetSegID == id) {
+            if (t.mode == RPT_TRIG_BEFORE_ARMED) t.mode = RPT_TRIG_BEFORE;
+            else if (t.mode == RPT_TRIG_SKIP_FIRST) t.mode = RPT_TRIG_SKIP_FIRST_ARMED;
+        }
+        if (match) break;
+    }
+}
+
+void capture(stRptCtl& row, const Segment& seg, int id) {
+    for (std::size_t k = 0; k < row.field.size(); ++k) {
+        const RptField& f = row.field[k];
+        if (f.segID == id && (f.occur == 0 || f.occur == istRptTblOccurCount)) row.captured[k] = seg[f.elem][f.comp];
+    }
+}
+
+void afterCapture(stRptCtl& row, int id, std::ostream& rFile, std::ostream& eFile) {
+    for (RptTrigger& t : row.trig) {
+        bool match = t.segID == id;
+        if (match) {
+            switch (t.mode) {
+                case RPT_TRIG_ONCE:
+                    print(row);
+                    t.mode = RPT_TRIG_ONCE_DONE;
+                    break;
+                case RPT_TRIG_EVERY: print(row); break;
+                case RPT_TRIG_HEADER:
+                    // A header row goes into both reports at once, with what
+                    // the buffer held before it.
+                    print(row);
+                    t.mode = RPT_TRIG_HEADER_DONE;
+                    flushRptBuf(rFile, eFile);
+                    break;
+                default: break;
+            }
+        }
+        if (t.resetSegID == id && t.mode == RPT_TRIG_ONCE_DONE) t.mode = RPT_TRIG_ONCE;
+        if (match) break;
+    }
+}
+
+}  // namespace
+
+void processRpt(Segment& seg, std::ostream& rFile, std::ostream& eFile) {
+    int id = seg.iSegID;
+    if (id == ilastRptSegID) istRptTblOccurCount += 1;
+    else istRptTblOccurCount = 1;
+    ilastRptSegID = id;
+    if (!segIDInRange(id)) return;
+    for (int r : stRptTbl.rowsBySeg[static_cast<std::size_t>(id)]) {
+        stRptCtl& row = stRptTbl.rows[static_cast<std::size_t>(r)];
+        beforeCapture(row, id);
+        capture(row, seg, id);
+        afterCapture(row, id, rFile, eFile);
+    }
+    // With one report only, a large buffer may go out early: its lines end
+    // up in the same file either way. With two, the bill's end decides which
+    // report its lines belong to, so they wait (the buffer grows).
+    if (tmpRptBuf.size() > kRptFlushThreshold && !streamUsable(eFile)) {
+        rFile << tmpRptBuf;
+        tmpRptBuf.clear();
+    }
+}
+
+// ---------------------------------------------------------------- headers and totals
+
 void writeHeader(const RptHeader& header, std::ostream& file) {
     file << "<TITLE>" << sSystemName.str() << sCompanyName.str() << sTodayDate.str();
-    for (int i = 0; i < header.count && i < 5; ++i) file << header.line[i].str();
+    for (int i = 0; i < header.count && i < kMaxRptHeaderLines; ++i) file << header.line[i].str();
     file << "</TITLE>" << sEOL.str();
 }
 
 void writeHtmlPageBreak(std::ostream& file) { file << "<P style=\"page-break-before: always\">" << sEOL.str(); }
 
-void processRpt(Segment&, std::ostream&, std::ostream&) {}
-
-void writeToRptFile(std::ostream& file) {
-    file << tmpRptBuf << tmpErrBuf;
-    clearRptBuffers();
+void printRptReasonCodes(std::ostream& file) {
+    file << sEOL.str() << " </SCRIPT></TABLE></BR></BR> CODE DESCRIPTIONS </BR> <TABLE border=1>";
+    for (const RptCodeDesc& row : stRptCodeDescTbl.rows) {
+        if (!row.used) continue;
+        file << "<TR><TD>" << row.group.str() << "</TD>" << "<TD>" << row.codeB.str() << "</TD>" << "<TD>"
+             << row.longDesc.str() << "</TD></TR>";
+    }
+    file << "</TABLE></HTML>";
 }
 
 namespace {

@@ -7,5 +7,7 @@ bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh"
 out="$top/out/demo"
 mkdir -p "$out"
+# vqrun rewrites its billing file in place: it works on a copy.
+cp "$top/data/demo/demo837.txt" "$out/demo837.txt"
 "$top/build/bench/vqrun" --data "$top/build/bench/data" --params "$top/data/demo.cfg" --out "$out" \
-  "$top/data/demo/demo837.txt"
+  "$out/demo837.txt"

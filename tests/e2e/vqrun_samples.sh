@@ -1,29 +1,109 @@
 #!/usr/bin/env bash
-# Runs vqrun on the demo billing file and on every public 837 sample, then
-# reads each claim file with an independent X12 parser.
+# Runs vqrun on the demo billing file and on every public 837 sample with its
+# ISA13 blanked, then checks the transmission ids drawn from the tracker, the
+# outputs named after them, the reports and their totals, and reads each
+# claim file with an independent X12 parser. Inputs are copied first: vqrun
+# rewrites its billing file in place, and the samples are never edited.
 set -euo pipefail
 vqrun="$1"; src="$2"
 samples="$src/../shared/x12-samples/X222A1"
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
-data="$(dirname "$vqrun")/data"
-files=("$src/data/demo/demo837.txt")
-if [ -d "$samples" ]; then for f in "$samples"/*.edi; do files+=("$f"); done; fi
+data="$work/data"
+cp -r "$(dirname "$vqrun")/data" "$data"
+tracker="$data/LastTransmissionIDUsed.bin"
+printf '000000041\r\n' > "$tracker"
+# Some samples address another receiver: accept any GS03 for them.
+grep -v '^RECNAME_GS03:' "$src/data/demo.cfg" > "$work/anyrecv.cfg"
+echo "RECNAME_GS03: NCHK" >> "$work/anyrecv.cfg"
+mkdir -p "$work/in" "$work/out"
+
+fail() { echo "FAIL: $*"; exit 1; }
+# Segment n (0-based) of a claim file, split at "~".
+seg() { tr -d '\r\n' < "$1" | awk -v RS='~' -v n="$2" 'NR == n + 1 { print; exit }'; }
+# Element e of the segment of a claim file whose tag is t.
+elem() { tr -d '\r\n' < "$1" | awk -v RS='~' -F'*' -v t="$2" -v e="$3" '$1 == t { print $(e + 1); exit }'; }
+
 claims=()
-for f in "${files[@]}"; do
-  out="$work/$(basename "$f" | tr -c 'A-Za-z0-9.\n-' '_')"
-  "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$out" "$f" > "$work/log" || {
-    echo "FAIL vqrun on $f:"; cat "$work/log"; exit 1; }
-  clm=$(ls "$out"/*.clm)
-  cli=$(ls "$out"/*.cli)
-  # Every index line carries the 13 bookkeeping fields before the segment.
-  awk -F'*' '{ if (NF < 14) { print "short index line: " $0; exit 1 } }' "$cli"
+# check_run OUT ID: the five outputs exist, the reports hold their frames and
+# totals, and every control number of the claim file is the id.
+check_run() {
+  local out="$1" id="$2" input="$3" valid="${4:-}"
+  for ext in clm cli err.html rpt.html cpy; do
+    [ -f "$out/$id.$ext" ] || fail "$out/$id.$ext missing"
+  done
+  local rpt="$out/$id.rpt.html" err="$out/$id.err.html" clm="$out/$id.clm"
+  grep -q '^<TITLE>Varnoquiste - .* - CLAIM REPORT</TITLE>' "$rpt" || fail "no claim report header in $rpt"
+  grep -q '^<TITLE>Varnoquiste - .* - ERROR REPORT</TITLE>' "$err" || fail "no error report header in $err"
+  grep -q "^<P>Transmission $id from" "$rpt" || fail "no transmission line in $rpt"
+  grep -q '^VALID CLAIM TOTALS:' "$rpt" || fail "no totals in $rpt"
+  grep -q '^INVALID CLAIM TOTALS:' "$err" || fail "no totals in $err"
+  local nclm
+  nclm=$(tr -d '\r\n' < "$input" | awk -v RS='~' '/^CLM\*/ { n++ } END { print n + 0 }')
+  [ -z "$valid" ] || nclm="$valid"
+  grep -q "^Total Claims: $nclm</br>" "$rpt" || fail "$rpt does not total $nclm claims"
+  [ "$(grep -c '^<B>Claim ' "$rpt")" -eq "$nclm" ] || fail "$rpt does not list $nclm claims"
+  awk -F'*' '{ if (NF < 14) { print "short index line: " $0; exit 1 } }' "$out/$id.cli"
+  [ "$(elem "$clm" ISA 13)" = "$id" ] || fail "ISA13 of $clm is not $id"
+  for te in GS:6 ST:2 SE:2 GE:2 IEA:2; do
+    [ "$(elem "$clm" "${te%:*}" "${te#*:}")" = "$id" ] || fail "${te%:*} of $clm does not carry $id"
+  done
   claims+=("$clm")
-done
+}
+
+# The demo file carries its id: the tracker is not touched.
+cp "$src/data/demo/demo837.txt" "$work/in/demo837.txt"
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/demo" "$work/in/demo837.txt" > "$work/log" || {
+  echo "FAIL vqrun on the demo file:"; cat "$work/log"; exit 1; }
+check_run "$work/demo" 000000101 "$src/data/demo/demo837.txt" 2
+[ "$(head -c 9 "$tracker")" = 000000041 ] || fail "the demo run moved the tracker"
+
+# Every sample with a blank ISA13 draws the next id.
+next=41
+n=0
+if [ -d "$samples" ]; then
+  for f in "$samples"/*.edi; do
+    [ "$(head -c 3 "$f")" = ISA ] || fail "$f does not begin with ISA"
+    name="$(basename "$f" | tr -c 'A-Za-z0-9.\n-' '_')"
+    { head -c 90 "$f"; printf '%9s' ''; tail -c +100 "$f"; } > "$work/in/$name"
+    next=$((next + 1)); n=$((n + 1))
+    id=$(printf '%09d' "$next")
+    out="$work/out/$name"
+    "$vqrun" --data "$data" --params "$work/anyrecv.cfg" --out "$out" "$work/in/$name" > "$work/log" || {
+      echo "FAIL vqrun on $f:"; cat "$work/log"; exit 1; }
+    [ "$(head -c 9 "$tracker")" = "$id" ] || fail "tracker holds $(head -c 9 "$tracker") after $f, not $id"
+    # The billing file now carries the id, one segment per line.
+    [ "$(head -n 1 "$work/in/$name" | cut -c91-99)" = "$id" ] || fail "ISA13 of the rewritten $name is not $id"
+    [ "$(grep -c $'~\r$' "$work/in/$name")" -ge 10 ] || fail "$name was not rewritten one segment per line"
+    check_run "$out" "$id" "$f"
+  done
+fi
+
+# A tracker that holds no number: no id, a clear message, the file as it was.
+printf 'garbage\r\n' > "$tracker"
+{ head -c 90 "$src/data/demo/demo837.txt"; printf '%9s' ''; tail -c +100 "$src/data/demo/demo837.txt"; } > "$work/in/blank.txt"
+cp "$work/in/blank.txt" "$work/in/blank.orig"
+if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/bad" "$work/in/blank.txt" > "$work/log" 2>&1; then
+  fail "vqrun succeeded with a tracker holding garbage"
+fi
+grep -q 'Cannot generate valid transmission ID.  Please try again later.' "$work/log" || {
+  cat "$work/log"; fail "no transmission-id message"; }
+cmp -s "$work/in/blank.txt" "$work/in/blank.orig" || fail "the billing file changed although no id was drawn"
+
+# A billing file for another receiver is refused before anything is written.
+if [ -f "$samples/COB-claim-from-billing-provider-to-payer-a.edi" ]; then
+  cp "$samples/COB-claim-from-billing-provider-to-payer-a.edi" "$work/in/other.edi"
+  if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/other" "$work/in/other.edi" > "$work/log" 2>&1; then
+    fail "vqrun accepted a billing file for another receiver"
+  fi
+  grep -q 'Mismatches between selected billing file and configuration' "$work/log" || { cat "$work/log"; fail "no mismatch message"; }
+  [ ! -e "$work/other" ] || fail "outputs were written for a refused billing file"
+fi
+
 node "$src/tests/x12check/check.js" "${claims[@]}"
 
 # The demo file: the bill whose claim charge differs from its lines is left
 # out and reported; the bill with a zero-unit line is kept with a warning.
-demo="$work/demo837.txt"
+demo="$work/demo"
 grep -q 'CLM\*26463774\*' "$demo"/*.clm && grep -q 'CLM\*26463775\*' "$demo"/*.clm || {
   echo "FAIL demo: a valid bill is missing from the claim file"; exit 1; }
 if grep -q 'CLM\*26463776\*' "$demo"/*.clm; then echo "FAIL demo: the invalid bill reached the claim file"; exit 1; fi
@@ -33,11 +113,11 @@ grep -q 'Total Warnings: 1<' "$demo"/*.rpt.html || { echo "FAIL demo: the warnin
 
 # A critical check ends the run with its message and leaves no claim file.
 crit="$work/critical"
-if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$crit" "$src/data/demo/demo837-critical.txt" \
-     > "$work/log"; then
+cp "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt"
+if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$crit" "$work/in/critical.txt" > "$work/log"; then
   echo "FAIL critical demo: the run did not stop"; cat "$work/log"; exit 1
 fi
 grep -q 'TRANSACTION SET STARTED BEFORE THE PREVIOUS ONE ENDED' "$work/log" || {
   echo "FAIL critical demo: no check message"; cat "$work/log"; exit 1; }
 if ls "$crit"/*.clm >/dev/null 2>&1; then echo "FAIL critical demo: a claim file was left"; exit 1; fi
-echo "${#claims[@]} passed, 0 failed"
+echo "${#claims[@]} passed ($n samples with drawn ids), 0 failed"

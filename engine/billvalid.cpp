@@ -1,0 +1,319 @@
+// Billing-file validation, the one-segment-per-line rewrite and the
+// transmission-id tracker.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "platform/atomic_file.h"
+#include "tables/ctlfile.h"
+
+namespace {
+
+std::function<bool(const std::string&)>& commitHook() {
+    static std::function<bool(const std::string&)> h;
+    return h;
+}
+
+// ISA13, the interchange control number, in the raw ISA segment.
+constexpr std::size_t kIsa13Pos = 90;
+constexpr std::size_t kIsa13Len = 9;
+// An ISA is exactly this long with its terminator.
+constexpr std::size_t kIsaLength = 106;
+
+// Only the start of the tracker's line is read: nine digits, room to grow.
+constexpr std::size_t kTrackerReadChars = 13;
+// The tracker is opened once and then retried at once up to three times.
+constexpr int kTrackerOpenTries = 4;
+// How long a drawer waits for another copy of the program to finish with
+// the tracker before it gives up; the lock is held only for a read and a
+// small write.
+constexpr int kTrackerLockWaitMs = 10000;
+constexpr int kTrackerLockPollMs = 2;
+
+bool startsWithNoCase(const std::string& s, const char* prefix) {
+    std::size_t n = std::strlen(prefix);
+    return s.size() >= n && vq::iequals(std::string_view(s).substr(0, n), prefix);
+}
+
+bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+char firstUpper(const CString& v, char dflt) { return v.IsEmpty() ? dflt : vq::asciiUpper(v[0]); }
+
+unsigned fileMode(const std::string& path, unsigned dflt) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : dflt;
+}
+
+// Exclusive lock on a file beside the tracker, held while the tracker is
+// read and replaced. The tracker itself cannot carry the lock: it is
+// replaced by a rename, and a waiter would then hold a lock on the old file.
+class TrackerLock {
+public:
+    explicit TrackerLock(const std::string& tracker) {
+        fd_ = ::open((tracker + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return;
+        for (int waited = 0;; waited += kTrackerLockPollMs) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                locked_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (waited >= kTrackerLockWaitMs) return;
+            ::usleep(kTrackerLockPollMs * 1000);
+        }
+    }
+    ~TrackerLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    TrackerLock(const TrackerLock&) = delete;
+    TrackerLock& operator=(const TrackerLock&) = delete;
+    bool locked() const { return locked_; }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// The first line of the tracker, at most kTrackerReadChars characters,
+// without its line end.
+bool readTrackerLine(const std::string& name, std::string& line) {
+    for (int i = 0; i < kTrackerOpenTries; ++i) {
+        std::ifstream in(name, std::ios::binary);
+        if (!in) continue;
+        char buf[kTrackerReadChars + 1] = {};
+        in.get(buf, sizeof buf, '\n');
+        if (in.bad()) return false;
+        line.assign(buf);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+    return false;
+}
+
+// A tracker number: decimal digits only (blanks around allowed), at most
+// kTrackerReadChars of them.
+bool parseTrackerNumber(std::string_view text, unsigned long long& n) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    if (text.empty() || text.size() > kTrackerReadChars) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    return r.ec == std::errc();
+}
+
+// "%09u" of n.
+std::string nineDigits(unsigned long long n) {
+    std::string s = std::to_string(n);
+    if (s.size() < 9) s.insert(0, 9 - s.size(), '0');
+    return s;
+}
+
+bool writeTracker(const std::string& name, const std::string& id) {
+    std::string err;
+    if (vq::writeFileAtomic(name, id + "\r\n", fileMode(name, 0644), &err)) return true;
+    outputSystemError(CString("Cannot write Transmission ID tracking file: " + name + " (" + err + ")"));
+    return false;
+}
+
+}  // namespace
+
+namespace vq {
+void setBillCopyCommitHook(std::function<bool(const std::string&)> hook) { commitHook() = std::move(hook); }
+}  // namespace vq
+
+// ---------------------------------------------------------------- validation
+
+T_BILL_FILE_STATE CBillFile::isValid() {
+    if (fileName_.IsEmpty()) return BILL_FILE_NO_NAME;
+    if (open() != BILL_FILE_VALID) return BILL_FILE_CANNOT_OPEN;
+    readError_.clear();
+
+    char elementSep = '*', componentSep = ':', lineEnd = '~';
+    CString receiver;
+    if (cfg_) {
+        elementSep = firstUpper(cfg_->getValNoCaseChange("ANSICOMPONENT"), '*');
+        componentSep = firstUpper(cfg_->getValNoCaseChange("ANSIELEMENT"), ':');
+        lineEnd = firstUpper(cfg_->getValNoCaseChange("ANSILINEEND"), '~');
+        receiver = cfg_->getVal("RECNAME_GS03");
+    }
+
+    std::string raw;
+    for (;;) {
+        if (getLine(raw) <= 0) return BILL_FILE_NOT_X12;
+        for (char& c : raw) c = vq::asciiUpper(c);
+        if (!isBlank(raw)) break;
+    }
+    if (raw.size() != kIsaLength || raw.compare(0, 3, "ISA") != 0) return BILL_FILE_NOT_X12;
+    if (raw[3] != elementSep) return BILL_FILE_BAD_ELEMENT_SEP;
+    if (raw[104] != componentSep) return BILL_FILE_BAD_COMPONENT_SEP;
+    if (raw[105] != lineEnd) return BILL_FILE_BAD_LINE_END;
+    std::string id = raw.substr(kIsa13Pos, kIsa13Len);
+    transID_ = isBlank(id) ? CString() : CString(id);
+
+    for (;;) {
+        if (getLine(raw) <= 0) return BILL_FILE_NOT_X12;
+        for (char& c : raw) c = vq::asciiUpper(c);
+        if (raw.compare(0, 2, "GS") == 0) break;
+    }
+    std::string_view gs = raw;
+    if (!gs.empty() && gs.back() == lineEnd) gs.remove_suffix(1);
+    std::size_t pos = std::string_view::npos;
+    for (int k = 0; k < 3; ++k) {
+        pos = gs.find(elementSep, pos == std::string_view::npos ? 0 : pos + 1);
+        if (pos == std::string_view::npos) return BILL_FILE_BAD_RECEIVER;
+    }
+    std::size_t end = gs.find(elementSep, pos + 1);
+    std::string_view gs03 = gs.substr(pos + 1, end == std::string_view::npos ? std::string_view::npos : end - pos - 1);
+    if (receiver != "NCHK" && gs03 != receiver.view()) return BILL_FILE_BAD_RECEIVER;
+    return BILL_FILE_VALID;
+}
+
+// ---------------------------------------------------------------- the rewrite
+
+int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileName) {
+    const CString head = "Error while copying input billing file " + fileName_ + " during processing.  ";
+    const CString oldTransID = transID_;
+    if (!in_.isOpen() && open() != BILL_FILE_VALID) {
+        outputSystemError(head + "Cannot open input file.");
+        return CPY_FAILED;
+    }
+    vq::AtomicFile out;
+    if (!out.open(target, fileMode(fileName_.str(), 0644))) {
+        in_.close();
+        outputSystemError(head + "Cannot open copy file.");
+        return CPY_FAILED;
+    }
+    auto fail = [&](int code, const CString& why) {
+        out.abandon();
+        in_.close();
+        transID_ = oldTransID;
+        if (!why.IsEmpty()) outputSystemError(head + why);
+        return code;
+    };
+    in_.seek(0);
+    readError_.clear();
+
+    int result = CPY_DONE;
+    bool seenISA = false;
+    std::string raw, lastIEA;
+    for (;;) {
+        int r = getLine(raw);
+        if (r < 0) return fail(CPY_FAILED, readError_.empty() ? CString("Cannot read input file.") : CString(readError_));
+        if (r == 0) break;
+        if (startsWithNoCase(raw, "ISA")) {
+            // One interchange: the first ISA stays, with an id; later ones go.
+            if (seenISA) continue;
+            seenISA = true;
+            if (raw.size() < kIsa13Pos + kIsa13Len) return fail(CPY_FAILED, "Its ISA segment is too short.");
+            std::string id = raw.substr(kIsa13Pos, kIsa13Len);
+            if (isBlank(id)) {
+                CString next = getNextTransID(sTransIDFileName);
+                if (next.IsEmpty()) return fail(CPY_NO_TRANS_ID, "");
+                id = next.Left(static_cast<int>(kIsa13Len)).str();
+                raw.replace(kIsa13Pos, kIsa13Len, id);
+                result = CPY_NEW_TRANS_ID;
+            }
+            transID_ = CString(id);
+        } else if (startsWithNoCase(raw, "IEA")) {
+            lastIEA = raw;
+            continue;
+        }
+        out.write(raw);
+        out.write("\r\n");
+    }
+    out.write(lastIEA);
+    out.write("\r\n");
+    // Text after the last terminator is no segment, but it is the user's
+    // data: it stays at the end rather than vanish with the rewrite.
+    if (raw.find_first_not_of(" \t") != std::string::npos) out.write(raw);
+
+    if (commitHook()) {
+        std::fflush(out.handle());
+        if (!commitHook()(out.tempName())) return fail(CPY_FAILED, "Cannot write copy file.");
+    }
+    if (!out.commit()) return fail(CPY_FAILED, CString("Cannot write copy file (" + out.error() + ")."));
+    in_.close();
+    return result;
+}
+
+int CBillFile::makeCpy(const CString& cpyFilename, const CString& sTransIDFileName) {
+    std::error_code ec;
+    if (cpyFilename == fileName_ || std::filesystem::equivalent(cpyFilename.str(), fileName_.str(), ec)) {
+        outputSystemError("Error while copying input billing file " + fileName_ +
+                          " during processing.  Duplicate filenames.");
+        return CPY_FAILED;
+    }
+    return writeCopy(cpyFilename.str(), sTransIDFileName);
+}
+
+int CBillFile::preProcess(const CString& sTransIDFileName) {
+    // The rewrite goes to a temporary file beside the billing file and is
+    // renamed over it: a failure at any point leaves the old file whole.
+    return writeCopy(fileName_.str(), sTransIDFileName);
+}
+
+// ---------------------------------------------------------------- the tracker
+
+CString CBillFile::getNextTransID(const CString& sTransIDFileName) {
+    const std::string name = sTransIDFileName.str();
+    TrackerLock lock(name);
+    if (!lock.locked()) {
+        outputSystemError(CString("Cannot lock Transmission ID tracking file: " + name));
+        return {};
+    }
+    std::string line;
+    if (!readTrackerLine(name, line)) {
+        outputSystemError(CString("Cannot read Transmission ID tracking file: " + name));
+        return {};
+    }
+    unsigned long long last = 0;
+    if (!parseTrackerNumber(line, last)) {
+        outputSystemError(CString("Transmission ID tracking file does not hold a number: " + name));
+        return {};
+    }
+    std::string id = nineDigits(last + 1);
+    if (id.size() > kTrackerReadChars) {
+        outputSystemError(CString("Transmission ID tracking file has reached its largest number: " + name));
+        return {};
+    }
+    if (!writeTracker(name, id)) return {};
+    return CString(id);
+}
+
+CString CBillFile::resetTransID(const CString& sTransIDFileName, CString& sTranID) {
+    const std::string name = sTransIDFileName.str();
+    TrackerLock lock(name);
+    if (!lock.locked()) {
+        outputSystemError(CString("Cannot lock Transmission ID tracking file: " + name));
+        return {};
+    }
+    std::string line;
+    if (!readTrackerLine(name, line)) {
+        outputSystemError(CString("Cannot read Transmission ID tracking file: " + name));
+        return {};
+    }
+    if (sTranID == "LOOK") {
+        sTranID = CString(line);
+        return sTranID;
+    }
+    unsigned long long n = 0;
+    if (!parseTrackerNumber(sTranID.view(), n)) {
+        // Writing anything else would restart the numbering at zero.
+        outputSystemError("Transmission ID to set is not a number: " + sTranID);
+        return {};
+    }
+    std::string id = nineDigits(n);
+    if (!writeTracker(name, id)) return {};
+    return CString(id);
+}

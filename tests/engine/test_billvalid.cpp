@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "engine/billfile.h"
+#include "engine/report.h"
+#include "support/engine_env.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+const std::string kIsa = vqtest::kIsa;  // ISA13 000000777, 106 characters
+const std::string kGs = "GS*HC*SENDER*RECV*20261221*1200*1*X*005010X222A1~";
+
+std::string lower(std::string s) {
+    for (char& c : s) c = vq::asciiLower(c);
+    return s;
+}
+std::string withIsa13(std::string isa, const std::string& id) { return isa.replace(90, 9, id); }
+const std::string kBlankIsa = withIsa13(kIsa, "         ");
+
+class BillValidTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("SegmentID.ctl", "<START_SEG_ID_TABLE>\n<END_SEG_ID_TABLE>\n");
+        setDataFolder(CString(dir.path()));
+        params();
+        file.reset();
+        file.assocCfgParam(&CConfigParam);
+        tracker = dir.file("LastTransmissionIDUsed.bin");
+    }
+    void TearDown() override { vq::setBillCopyCommitHook(nullptr); }
+
+    // The test parameters, with extra records taking the place of defaults.
+    static void params(const std::vector<ConfigParam::CfgRecord>& extra = {}) {
+        std::vector<ConfigParam::CfgRecord> recs = extra;
+        for (ConfigParam::CfgRecord r : std::vector<ConfigParam::CfgRecord>{{"ANSICOMPONENT", "*", "c"},
+                                                                            {"ANSIELEMENT", ":", "c"},
+                                                                            {"ANSILINEEND", "~", "c"},
+                                                                            {"RECNAME_GS03", "recv", "c"}})
+            recs.push_back(r);
+        CConfigParam.load("c", "P", "I", recs);
+    }
+    // Opens a billing file with the given text in the reader.
+    std::string bill(const std::string& text, const std::string& name = "bill.txt") {
+        std::string p = dir.write(name, text);
+        EXPECT_EQ(file.open(CString(p)), BILL_FILE_VALID);
+        return p;
+    }
+    void setTracker(const std::string& text) { dir.write("LastTransmissionIDUsed.bin", text); }
+    std::string trackerText() const { return vqtest::readFile(tracker); }
+    // Names in the folder other than the ones a test made itself.
+    V strayFiles() const {
+        V out;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+            std::string n = e.path().filename().string();
+            if (n.find(".tmp") != std::string::npos) out.push_back(n);
+        }
+        return out;
+    }
+
+    vqtest::TempDir dir;
+    CBillFile file;
+    std::string tracker;
+};
+
+}  // namespace
+
+TEST_F(BillValidTest, StateOfEachFileShape) {
+    std::string isa105 = kIsa;
+    isa105.erase(7, 1);
+    std::string pipes = kIsa;
+    std::replace(pipes.begin(), pipes.end(), '*', '|');
+    std::string otherComponent = kIsa;
+    otherComponent[104] = '>';
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<ConfigParam::CfgRecord> params;
+        T_BILL_FILE_STATE state;
+    };
+    const Case cases[] = {
+        {"valid", kIsa + kGs + "ST*837*1~", {}, BILL_FILE_VALID},
+        {"blank first line", "\r\n" + kIsa + "\r\n" + kGs, {}, BILL_FILE_VALID},
+        {"lower case", lower(kIsa) + "gs*hc*s*recv*1~", {}, BILL_FILE_VALID},
+        {"empty file", "", {}, BILL_FILE_NOT_X12},
+        {"ISA of 105 characters", isa105 + kGs, {}, BILL_FILE_NOT_X12},
+        {"first segment not an ISA", kGs + kIsa, {}, BILL_FILE_NOT_X12},
+        {"no GS", kIsa + "ST*837*1~", {}, BILL_FILE_NOT_X12},
+        {"no terminator after the ISA", kIsa.substr(0, 105), {}, BILL_FILE_NOT_X12},
+        {"other element separator", pipes + kGs, {}, BILL_FILE_BAD_ELEMENT_SEP},
+        {"other component separator", otherComponent + kGs, {}, BILL_FILE_BAD_COMPONENT_SEP},
+        {"other terminator", kIsa + kGs, {{"ANSILINEEND", "!", "c"}}, BILL_FILE_BAD_LINE_END},
+        {"GS with two elements", kIsa + "GS*HC*S~", {}, BILL_FILE_BAD_RECEIVER},
+        {"GS with three elements", kIsa + "GS*HC*S*RECV~", {}, BILL_FILE_VALID},
+        {"other receiver", kIsa + "GS*HC*SENDER*OTHER*1~", {}, BILL_FILE_BAD_RECEIVER},
+        {"any receiver with NCHK", kIsa + "GS*HC*SENDER*OTHER*1~", {{"RECNAME_GS03", "NCHK", "c"}}, BILL_FILE_VALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        params(c.params);
+        bill(c.text);
+        EXPECT_EQ(file.isValid(), c.state);
+        file.close();
+    }
+}
+
+TEST_F(BillValidTest, KeepsTheTransmissionIDAndNamesMissingFiles) {
+    bill(kIsa + kGs);
+    EXPECT_EQ(file.isValid(), BILL_FILE_VALID);
+    EXPECT_EQ(file.getTransID(), "000000777");
+    bill(kBlankIsa + kGs);
+    EXPECT_EQ(file.isValid(), BILL_FILE_VALID);
+    EXPECT_EQ(file.getTransID(), "");
+
+    CBillFile none;
+    EXPECT_EQ(none.isValid(), BILL_FILE_NO_NAME);
+    std::filesystem::remove(dir.file("bill.txt"));
+    EXPECT_EQ(file.isValid(), BILL_FILE_CANNOT_OPEN);
+}
+
+TEST_F(BillValidTest, RewriteIsOneInterchangeOneSegmentPerLine) {
+    std::string p = bill(kIsa + "\r\n" + kGs + "ST*837*1~nm1*85*2*lower~SE*3*1~GE*1*1~IEA*1*000000777~\n" +
+                         withIsa13(kIsa, "000000778") + kGs + "ST*837*2~1SKIP~X*1~2~SE*2*2~GE*1*2~IEA*1*000000778~");
+    EXPECT_EQ(file.preProcess(CString(tracker)), CPY_DONE);
+    EXPECT_EQ(vqtest::readFile(p),
+              kIsa + "\r\n" + kGs + "\r\nST*837*1~\r\nnm1*85*2*lower~\r\nSE*3*1~\r\nGE*1*1~\r\n" + kGs +
+                  "\r\nST*837*2~\r\n1SKIP~\r\nX*1~\r\n2~\r\nSE*2*2~\r\nGE*1*2~\r\nIEA*1*000000778~\r\n");
+    EXPECT_EQ(file.getTransID(), "000000777");
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(strayFiles(), V{});
+    EXPECT_FALSE(vqtest::exists(tracker));  // an id in place never touches the tracker
+}
+
+TEST_F(BillValidTest, RewriteEdges) {
+    // No IEA: an empty last line. Text after the last terminator stays.
+    std::string p = bill(kIsa + kGs + "ST*837*1~");
+    ASSERT_EQ(file.preProcess(CString(tracker)), CPY_DONE);
+    EXPECT_EQ(vqtest::readFile(p), kIsa + "\r\n" + kGs + "\r\nST*837*1~\r\n\r\n");
+    p = bill(kIsa + kGs + "IEA*1*1~\r\nIEA*1*2");
+    ASSERT_EQ(file.preProcess(CString(tracker)), CPY_DONE);
+    EXPECT_EQ(vqtest::readFile(p), kIsa + "\r\n" + kGs + "\r\nIEA*1*1~\r\nIEA*1*2");
+}
+
+TEST_F(BillValidTest, BlankIsa13IsFilledFromTheTracker) {
+    struct Case { const char* tracker; const char* isa13; const char* after; };
+    const Case cases[] = {
+        {"000000041\r\n", "000000042", "000000042\r\n"},
+        {"41\n", "000000042", "000000042\r\n"},
+        {"999999999\r\n", "100000000", "1000000000\r\n"},  // ISA13 takes the first nine digits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tracker);
+        setTracker(c.tracker);
+        std::string p = bill(kBlankIsa + kGs + "IEA*1*1~");
+        EXPECT_EQ(file.preProcess(CString(tracker)), CPY_NEW_TRANS_ID);
+        EXPECT_EQ(vqtest::readFile(p), withIsa13(kIsa, c.isa13) + "\r\n" + kGs + "\r\nIEA*1*1~\r\n");
+        EXPECT_EQ(file.getTransID(), c.isa13);
+        EXPECT_EQ(trackerText(), c.after);
+    }
+}
+
+TEST_F(BillValidTest, NoIdLeavesTheBillingFileAsItWas) {
+    const std::string text = kBlankIsa + kGs + "IEA*1*1~";
+    struct Case { const char* name; const char* tracker; const char* log; };
+    const Case cases[] = {
+        {"garbage", "garbage\r\n", "Transmission ID tracking file does not hold a number: "},
+        {"number and garbage", "41x\r\n", "Transmission ID tracking file does not hold a number: "},
+        {"empty", "", "Transmission ID tracking file does not hold a number: "},
+        {"missing", nullptr, "Cannot read Transmission ID tracking file: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(tracker);
+        if (c.tracker) setTracker(c.tracker);
+        vqtest::LogCapture log;
+        std::string p = bill(text);
+        EXPECT_EQ(file.preProcess(CString(tracker)), CPY_NO_TRANS_ID);
+        EXPECT_EQ(vqtest::readFile(p), text);
+        EXPECT_EQ(log.lines, V{c.log + tracker});
+        EXPECT_EQ(file.getTransID(), "");
+        EXPECT_EQ(strayFiles(), V{});
+        if (c.tracker) {
+            EXPECT_EQ(trackerText(), c.tracker);
+        }
+    }
+    EXPECT_EQ(CBillFile::getNextTransID(CString(tracker)), "");
+}
+
+TEST_F(BillValidTest, InterruptedRewriteLeavesTheOldFileByteForByte) {
+    setTracker("000000041\r\n");
+    const std::string text = kBlankIsa + "\n" + kGs + "ST*837*1~SE*1*1~GE*1*1~IEA*1*1~";
+    std::string p = bill(text);
+    std::string seenTemp;
+    vq::setBillCopyCommitHook([&](const std::string& temp) {
+        seenTemp = temp;
+        // The new content is complete in the temporary file at this point.
+        EXPECT_NE(vqtest::readFile(temp).find("000000042"), std::string::npos);
+        return false;
+    });
+    vqtest::LogCapture log;
+    EXPECT_EQ(file.preProcess(CString(tracker)), CPY_FAILED);
+    EXPECT_EQ(vqtest::readFile(p), text);
+    EXPECT_FALSE(seenTemp.empty());
+    EXPECT_FALSE(vqtest::exists(seenTemp));
+    EXPECT_EQ(strayFiles(), V{});
+    EXPECT_EQ(file.getTransID(), "");
+    EXPECT_EQ(log.lines,
+              V{"Error while copying input billing file " + p + " during processing.  Cannot write copy file."});
+    // The drawn id is spent, never handed out twice.
+    EXPECT_EQ(trackerText(), "000000042\r\n");
+}
+
+TEST_F(BillValidTest, CopyFileIsWrittenWholeOrNotAtAll) {
+    std::string p = bill(kIsa + kGs + "IEA*1*1~");
+    std::string cpy = dir.file("000000777.cpy");
+    dir.write("000000777.cpy", "old copy");
+    vq::setBillCopyCommitHook([](const std::string&) { return false; });
+    EXPECT_EQ(file.makeCpy(CString(cpy), CString(tracker)), CPY_FAILED);
+    EXPECT_EQ(vqtest::readFile(cpy), "old copy");
+    vq::setBillCopyCommitHook(nullptr);
+    EXPECT_EQ(file.makeCpy(CString(cpy), CString(tracker)), CPY_DONE);
+    EXPECT_EQ(vqtest::readFile(cpy), kIsa + "\r\n" + kGs + "\r\nIEA*1*1~\r\n");
+    EXPECT_EQ(vqtest::readFile(p), kIsa + kGs + "IEA*1*1~");  // the billing file itself is untouched
+    EXPECT_EQ(strayFiles(), V{});
+}
+
+TEST_F(BillValidTest, CopyFailuresAreLogged) {
+    std::string p = bill(kIsa + kGs);
+    const std::string head = "Error while copying input billing file " + p + " during processing.  ";
+    vqtest::LogCapture log;
+    EXPECT_EQ(file.makeCpy(CString(p), CString(tracker)), CPY_FAILED);
+    EXPECT_EQ(file.makeCpy(CString(dir.path() + "/./bill.txt"), CString(tracker)), CPY_FAILED);
+    EXPECT_EQ(file.makeCpy(CString(dir.file("no/such/folder.cpy")), CString(tracker)), CPY_FAILED);
+    std::filesystem::remove(p);
+    EXPECT_EQ(file.makeCpy(CString(dir.file("x.cpy")), CString(tracker)), CPY_FAILED);
+    EXPECT_EQ(log.lines, (V{head + "Duplicate filenames.", head + "Duplicate filenames.", head + "Cannot open copy file.",
+                            head + "Cannot open input file."}));
+}
+
+TEST_F(BillValidTest, ResetTransID) {
+    setTracker("000000041\r\n");
+    CString look = "LOOK";
+    EXPECT_EQ(CBillFile::resetTransID(CString(tracker), look), "000000041");
+    EXPECT_EQ(look, "000000041");
+    EXPECT_EQ(trackerText(), "000000041\r\n");
+    CString seven = "7";
+    EXPECT_EQ(CBillFile::resetTransID(CString(tracker), seven), "000000007");
+    EXPECT_EQ(trackerText(), "000000007\r\n");
+    EXPECT_EQ(CBillFile::getNextTransID(CString(tracker)), "000000008");
+    vqtest::LogCapture log;
+    CString bad = "12a";
+    EXPECT_EQ(CBillFile::resetTransID(CString(tracker), bad), "");
+    EXPECT_EQ(trackerText(), "000000008\r\n");
+    EXPECT_EQ(log.lines, V{"Transmission ID to set is not a number: 12a"});
+}
+
+TEST_F(BillValidTest, EightProcessesDrawEightConsecutiveIds) {
+    setTracker("000000100\r\n");
+    constexpr int kProcs = 8;
+    int start[2], results[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(results), 0);
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kProcs; ++i) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(start[1]);
+            char go;
+            // Every child waits here until all exist, then they draw at once.
+            (void)::read(start[0], &go, 1);
+            CString id = CBillFile::getNextTransID(CString(tracker));
+            std::string line = (id.IsEmpty() ? std::string("FAILED") : id.str()) + "\n";
+            (void)::write(results[1], line.data(), line.size());
+            ::_exit(0);
+        }
+        kids.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(results[1]);
+    ::close(start[1]);  // releases every child at once
+    std::string all;
+    char buf[256];
+    for (ssize_t n; (n = ::read(results[0], buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    ::close(results[0]);
+    for (pid_t k : kids) {
+        int status = 0;
+        ::waitpid(k, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> ids;
+    std::istringstream in(all);
+    for (std::string l; std::getline(in, l);) ids.insert(l);
+    std::set<std::string> expected;
+    for (int i = 1; i <= kProcs; ++i) expected.insert("000000" + std::to_string(100 + i));
+    EXPECT_EQ(ids, expected) << all;
+    EXPECT_EQ(trackerText(), "000000108\r\n");
+}
+
+// The public 837 samples with a blank ISA13: each rewrite draws the next id,
+// and the claim file of each carries that id in every control number.
+TEST_F(BillValidTest, SamplesGetConsecutiveIdsAndMatchingControlNumbers) {
+    std::string samples = std::string(VQ_SAMPLES_DIR) + "/X222A1";
+    if (!vqtest::exists(samples)) GTEST_SKIP() << "no samples at " << samples;
+    V names;
+    for (auto& e : std::filesystem::directory_iterator(samples))
+        if (e.path().extension() == ".edi") names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+
+    std::string segIds = vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/SegmentID.ctl");
+    vqtest::loadParams({{"RECNAME_GS03", "NCHK", "c"}});
+    vqtest::EngineRun run(segIds);
+    clearRptCtlTbl();
+    std::string track = run.dir.file("data/LastTransmissionIDUsed.bin");
+    run.dir.write("data/LastTransmissionIDUsed.bin", "000000500\r\n");
+    int next = 500;
+    for (const std::string& sample : names) {
+        SCOPED_TRACE(sample);
+        std::string text = vqtest::readFile(sample);
+        ASSERT_EQ(text.compare(0, 3, "ISA"), 0);
+        std::string billFile = run.dir.write("in/" + std::filesystem::path(sample).filename().string(),
+                                             text.replace(90, 9, "         "));
+        ASSERT_EQ(CCurBillFile.open(CString(billFile)), BILL_FILE_VALID);
+        ASSERT_EQ(CCurBillFile.isValid(), BILL_FILE_VALID);
+        ASSERT_EQ(CCurBillFile.preProcess(CString(track)), CPY_NEW_TRANS_ID);
+        std::string id = "000000" + std::to_string(++next);
+        EXPECT_EQ(CCurBillFile.getTransID(), id);
+        EXPECT_EQ(vqtest::readFile(track), id + "\r\n");
+
+        std::string stem = run.dir.file("out/" + id);
+        sCurBillFilename = CString(billFile);
+        sCurXmitFilename = CString(stem + ".clm");
+        sCurBillIdxFilename = CString(stem + ".cli");
+        sCurErrFilename = CString(stem + ".err.html");
+        sCurRptFilename = CString(stem + ".rpt.html");
+        vq::NullAppServices app;
+        CString result = ProcessBillFile(&app);
+        ASSERT_EQ(result.Left(13), "Valid Claims:") << result;
+        auto segs = vqtest::segments(vqtest::readFile(stem + ".clm"));
+        ASSERT_GE(segs.size(), 6u);
+        auto element = [&](const std::string& tag, int e) {
+            for (const std::string& s : segs) {
+                if (s.compare(0, tag.size() + 1, tag + "*") != 0) continue;
+                std::size_t p = 0;
+                for (int k = 0; k < e && p != std::string::npos; ++k) p = s.find('*', p + 1);
+                return p == std::string::npos ? std::string() : s.substr(p + 1, s.find('*', p + 1) - p - 1);
+            }
+            return std::string();
+        };
+        EXPECT_EQ(element("ISA", 13), id);
+        EXPECT_EQ(element("GS", 6), id);
+        EXPECT_EQ(element("ST", 2), id);
+        EXPECT_EQ(element("SE", 2), id);
+        EXPECT_EQ(element("GE", 2), id);
+        EXPECT_EQ(element("IEA", 2), id);
+    }
+}
