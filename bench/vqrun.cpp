@@ -13,6 +13,7 @@
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
 #include "engine/binding.h"
+#include "engine/ctlload.h"
 #include "engine/loop.h"
 #include "engine/report.h"
 #include "platform/app_services.h"
@@ -24,7 +25,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vqrun --data DIR --params FILE --out DIR BILLFILE\n"
+                 "usage: vqrun --data DIR [--config DIR] --params FILE --out DIR BILLFILE\n"
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
                  "transmission id of the data folder's tracker.\n");
     return 2;
@@ -55,7 +56,7 @@ bool endsWith(const std::string& s, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, params, out, bill;
+    std::string data, params, out, bill, config;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& dst) {
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         if (a == "--data") { if (!next(data)) return usage(); }
         else if (a == "--params") { if (!next(params)) return usage(); }
         else if (a == "--out") { if (!next(out)) return usage(); }
+        else if (a == "--config") { if (!next(config)) return usage(); }
         else if (!a.empty() && a[0] == '-') return usage();
         else bill = a;
     }
@@ -85,16 +87,11 @@ int main(int argc, char** argv) {
     initializeProcFnNameTbl();
     CCurBillFile.reset();
     CCurBillFile.assocCfgParam(&CConfigParam);
-    initializeProcFnTbl();
-    initializeErrFnTbl();
-    CString errCtl = CConfigParam.getValNoCaseChange("ERRCTL");
-    if (!errCtl.IsEmpty()) loadErrCtlTbl(CString(vq::resolvePath(errCtl.str(), sDataDir.str())));
-
-    // The report tables of this run: rows from RPTCTL, descriptions from
-    // "RptCodesTbl.ctl" of the data folder.
-    clearRptCtlTbl();
-    CString rptCtl = CConfigParam.getValNoCaseChange("RPTCTL");
-    if (!rptCtl.IsEmpty()) loadRptCtlTbl(CString(vq::resolvePath(rptCtl.str(), sDataDir.str())));
+    // Every table of the run, from the data folder and the config folder.
+    sCurConfigDirName = CString(config.empty() ? data : config);
+    if (!sCurConfigDirName.IsEmpty() && sCurConfigDirName[sCurConfigDirName.GetLength() - 1] != '/')
+        sCurConfigDirName += "/";
+    loadCtlTbl();
 
     if (CCurBillFile.open(CString(bill)) != BILL_FILE_VALID) {
         std::fprintf(stderr, "vqrun: Cannot open Billing file %s.\nPlease select another billing file.\n", bill.c_str());
