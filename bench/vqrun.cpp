@@ -17,6 +17,7 @@
 #include "engine/loop.h"
 #include "engine/report.h"
 #include "platform/app_services.h"
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "procfn/registry.h"
 #include "tables/globals.h"
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
     sCurBillCpyFilename = CString(stem + ".cpy");
     // A copy that is processed again is not copied once more.
     if (endsWith(bill, ".cpy")) sCurBillCpyFilename = CString(bill);
-    else if (CCurBillFile.makeCpy(sCurBillCpyFilename, sTransIDTrackerFilename) == CPY_FAILED)
-        std::fprintf(stderr, "vqrun: no copy written to %s (see the system error log)\n", sCurBillCpyFilename.c_str());
+    else if (std::string why; !vq::copyFileAtomic(sCurBillFilename.str(), sCurBillCpyFilename.str(), 0644, &why))
+        std::fprintf(stderr, "vqrun: no copy written to %s: %s\n", sCurBillCpyFilename.c_str(), why.c_str());
 
     vq::NullAppServices app;
     CString result = ProcessBillFile(&app);

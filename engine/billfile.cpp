@@ -68,14 +68,26 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         std::size_t n = len_ - pos_;
         const char* hit = static_cast<const char*>(std::memchr(b, stop, n));
         std::size_t take = hit ? static_cast<std::size_t>(hit - b) + 1 : n;
-        for (std::size_t i = 0; i < take; ++i) {
-            char c = b[i];
-            if (c == '\r' || c == '\n') continue;
-            if (out.size() >= max) {
-                pos_ += i;
-                return -2;
+        // Copy the runs between line breaks in bulk: most segments have none
+        // inside, only the break that ends the previous line.
+        std::size_t i = 0;
+        while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
+        if (i < take && !std::memchr(b + i, '\n', take - i) && !std::memchr(b + i, '\r', take - i)) {
+            if (out.size() + (take - i) > max) return -2;
+            out.append(b + i, take - i);
+            i = take;
+        }
+        while (i < take) {
+            std::size_t j = i;
+            while (j < take && b[j] != '\r' && b[j] != '\n') ++j;
+            if (j > i) {
+                if (out.size() + (j - i) > max) {
+                    pos_ += i + (max - out.size());
+                    return -2;
+                }
+                out.append(b + i, j - i);
             }
-            out.push_back(c);
+            i = j + 1;
         }
         pos_ += take;
         if (hit) return 1;

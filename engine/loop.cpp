@@ -301,7 +301,10 @@ CString ProcessBillFile(vq::AppServices* app) {
             if (wasCounted) decrementiSegCnt(SEGID_DROPPED);
             else sXmitWrittenFlag = "NO";
         }
-        if (seg.iSegID != SEGID_DROPPED) writeIdxFile(seg, f.idx);
+        // The segment's text is made once, for the index line and the claim
+        // file; nothing between them changes the segment.
+        CString text = writeSegment(seg);
+        if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, text, f.idx);
 
         CString msg;
         int code = doErrChk(seg, msg, f.idx);
@@ -313,7 +316,7 @@ CString ProcessBillFile(vq::AppServices* app) {
             return msg;
         }
         processRpt(seg, f.rpt, f.err);
-        writeXmitFile(seg, f.xmit, f.err, f.rpt);
+        writeXmitFile(seg, f.xmit, f.err, f.rpt, &text);
         status.update(iTotInvalidBills + iTotValidBills);
     }
 

@@ -86,9 +86,14 @@ void fmtISA(Segment& seg) {
     if (seg.iLastField < 16) seg.iLastField = 16;
 }
 
-void writeTmpOut(Segment& seg) {
-    if (seg.iSegID == SEGID_ISA) fmtISA(seg);
-    CString line = writeSegment(seg);
+void writeTmpOut(Segment& seg, const CString* text) {
+    CString made;
+    if (seg.iSegID == SEGID_ISA || !text) {
+        if (seg.iSegID == SEGID_ISA) fmtISA(seg);
+        made = writeSegment(seg);
+        text = &made;
+    }
+    const CString& line = *text;
     bool repeatedBatchHeader = iBHTCount > 1 && sOneBatch != "NO";
     switch (seg.iSegID) {
         case SEGID_ISA:
@@ -172,9 +177,10 @@ void writeToXmitFile(std::ostream& oXFile) {
     GSNotEmpty = true;
 }
 
-void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile) {
+void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile,
+                   const CString* text) {
     iNbrErr = iMinErr + iCritErr;
-    writeTmpOut(seg);
+    writeTmpOut(seg, text);
     switch (seg.iSegID) {
         case SEGID_SE:
             if (iNbrErr > 0) {
@@ -287,14 +293,16 @@ CString writeIdxPrefix(const Segment& seg) {
     return CString(out.view());
 }
 
-void writeIdxFile(const Segment& seg, std::ostream& idx) {
+void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
     static vq::CharBuf line;  // reused: one index line per segment
     line.clear();
     appendIdxPrefix(seg, line);
-    line.put(writeSegment(seg).view());
+    line.put(text.view());
     line.put("\r\n");
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
+
+void writeIdxFile(const Segment& seg, std::ostream& idx) { writeIdxLine(seg, writeSegment(seg), idx); }
 
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx) {
     idx << writeIdxPrefix(seg).str() << "ERR" << vq::separatorsOf(CConfigParam).element << sErrMsg.str();

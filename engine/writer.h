@@ -15,8 +15,11 @@ extern std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 
 CString writeSegment(const Segment& seg);
 void stripStar(CString& line);
-void writeTmpOut(Segment& seg);
-void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile);
+// text, when given, is writeSegment(seg) already made for the index line;
+// it is used for every segment but the ISA, which is padded first.
+void writeTmpOut(Segment& seg, const CString* text = nullptr);
+void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile,
+                   const CString* text = nullptr);
 void writeToXmitFile(std::ostream& oXFile);
 void processLastThreeSegments(Segment& seg, int pass);
 void fmtISA(Segment& seg);
@@ -24,6 +27,8 @@ bool openOutputFile(CString& sErrMsg, std::ofstream& file, const CString& name);
 void closeOutputFile(std::ofstream& file);
 CString writeIdxPrefix(const Segment& seg);
 void writeIdxFile(const Segment& seg, std::ostream& idx);
+// The index line with the segment's text already made.
+void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx);
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
 // Empties the three claim-file buffers.
 void clearXmitBuffers();

@@ -36,15 +36,24 @@ bool AtomicFile::open(const std::string& target, unsigned mode) {
 
 bool AtomicFile::write(std::string_view data) {
     if (!fp_) return false;
-    if (!data.empty() && std::fwrite(data.data(), 1, data.size(), fp_) != data.size()) {
+    buf_.append(data);
+    if (buf_.size() >= (1u << 20)) flushBuffer();
+    return !failed_;
+}
+
+bool AtomicFile::flushBuffer() {
+    if (!fp_ || buf_.empty()) return !failed_;
+    if (std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) {
         failed_ = true;
         error_ = std::strerror(errno);
     }
+    buf_.clear();
     return !failed_;
 }
 
 bool AtomicFile::commit(bool noReplace) {
     if (!fp_) return false;
+    flushBuffer();
     bool ok = !failed_ && std::fflush(fp_) == 0 && ::fsync(::fileno(fp_)) == 0;
     if (!ok && error_.empty()) error_ = std::strerror(errno);
     if (std::fclose(fp_) != 0 && ok) {
@@ -63,6 +72,7 @@ bool AtomicFile::commit(bool noReplace) {
 }
 
 void AtomicFile::abandon() {
+    buf_.clear();
     if (fp_) {
         std::fclose(fp_);
         fp_ = nullptr;
@@ -87,4 +97,29 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+}  // namespace vq
+
+namespace vq {
+bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mode, std::string* error) {
+    FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    AtomicFile out;
+    bool ok = out.open(to, mode);
+    std::string buf(1 << 20, '\0');
+    while (ok) {
+        std::size_t n = std::fread(buf.data(), 1, buf.size(), in);
+        if (n > 0) ok = out.write(std::string_view(buf.data(), n));
+        if (n < buf.size()) {
+            if (std::ferror(in)) ok = false;
+            break;
+        }
+    }
+    std::fclose(in);
+    ok = ok && out.commit();
+    if (!ok && error) *error = out.error().empty() ? "read error" : out.error();
+    return ok;
+}
 }  // namespace vq

@@ -22,7 +22,11 @@ public:
     bool open(const std::string& target, unsigned mode = 0644);
     bool isOpen() const { return fp_ != nullptr; }
     bool write(std::string_view data);
-    FILE* handle() { return fp_; }
+    // The stdio stream, with everything written so far flushed into it.
+    FILE* handle() {
+        flushBuffer();
+        return fp_;
+    }
 
     // Flushes, syncs and renames into place. With noReplace an existing
     // target is never overwritten and commit fails instead.
@@ -33,14 +37,22 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    bool flushBuffer();
+
     FILE* fp_ = nullptr;
     bool failed_ = false;
+    std::string buf_;  // writes are gathered here and handed to stdio in large blocks
     std::string target_, temp_, error_;
 };
 
 // Writes data to path through an AtomicFile.
 bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
                      std::string* error = nullptr);
+
+// Copies a file byte for byte through an AtomicFile: the destination is the
+// old file or the whole copy, never a part.
+bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mode = 0644,
+                    std::string* error = nullptr);
 
 // Renames without ever replacing an existing destination.
 bool renameNoReplace(const std::string& from, const std::string& to);
