@@ -328,6 +328,14 @@ T_BILL_FILE_STATE CBillFile::setSeparators() {
 }
 
 void CBillFile::parseField(std::string_view value, Field& field, char compSep) const {
+    // Most elements are plain values: no component separator, no blanks
+    // around them.
+    if (!value.empty() && value.front() != ' ' && value.back() != ' ' &&
+        value.find(compSep) == std::string_view::npos) {
+        field.iLastSubField = 0;
+        field[0].str().assign(value);
+        return;
+    }
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
     field.iLastSubField = 0;

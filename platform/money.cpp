@@ -58,9 +58,13 @@ std::string Money::toString2() const {
     std::int64_t a = u_ < 0 ? -u_ : u_;
     std::int64_t cents = a / 100 + ((a % 100) >= 50 ? 1 : 0);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%s%lld.%02lld", (u_ < 0 && cents != 0) ? "-" : "",
-                  static_cast<long long>(cents / 100), static_cast<long long>(cents % 100));
-    return buf;
+    char* p = buf;
+    if (u_ < 0 && cents != 0) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, cents / 100).ptr;
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + (cents % 100) / 10);
+    *p++ = static_cast<char>('0' + cents % 10);
+    return std::string(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::string roundDecimalText2(std::string_view t) {
