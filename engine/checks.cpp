@@ -108,7 +108,7 @@ bool toLocalMoment(const DateParts& p, std::time_t& t) {
     tm.tm_hour = p.hour;
     tm.tm_min = p.minute;
     tm.tm_isdst = -1;
-    t = ::mktime(&tm);
+    t = vq::makeTime(tm);
     return t >= 0 && t <= kLatestMoment;
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
@@ -179,6 +180,16 @@ namespace {
 
 struct RunFiles {
     std::ofstream err, rpt, xmit, idx;
+    // Large stream buffers: the outputs of a run are several times the size
+    // of the billing file, and small writes would cost a system call each.
+    std::vector<char> bufs[4];
+    RunFiles() {
+        std::ofstream* files[4] = {&err, &rpt, &xmit, &idx};
+        for (int i = 0; i < 4; ++i) {
+            bufs[i].resize(1 << 20);
+            files[i]->rdbuf()->pubsetbuf(bufs[i].data(), static_cast<std::streamsize>(bufs[i].size()));
+        }
+    }
     std::string xmitTemp;  // the claim file is written here and renamed on success
 
     void closeAll() {

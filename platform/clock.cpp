@@ -16,7 +16,24 @@ std::time_t now() {
     return fn ? fn() : std::time(nullptr);
 }
 
+// Without TZ, the C library looks at /etc/localtime again on every mktime;
+// naming the zone file once keeps that off the per-claim path.
+void pinZoneOnce() {
+    static const bool pinned = [] {
+        if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
+        ::tzset();
+        return true;
+    }();
+    (void)pinned;
+}
+
+std::time_t makeTime(std::tm& tm) {
+    pinZoneOnce();
+    return ::mktime(&tm);
+}
+
 std::tm localTime(std::time_t t) {
+    pinZoneOnce();
     std::tm tm{};
     ::localtime_r(&t, &tm);
     return tm;
