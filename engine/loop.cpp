@@ -30,6 +30,8 @@ public:
     explicit StatusThrottle(vq::AppServices* app) : app_(app) {}
     void update(int bills, bool force = false) {
         if (!app_ || (bills == last_ && !force)) return;
+        // Look at the clock only now and then: this runs for every segment.
+        if (!force && (++calls_ & 63) != 0) return;
         auto t = std::chrono::steady_clock::now();
         if (!force && t - lastTime_ < std::chrono::milliseconds(200)) return;
         last_ = bills;
@@ -40,6 +42,7 @@ public:
 private:
     vq::AppServices* app_;
     int last_ = -1;
+    unsigned calls_ = 0;
     std::chrono::steady_clock::time_point lastTime_{};
 };
 }  // namespace

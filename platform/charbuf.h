@@ -14,7 +14,12 @@ public:
     void clear() { n_ = 0; }
     void put(const char* p, std::size_t len) {
         if (n_ + len > buf_.size()) buf_.resize((n_ + len) * 2 + 64);
-        std::memcpy(buf_.data() + n_, p, len);
+        char* d = buf_.data() + n_;
+        // Most pieces are a few bytes: a plain loop beats a call to memcpy.
+        if (len <= 16)
+            for (std::size_t i = 0; i < len; ++i) d[i] = p[i];
+        else
+            std::memcpy(d, p, len);
         n_ += len;
     }
     void put(std::string_view s) { put(s.data(), s.size()); }
