@@ -246,8 +246,8 @@ protected:
 
 TEST_F(PracticeTableTest, LoadsTrimmedRowsAndLooksThemUp) {
     EXPECT_FALSE(CCurPracticeTbl.loadFromFile()) << "no rows";
-    addPractice({"ALPHA", " Alpha Clinic ", " alpha ", "N", "", "12345*", "Y", " AlphaDb "});
-    addPractice({"BETA", "Beta", "beta", "Y", "INS9", "*", "N", "BetaDb"});
+    addPractice({"ALPHA", " Alpha Clinic ", " alpha ", "N", "", "12345*", "N", " AlphaDb "});
+    addPractice({"BETA", "Beta", "beta", "Y", "INS9", "*", "Y", "BetaDb"});
     ASSERT_TRUE(CCurPracticeTbl.loadFromFile());
     EXPECT_EQ(CCurPracticeTbl.getCount(), 2);
     EXPECT_EQ(CCurPracticeTbl.getSQLCatalog("ALPHA"), "AlphaDb");
@@ -255,8 +255,8 @@ TEST_F(PracticeTableTest, LoadsTrimmedRowsAndLooksThemUp) {
     EXPECT_EQ(CCurPracticeTbl.getSQLCatalog("alpha"), "AlphaDb") << "keys match whatever their case";
     EXPECT_EQ(CCurPracticeTbl.getFolder("NONE"), "");
     // The first row whose NPI pattern matches answers; "*" matches all.
-    EXPECT_EQ(CCurPracticeTbl.getRemoveCrossoverFlagfromNPI("1234567890"), "Y");
-    EXPECT_EQ(CCurPracticeTbl.getRemoveCrossoverFlagfromNPI("999"), "N");
+    EXPECT_EQ(CCurPracticeTbl.getRemoveCrossoverFlagfromNPI("1234567890"), "N");
+    EXPECT_EQ(CCurPracticeTbl.getRemoveCrossoverFlagfromNPI("999"), "Y");
     CCurPracticeTbl.reset();
     EXPECT_EQ(CCurPracticeTbl.getRemoveCrossoverFlagfromNPI("999"), "N");
     EXPECT_EQ(CCurPracticeTbl.getSQLCatalog("ALPHA"), "");
@@ -281,6 +281,17 @@ TEST_F(PracticeTableTest, DefaultPracticeAndLastInsurance) {
     EXPECT_EQ(CCurPracticeTbl.getDefaultPractice().sLastIns, "INS2");
     EXPECT_FALSE(CCurPracticeTbl.setLastIns("NOPE", "INS2"));
     EXPECT_EQ(rows("SELECT Practice FROM Practice WHERE lastIns = 'INS2'"), (vq::db::Rows{{"BETA"}}));
+}
+
+TEST_F(PracticeTableTest, HoldsAtMostFiveHundredPractices) {
+    vq::db::execute(*db->config(),
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 501) "
+                    "INSERT INTO Practice (Practice, sqlCatalog) SELECT 'P' || i, 'db' || i FROM n");
+    vqtest::LogCapture log;
+    ASSERT_TRUE(CCurPracticeTbl.loadFromFile());
+    EXPECT_EQ(CCurPracticeTbl.getCount(), ConfigPractice::kMaxPracticeRows);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("only the first 500"), std::string::npos) << log.lines[0];
 }
 
 TEST_F(PracticeTableTest, UnreachableDatabase) {
