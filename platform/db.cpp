@@ -36,9 +36,10 @@ std::string Dialect::procedureCall(std::string_view name, int nArgs) const {
     for (int i = 0; i < nArgs; ++i) args += i ? ", ?" : "?";
     switch (kind) {
         case Kind::Sqlite: return {};
-        case Kind::SqlServer: return "EXEC " + std::string(name) + (nArgs ? " " + args : "");
         // Our PostgreSQL procedures are functions returning void.
         case Kind::PostgreSql: return "SELECT " + std::string(name) + "(" + args + ")";
+        // The ODBC call escape: FreeTDS sends it as a remote procedure call.
+        case Kind::SqlServer:
         case Kind::Other: break;
     }
     return "{call " + std::string(name) + "(" + args + ")}";

@@ -25,7 +25,7 @@ TEST(Dialect, FormsThatDiffer) {
     EXPECT_EQ(ms.firstRowOnly("SELECT a FROM t ORDER BY a"), "SELECT TOP 1 a FROM t ORDER BY a");
     EXPECT_EQ(pg.firstRowOnly("SELECT a FROM t"), "SELECT a FROM t LIMIT 1");
     EXPECT_EQ(lite.procedureCall("dbo.P", 2), "");
-    EXPECT_EQ(ms.procedureCall("dbo.P", 2), "EXEC dbo.P ?, ?");
+    EXPECT_EQ(ms.procedureCall("dbo.P", 2), "{call dbo.P(?, ?)}");
     EXPECT_EQ(pg.procedureCall("dbo.P", 2), "SELECT dbo.P(?, ?)");
     EXPECT_EQ(pg.upsert("t", {"k"}, {"v"}),
               "INSERT INTO \"t\" (\"k\", \"v\") VALUES (?, ?) ON CONFLICT (\"k\") DO UPDATE SET \"v\" = excluded.\"v\"");
