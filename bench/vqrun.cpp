@@ -1,8 +1,11 @@
 // Headless driver of the "Process" road, for tests, the benchmark and
-// diagnosis: vqrun --data DIR --params FILE --out DIR BILLFILE
-// Loads the tables, checks the billing file, rewrites it one segment per
-// line (a blank ISA13 drawn from the tracker), copies it to ".cpy" and runs
-// the conversion; the outputs are named after the transmission id.
+// diagnosis: vqrun --data DIR [--config DIR] (--params FILE | --practice P
+// --ins I) --out DIR BILLFILE. The parameters come from a file of "TAG:
+// value" lines, or for a practice and insurance from the configuration
+// database named by the data folder's "connectionTable.ctl". Loads the
+// tables, checks the billing file, rewrites it one segment per line (a blank
+// ISA13 drawn from the tracker), copies it to ".cpy" and runs the
+// conversion; the outputs are named after the transmission id.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,22 +14,26 @@
 #include <vector>
 
 #include "config/cfgparam.h"
+#include "config/practice.h"
+#include "config/vqsql.h"
 #include "engine/billfile.h"
 #include "engine/binding.h"
 #include "engine/ctlload.h"
 #include "engine/loop.h"
+#include "engine/practice_db.h"
 #include "engine/report.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "procfn/registry.h"
+#include "tables/connection_info.h"
 #include "tables/globals.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vqrun --data DIR [--config DIR] --params FILE --out DIR BILLFILE\n"
+                 "usage: vqrun --data DIR [--config DIR] (--params FILE | --practice P --ins I) --out DIR BILLFILE\n"
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
                  "transmission id of the data folder's tracker.\n");
     return 2;
@@ -57,7 +64,7 @@ bool endsWith(const std::string& s, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, params, out, bill, config;
+    std::string data, params, out, bill, config, practice, ins;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& dst) {
@@ -69,20 +76,40 @@ int main(int argc, char** argv) {
         else if (a == "--params") { if (!next(params)) return usage(); }
         else if (a == "--out") { if (!next(out)) return usage(); }
         else if (a == "--config") { if (!next(config)) return usage(); }
+        else if (a == "--practice") { if (!next(practice)) return usage(); }
+        else if (a == "--ins") { if (!next(ins)) return usage(); }
         else if (!a.empty() && a[0] == '-') return usage();
         else bill = a;
     }
     if (data.empty()) data = vq::programFolder() + "data/";
-    if (bill.empty() || out.empty() || params.empty()) return usage();
+    bool fromDb = !practice.empty() || !ins.empty();
+    if (bill.empty() || out.empty() || (fromDb ? practice.empty() || ins.empty() || !params.empty() : params.empty()))
+        return usage();
 
     setDataFolder(CString(data));
-    std::vector<ConfigParam::CfgRecord> records;
     std::string err;
-    if (!vq::readTagValueFile(params, "c", records, &err)) {
-        std::fprintf(stderr, "vqrun: %s\n", err.c_str());
-        return 1;
+    if (fromDb) {
+        loadConnectionInfoTbl(sDfltConnectionInfoTblName);
+        sSelectedPractice = CString(practice);
+        sSelectedInsurance = CString(ins);
+        if (CConfigParam.loadFromFile(sSelectedPractice, sSelectedInsurance) != 0) {
+            std::string box;
+            if (takeConnectionFailure(box)) std::fprintf(stderr, "vqrun: Connection Error: %s\n", box.c_str());
+            else std::fprintf(stderr, "vqrun: no parameters for practice %s and insurance %s\n", practice.c_str(), ins.c_str());
+            return 1;
+        }
+        // The practice table gives the practice-management catalog; each
+        // run's table load reads it again.
+        setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
+    } else {
+        std::vector<ConfigParam::CfgRecord> records;
+        if (!vq::readTagValueFile(params, "c", records, &err)) {
+            std::fprintf(stderr, "vqrun: %s\n", err.c_str());
+            return 1;
+        }
+        CConfigParam.load("c", "", "", std::move(records));
     }
-    CConfigParam.load("c", "", "", std::move(records));
+    installPracticeDbHooks();
 
     initializeErrFnNameTbl();
     initializeProcFnNameTbl();

@@ -53,6 +53,16 @@ public:
     void load(const std::string& level, const std::string& practice, const std::string& insurance,
               std::vector<CfgRecord> records);
 
+    // The configuration database (one connection per call). Loaders answer
+    // 0 when rows were loaded and -1 otherwise; a connection failure leaves
+    // the set as it was and is kept for the caller (takeConnectionFailure).
+    // saveToFile writes the records of the current level in one
+    // transaction: all of them, or none when it answers false.
+    int loadFromFile(const CString& practice, const CString& insurance);
+    int loadInsOverrides(const CString& insurance);
+    int loadSystemOverrides();
+    bool saveToFile();
+
     int count() const { return static_cast<int>(records_.size()); }
     // Changes whenever any value of the set may have changed; lets hot paths
     // cache what they derive from the parameters.

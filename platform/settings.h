@@ -1,0 +1,46 @@
+// Program settings: values a site may change that are not parameters of a
+// practice. Each key and its default is written once, here; every setting is
+// a typed getter/setter pair.
+//
+// The values live in a SettingsStore. The desktop program installs one over
+// its profile settings; headless runs and tests use the built-in in-memory
+// store, which starts empty, so every getter answers its default.
+#pragma once
+
+#include <string>
+
+namespace vq {
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // False when the key holds no value.
+    virtual bool read(const std::string& key, std::string& value) const = 0;
+    virtual void write(const std::string& key, const std::string& value) = 0;
+};
+
+// Installs the store every accessor uses; nullptr goes back to the built-in
+// in-memory store. The store must outlive its use.
+void setSettingsStore(SettingsStore* store);
+// Empties the built-in store (tests).
+void resetSettings();
+
+namespace settings {
+
+// Shift added (modulo 256) to every character code of the scrambled
+// password in "connectionTable.ctl" to unscramble it. The tool that writes
+// the file uses the same value.
+int connectionPasswordShift();
+void setConnectionPasswordShift(int shift);
+
+// Login of the practice-management database.
+std::string practiceDbLogin();
+void setPracticeDbLogin(const std::string& login);
+
+// ODBC driver of server databases: a name registered with unixODBC or the
+// path of a driver library.
+std::string odbcDriver();
+void setOdbcDriver(const std::string& driver);
+
+}  // namespace settings
+}  // namespace vq
