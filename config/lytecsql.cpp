@@ -355,6 +355,19 @@ bool CLytecSqlHandler::findProcedureInBill(const CString& bill, const CString& p
     return false;
 }
 
+namespace {
+// A paid amount as the practice system stores it (payments negative) turned
+// into the amount the claim carries.
+bool takePaidAmount(const CString& value, CString& amount, CString& msg) {
+    amount = value;
+    if (!CLytecSqlHandler::reverseCurrencySign(amount)) {
+        msg = "The amount " + amount + " is not a number";
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool CLytecSqlHandler::getLinePaySQL(const CString& bill, const CString& uniqueID, CString& amount, CString& msg,
                                      const CString& type, const CString& primaryOnly) {
     if (!ensureOpen()) {
@@ -404,14 +417,7 @@ bool CLytecSqlHandler::getLinePaySQL(const CString& bill, const CString& uniqueI
         q.number(bill).number(uniqueID).number(bill);
         cmd = describe(sql(q.text), q.shown);
         g = getDollarAmountUsingSQL(q, value, "D", err);
-        if (g == Got::Value) {
-            amount = value;
-            if (!reverseCurrencySign(amount)) {
-                msg = "The amount " + amount + " is not a number";
-                return false;
-            }
-            return true;
-        }
+        if (g == Got::Value) return takePaidAmount(value, amount, msg);
     }
     amount = kNoAmount;
     if (g == Got::Error) {
@@ -463,14 +469,7 @@ bool CLytecSqlHandler::getBillPaidSQL(const CString& bill, CString& amount, CStr
             q.number(bill);
             cmd = describe(sql(q.text), q.shown);
             g = getDollarAmountUsingSQL(q, value, "D", err);
-            if (g == Got::Value) {
-                amount = value;
-                if (!reverseCurrencySign(amount)) {
-                    msg = "The amount " + amount + " is not a number";
-                    return false;
-                }
-                return true;
-            }
+            if (g == Got::Value) return takePaidAmount(value, amount, msg);
         }
     }
     amount = kNoAmount;

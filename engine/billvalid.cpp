@@ -265,18 +265,26 @@ int CBillFile::preProcess(const CString& sTransIDFileName) {
 
 // ---------------------------------------------------------------- the tracker
 
+namespace {
+// Reads the tracker's line while lock holds it; failures are logged.
+bool lockAndReadTracker(const std::string& name, TrackerLock& lock, std::string& line) {
+    if (!lock.locked()) {
+        outputSystemError(CString("Cannot lock Transmission ID tracking file: " + name));
+        return false;
+    }
+    if (!readTrackerLine(name, line)) {
+        outputSystemError(CString("Cannot read Transmission ID tracking file: " + name));
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
 CString CBillFile::getNextTransID(const CString& sTransIDFileName) {
     const std::string name = sTransIDFileName.str();
     TrackerLock lock(name);
-    if (!lock.locked()) {
-        outputSystemError(CString("Cannot lock Transmission ID tracking file: " + name));
-        return {};
-    }
     std::string line;
-    if (!readTrackerLine(name, line)) {
-        outputSystemError(CString("Cannot read Transmission ID tracking file: " + name));
-        return {};
-    }
+    if (!lockAndReadTracker(name, lock, line)) return {};
     unsigned long long last = 0;
     if (!parseTrackerNumber(line, last)) {
         outputSystemError(CString("Transmission ID tracking file does not hold a number: " + name));
@@ -294,15 +302,8 @@ CString CBillFile::getNextTransID(const CString& sTransIDFileName) {
 CString CBillFile::resetTransID(const CString& sTransIDFileName, CString& sTranID) {
     const std::string name = sTransIDFileName.str();
     TrackerLock lock(name);
-    if (!lock.locked()) {
-        outputSystemError(CString("Cannot lock Transmission ID tracking file: " + name));
-        return {};
-    }
     std::string line;
-    if (!readTrackerLine(name, line)) {
-        outputSystemError(CString("Cannot read Transmission ID tracking file: " + name));
-        return {};
-    }
+    if (!lockAndReadTracker(name, lock, line)) return {};
     if (sTranID == "LOOK") {
         sTranID = CString(line);
         return sTranID;
