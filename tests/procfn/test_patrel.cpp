@@ -173,3 +173,36 @@ TEST_F(PatRelTest, RemitAdjustModeLeavesTheFlaggedFunctionsOut) {
     EXPECT_EQ(runBound("SETPATRELFORHL", "v"), "0");
     EXPECT_EQ(runBound("SETSBRPATREL", "v"), "18");
 }
+
+namespace {
+
+// Stands in for the bill's own claim variables: <PATREL> := CLM01.
+void patRelFromClaimNo(CString& v) {
+    CString entry = "<PATREL>" + v;
+    addVarSubEntry(entry);
+}
+
+}  // namespace
+
+TEST_F(PatRelTest, SelfInsuredBillLosesThePatientSegmentInTheClaimFile) {
+    static const ProcFnEntry stand[] = {VQ_PROCFN("PATRELFROMCLAIMNO", patRelFromClaimNo, PF_NONE)};
+    vqtest::ensureNameTables();
+    addProcFnNames(stand, 1);
+    vqtest::loadParams({{"VERSIONSETTING", "SET12", "c"}});
+    std::string table = std::string(vqtest::kStdSegTable) + "60,PAT,-,-,-,-,-,-,-\n";
+    vqtest::EngineRun env(vqtest::segmentIdFile(
+        std::string(vqtest::kStdProcs) + "19:1:0:PATRELFROMCLAIMNO\n60:1:0:DELETEIFNOTSELF\n", "", table));
+    auto withPat = [](std::string b) { return b.insert(b.find("SE*"), "PAT*19~"), b; };
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~" + withPat(vqtest::bill("18")) +
+            withPat(vqtest::bill("19")) + "GE*2*1~IEA*1*000000777~");
+    std::vector<std::string> pats;
+    for (const std::string& s : vqtest::segments(env.claim()))
+        if (s.rfind("PAT*", 0) == 0) pats.push_back(s);
+    // Only the claim whose patient is not the insured keeps it.
+    EXPECT_EQ(pats, std::vector<std::string>{"PAT*19"});
+    // The dropped segment gets no index line either.
+    std::string idx = env.index();
+    std::size_t first = idx.find("PAT*19");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(idx.find("PAT*19", first + 1), std::string::npos);
+}
