@@ -11,6 +11,10 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> patRelFns();
+std::span<const ProcFnEntry> wcAutoFns();
+std::span<const ProcFnEntry> deletionFns();
+std::span<const ProcFnEntry> versionRuleFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
