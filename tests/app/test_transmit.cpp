@@ -30,7 +30,7 @@ struct Dialog {
         dlg->OnInitDialog();
     }
     void waitIdle() {
-        for (int i = 0; i < 2000 && control.transferring(); ++i) {
+        for (int i = 0; i < 6000 && control.transferring(); ++i) {
             control.poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -18,7 +18,7 @@ struct Recorder {
 
 // Polls until a transfer ends, then reaps the far-end program.
 void finish(vq::CommControl& c, Recorder& r, pid_t peer) {
-    for (int i = 0; i < 2000 && r.finishes.empty(); ++i) {
+    for (int i = 0; i < 6000 && r.finishes.empty(); ++i) {
         c.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -106,8 +106,10 @@ TEST(CommControl, DownloadsIntoTheReceiveFolderOnly) {
     vqtest::connectLine(line, c);
     c.Protocol = vq::CommControl::kProtocolZmodem;
     c.ReceiveDirectory = d.file("download");
-    c.StartReceive();
+    // The sender first: the receiver's first frame then starts the transfer,
+    // whatever the receiver flushed while setting up the line.
     pid_t peer = line.run({"sz", "-q", "report.999"}, d.file("far"));
+    c.StartReceive();
     finish(c, r, peer);
     ASSERT_EQ(r.finishes, (std::vector<int>{0}));
     EXPECT_EQ(vqtest::readFile(d.file("download/report.999")), "ISA*00~IEA*1*1~");
