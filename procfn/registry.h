@@ -11,6 +11,9 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> drugDataFns();
+std::span<const ProcFnEntry> claimAdjustFns();
+std::span<const ProcFnEntry> diagnosisFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
