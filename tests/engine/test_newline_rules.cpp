@@ -270,6 +270,13 @@ const char* kDrugRecord =
     "22,2,5,1,T,UN,\n"
     "<END_NEW_LINE>\n";
 
+// Leaves <NDCCODE> held and empty, so an inserted LIN (id 62) would name
+// record 22 again if inserted segments were asked about.
+void holdEmptyNdcCode(CString&) {
+    CString e("<NDCCODE>");
+    addVarSubEntry(e);
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::size_t s = 0;
@@ -283,8 +290,11 @@ TEST_F(NewLineRulesTest, SegmentLoopInsertsTheRecordAfterItsTrigger) {
     vqtest::loadParams({{"DME", "Y", "c"}});
     // The quantity of the service line is saved, and the inserted CTP goes
     // through its own bindings like a segment of the file.
+    static const ProcFnEntry testFns[] = {VQ_PROCFN("HOLDEMPTYNDCCODE", holdEmptyNdcCode, PF_NONE)};
+    vqtest::ensureNameTables();
+    addProcFnNames(testFns, 1);
     std::string procs = std::string(vqtest::kStdProcs) + "70:1:0:OUTPUTSEGCNT\n254:4:0:SAVEASNDCUNITS\n" +
-                        "64:3:0:SETNDCUNITPRICE\n";
+                        "254:1:0:HOLDEMPTYNDCCODE\n64:3:0:SETNDCUNITPRICE\n";
     vqtest::EngineRun env(vqtest::segmentIdFile(procs, "", kSegTable));
     loadNewLineTable(CString(env.dir.write("data/newlinetbl.ctl", kDrugRecord)));
     installNewLineHooks();
