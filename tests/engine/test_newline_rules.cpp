@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/newline_rules.h"
+
+#include "engine/ctlload.h"
 #include "engine/report.h"
 #include "engine/state.h"
 #include "support/engine_env.h"
@@ -172,6 +174,12 @@ TEST_F(NewLineRulesTest, CoinsuranceLineStoresTheRest) {
     EXPECT_EQ(trigger(100), 0);
     EXPECT_EQ(getVarValue("<COINSAFTERDED>"), "NOT FOUND");
     EXPECT_FALSE(bDeductPlusCoins);
+    // A rest left from one run inserts nothing into the next.
+    apply({.remainingCoIns = "3"});
+    bDeductPlusCoins = true;
+    resetAllVar();
+    EXPECT_EQ(trigger(100), 0);
+    EXPECT_FALSE(bDeductPlusCoins);
 }
 
 TEST_F(NewLineRulesTest, AdjudicationDateFromDatabaseOrToday) {
@@ -296,8 +304,9 @@ TEST_F(NewLineRulesTest, SegmentLoopInsertsTheRecordAfterItsTrigger) {
     std::string procs = std::string(vqtest::kStdProcs) + "70:1:0:OUTPUTSEGCNT\n254:4:0:SAVEASNDCUNITS\n" +
                         "254:1:0:HOLDEMPTYNDCCODE\n64:3:0:SETNDCUNITPRICE\n";
     vqtest::EngineRun env(vqtest::segmentIdFile(procs, "", kSegTable));
-    loadNewLineTable(CString(env.dir.write("data/newlinetbl.ctl", kDrugRecord)));
-    installNewLineHooks();
+    // The run's table load reads the new-line table and plugs the rules in.
+    env.dir.write("data/newlinetbl.ctl", kDrugRecord);
+    loadCtlTbl();
 
     std::string bill2 = vqtest::bill("B2", "20");
     bill2.replace(bill2.find("SV1*HC:99213*20*UN*1"), 20, "SV1*HC:J3490*20*UN*3");
