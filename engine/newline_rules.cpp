@@ -26,7 +26,8 @@ const std::bitset<kMaxSegIDs> kTriggerIds = [] {
     return b;
 }();
 
-// Record 23 for a secondary claim of a tertiary payer, else record 4.
+// The adjustment line of a zero-filled or under-allowed service line:
+// record 23 when <PSTLEVEL> is "S" and <PRIMFLAG> is "T", else record 4.
 int pstLevelPrimFlagRecord() {
     return getVarValue("<PSTLEVEL>") == "S" && getVarValue("<PRIMFLAG>") == "T" ? 23 : 4;
 }
