@@ -9,6 +9,9 @@ std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
         wcAutoFns(),
         deletionFns(),
         versionRuleFns(),
+        drugDataFns(),
+        claimAdjustFns(),
+        diagnosisFns(),
     };
 }
 

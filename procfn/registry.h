@@ -15,6 +15,9 @@ std::span<const ProcFnEntry> patRelFns();
 std::span<const ProcFnEntry> wcAutoFns();
 std::span<const ProcFnEntry> deletionFns();
 std::span<const ProcFnEntry> versionRuleFns();
+std::span<const ProcFnEntry> drugDataFns();
+std::span<const ProcFnEntry> claimAdjustFns();
+std::span<const ProcFnEntry> diagnosisFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
