@@ -11,6 +11,9 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> providerNpiFns();
+std::span<const ProcFnEntry> providerIdFns();
+std::span<const ProcFnEntry> providerLicFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
