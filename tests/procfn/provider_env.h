@@ -12,6 +12,7 @@
 #include "engine/state.h"
 #include "procfn/procfn_env.h"
 #include "procfn/provids.h"
+#include "procfn/provlookup.h"
 #include "procfn/provlic.h"
 #include "procfn/provnpi.h"
 #include "support/testenv.h"
