@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/loop.h"
 #include "procfn/provider_env.h"
 
 using vqtest::callFn;
@@ -208,4 +209,40 @@ TEST(ProviderLicRegistry, FamilyHoldsEveryKey) {
     initializeProcFnNameTbl();
     EXPECT_NE(lookupProcFn("SETPROVLICTYPE"), nullptr);
     EXPECT_NE(lookupProcFn("STRIPLICENSEPREFIX"), nullptr);
+}
+
+TEST_F(ProviderLicTest, RemitAdjustModeLeavesQualifiersButFlagsNoNpi) {
+    // SETPROVLICTYPE on element 1 and SETNONPIFLAG on element 2 of one
+    // segment, run through the engine as a control file would bind them.
+    auto bind = [](int elem, const char* key) {
+        const ProcFnEntry* e = lookupProcFnEntry(key);
+        EXPECT_NE(e, nullptr) << key;
+        ProcPos p;
+        p.elem = elem;
+        p.comp = 0;
+        p.fn[0] = e ? e->fn : nullptr;
+        p.flags[0] = e ? e->flags : 0u;
+        p.n = e ? 1 : 0;
+        return p;
+    };
+    initializeProcFnNameTbl();
+    stSegBindings[13].proc = {bind(1, "SETPROVLICTYPE"), bind(2, "SETNONPIFLAG")};
+    Segment seg;
+    seg.iSegID = 13;
+    seg.sSegTag = "REF";
+    seg[1][0] = "CHANGELBAB1234";
+    seg[2][0] = "MDAB1234";
+    setParams({});
+    iSavedLicCharStrip = 3;
+    bRemitToAdjust = true;
+    processSegment(seg);
+    EXPECT_EQ(seg[1][0], "CHANGELBAB1234");
+    EXPECT_EQ(iSavedLicCharStrip, 3);
+    EXPECT_TRUE(bNoNPI);
+    bRemitToAdjust = false;
+    processSegment(seg);
+    EXPECT_EQ(seg[1][0], "0B");
+    EXPECT_EQ(iSavedLicCharStrip, 2);
+    EXPECT_FALSE(bNoNPI);
+    clearBindings();
 }
