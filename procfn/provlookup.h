@@ -2,9 +2,8 @@
 // the payer key of the payer-type and licence-type tables, and the
 // replacement-table lookup under a function's key.
 //
-// They live in their own namespace so that the provider families do not
-// depend on the link order of the families that also define them; both
-// follow the same rules.
+// They sit in a namespace of their own so that they cannot collide with the
+// payer and replacement families' versions of the same rules.
 #pragma once
 
 #include "platform/CString.h"

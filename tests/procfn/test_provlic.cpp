@@ -246,3 +246,13 @@ TEST_F(ProviderLicTest, RemitAdjustModeLeavesQualifiersButFlagsNoNpi) {
     EXPECT_FALSE(bNoNPI);
     clearBindings();
 }
+
+TEST_F(ProviderLicTest, ReloadedTableReplacesTheLicenceCodeIndex) {
+    setParams({});
+    EXPECT_EQ(callFn("SETPROVLICTYPE", "CHANGENBXY99"), "1B");
+    loadTables({.licType = "N,*,*,*,*,2B,0\n"});
+    EXPECT_EQ(callFn("SETPROVLICTYPE", "CHANGENBAB99"), "2B");
+    EXPECT_EQ(callFn("SETPROVLICTYPE", "CHANGELBAB1234"), "CHANGELBAB1234");
+    clearRefTables();
+    EXPECT_EQ(callFn("SETPROVLICTYPE", "CHANGENBAB99"), "CHANGENBAB99");
+}
