@@ -185,7 +185,8 @@ void loadProvLicTypeTbl(CString fileName) {
                     {T(&R::sLicCode), T(&R::sPayorPattern), T(&R::sInsName), T(&R::sIDPattern), T(&R::sIDLength),
                      T(&R::sLicType), T(&R::sStripCount)},
                     stProvLicTypeTbl);
-    for (int i = 0; i < stProvLicTypeTbl.count; ++i) stProvLicTypeTbl.byLicCode[stProvLicTypeTbl[i].sLicCode.str()].push_back(i);
+    for (int i = 0; i < stProvLicTypeTbl.count; ++i)
+        stProvLicTypeTbl.byLicCode[stProvLicTypeTbl[i].sLicCode.str()].push_back(i);
 }
 
 void loadVersionTbl(CString fileName) {
