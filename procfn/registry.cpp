@@ -1,5 +1,8 @@
 #include "procfn/registry.h"
 
+#include "engine/newline_rules.h"
+#include "procfn/provnpi.h"
+
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
     return {
         claimStateFns(),
@@ -12,9 +15,16 @@ std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
         drugDataFns(),
         claimAdjustFns(),
         diagnosisFns(),
+        providerNpiFns(),
+        providerIdFns(),
+        providerLicFns(),
     };
 }
 
 void initializeProcFnNameTbl() {
     for (auto family : allProcFnFamilies()) addProcFnNames(family.data(), static_cast<int>(family.size()));
+    // The new-line rules ask the provider family for the referring NPI.
+    NewLineRuleHooks hooks;
+    hooks.findRefProvNPIValue = findRefProvNPIValue;
+    setNewLineRuleHooks(hooks);
 }

@@ -18,6 +18,9 @@ std::span<const ProcFnEntry> versionRuleFns();
 std::span<const ProcFnEntry> drugDataFns();
 std::span<const ProcFnEntry> claimAdjustFns();
 std::span<const ProcFnEntry> diagnosisFns();
+std::span<const ProcFnEntry> providerNpiFns();
+std::span<const ProcFnEntry> providerIdFns();
+std::span<const ProcFnEntry> providerLicFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();

@@ -5,6 +5,7 @@
 #include "config/cfgparam.h"
 #include "engine/claimtests.h"
 #include "engine/state.h"
+#include "procfn/provnpi.h"
 #include "procfn/registry.h"
 #include "tables/directive.h"
 #include "tables/reftables.h"
@@ -20,25 +21,6 @@ bool isClinic5010() { return insType() == "MCDC" && is5010File(); }
 // list, and a list is in use.
 bool isNoNPIClinicClaim() {
     return CCNoNPITbl.matchValue(varValue("<BILLPROVID>")) && !param("NONPITBL").IsEmpty() && isClinic5010();
-}
-
-// The version-table lookup of a provider id: key becomes the identifier
-// (true), or the "... was empty." text when the bill lacks it or it is
-// empty, or stays the key when the table has no row for the version (both
-// false). An empty VERSIONSETTING searches the SET11 rows.
-bool lookupVersionVar(CString& key) {
-    CString version = param("VERSIONSETTING");
-    if (version.IsEmpty()) version = "SET11";
-    const VersionRow* row = findVersionRow(version, key);
-    if (!row) return false;
-    CString name = "<" + row->sVarName + ">";
-    CString text = varValue(name);
-    if (!varIsPresent(name) || text.IsEmpty()) {
-        key = "Value for " + row->sVarName + " was empty.";
-        return false;
-    }
-    key = text;
-    return true;
 }
 
 void setToDif5010(CString& v) {
@@ -83,7 +65,7 @@ void setLUasG2(CString& v) {
 void resetLocatorProvID(CString& v) {
     if (!isNoNPIClinicClaim()) return;
     CString id = "FINDLEGPROV";
-    lookupVersionVar(id);
+    getNPIVal(id);  // the version-table lookup of the provider family
     v = id + v;
 }
 
