@@ -11,6 +11,9 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> payerFns();
+std::span<const ProcFnEntry> tableMatchFns();
+std::span<const ProcFnEntry> overrideFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
