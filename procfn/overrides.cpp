@@ -54,7 +54,10 @@ void setEPSDTYN(CString& v) {
 }
 
 // A line authorisation equal to the claim's is dropped with its segment.
+// Both numbers must be known: two absent variables prove nothing, and
+// dropping the line's authorisation then would lose it.
 void deleteIfSameAuth(CString& v) {
+    if (!varIsPresent("<DETLVLAUTHNO>") || !varIsPresent("<CLMLVLAUTHNO>")) return;
     if (varValue("<DETLVLAUTHNO>") == varValue("<CLMLVLAUTHNO>")) v = "<<";
 }
 

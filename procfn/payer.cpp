@@ -15,6 +15,7 @@
 #include "procfn/envelope.h"
 #include "procfn/registry.h"
 #include "tables/reftables.h"
+#include "tables/varsub.h"
 
 namespace {
 
@@ -46,9 +47,12 @@ void setSpecialProcPayorID(CString& v) {
     if (varSubstituted("<SPECPROC>") == "PAYR") v = varSubstituted("<INSCUST15>");
 }
 
+// "ACTUAL" asks for the bill's own payer id. A bill without one gets the
+// configured receiver id like an empty element, never the text "NOT FOUND"
+// as the payer id of the claim.
 void setNM109_40_Then_GS03(CString& v) {
     if (v == "ACTUAL") {
-        v = varValue("<PAYORID>");
+        v = getVarValueN("<PAYORID>");
         insertConfigPrefix(v);
     }
     if (v.IsEmpty()) v = param("RECNAME_NM109_40");

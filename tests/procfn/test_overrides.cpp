@@ -118,7 +118,9 @@ TEST_F(OverridesTest, IndicatorsFromClaimVariables) {
         {"DELETEIFSAMEAUTH", {"<DETLVLAUTHNO>A1", "<CLMLVLAUTHNO>A1"}, "<<"},
         {"DELETEIFSAMEAUTH", {"<DETLVLAUTHNO>A1", "<CLMLVLAUTHNO>A2"}, "N"},
         {"DELETEIFSAMEAUTH", {"<DETLVLAUTHNO>A1"}, "N"},
-        {"DELETEIFSAMEAUTH", {}, "<<"},  // "NOT FOUND" equals "NOT FOUND"
+        // Neither number known: nothing proves a repeat, the line keeps its own.
+        {"DELETEIFSAMEAUTH", {}, "N"},
+        {"DELETEIFSAMEAUTH", {"<CLMLVLAUTHNO>A1"}, "N"},
         {"DELETEIFSAMEAUTH", {"<DETLVLAUTHNO>", "<CLMLVLAUTHNO>"}, "<<"},
     };
     for (const Case& c : cases) {

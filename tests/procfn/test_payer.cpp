@@ -109,8 +109,9 @@ TEST_F(PayerTest, ReceiverIdFromThePayerOrTheReceiverParameters) {
         {"", {}, {}, ""},
         {"ACTUAL", {"<PAYORID>12345"}, both, "12345"},
         {"ACTUAL", {"<PAYORID>PREFIX77"}, {{"PREFIX", "bc"}}, "BC77"},
-        // Absent payer id: the text "NOT FOUND" is not empty, so no fallback.
-        {"ACTUAL", {}, both, "NOT FOUND"},
+        // A bill without a payer id gets the receiver id, not "NOT FOUND".
+        {"ACTUAL", {}, both, "NM1REC"},
+        {"ACTUAL", {}, {}, ""},
         // A present but empty payer id falls back.
         {"ACTUAL", {"<PAYORID>"}, both, "NM1REC"},
     };
