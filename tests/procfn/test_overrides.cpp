@@ -65,7 +65,7 @@ TEST_F(OverridesTest, PhysicalAddressOverridesOn5010Only) {
 }
 
 TEST_F(OverridesTest, SecondAddressLineFollowsTheFirst) {
-    struct Case { const char* spec; Params params; const char* out; };
+    struct Case { const char* specID; Params params; const char* out; };
     const Case cases[] = {
         {k5010, {{"PHYSICALADD1", "1 MAIN"}, {"PHYSICALADD2", "Suite 2"}}, "SUITE 2"},
         {k5010, {{"PHYSICALADD1", "1 MAIN"}}, ""},  // the file's second line goes with its first
@@ -74,7 +74,7 @@ TEST_F(OverridesTest, SecondAddressLineFollowsTheFirst) {
     };
     for (const Case& c : cases) {
         Params p = c.params;
-        p.push_back({"SPECID", c.spec});
+        p.push_back({"SPECID", c.specID});
         setParams(p);
         EXPECT_EQ(callFn("SETPHYSADDRESS2OVERRIDE", "FILE"), c.out);
     }
@@ -82,7 +82,7 @@ TEST_F(OverridesTest, SecondAddressLineFollowsTheFirst) {
 
 TEST_F(OverridesTest, LineNoteRequiredByProcedureCode) {
     const char* kNoNote = "error - no note found for CPT that requires it ";
-    struct Case { const char* spec; std::vector<const char*> rows; Vars vars; const char* out; };
+    struct Case { const char* specID; std::vector<const char*> rows; Vars vars; const char* out; };
     const Case cases[] = {
         {k5010, {"J3490", "J9*"}, {"<CPT>J3490", "<DETNOTE>drug x"}, "DRUG X"},
         {k5010, {"J3490", "J9*"}, {"<CPT>J9100", "<DETNOTE>"}, kNoNote},
@@ -94,7 +94,7 @@ TEST_F(OverridesTest, LineNoteRequiredByProcedureCode) {
         {k5010, {}, {"<CPT>J3490"}, "IN"},
     };
     for (const Case& c : cases) {
-        setParams({{"SPECID", c.spec}});
+        setParams({{"SPECID", c.specID}});
         stCPTInfoDefTbl.clear();
         for (const char* r : c.rows) stCPTInfoDefTbl.rows.push_back(CPTInfoRow{r});
         stCPTInfoDefTbl.count = static_cast<int>(stCPTInfoDefTbl.rows.size());

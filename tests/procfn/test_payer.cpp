@@ -161,7 +161,7 @@ TEST_F(PayerTest, SpecialProcedurePayer) {
 
 TEST_F(PayerTest, PayerTypesFromThePayerTable) {
     payorRows({{"INS9*", "CI", "MB"}, {"PRIM7WC", "WC", "OT"}, {"*AM", "AM", "AU"}});
-    struct Case { const char* spec; const char* ins; const char* key; Vars vars; const char* in; const char* out; };
+    struct Case { const char* specID; const char* ins; const char* key; Vars vars; const char* in; const char* out; };
     const Case cases[] = {
         {"005010X222A1", "COMM", "SETPAYORTYPE", {"<INSCUST10>WC"}, "CHANGEI", "CI"},
         {"005010X222A1", "COMM", "SETPAYORTYPE", {"<INSCUST10>WC"}, "CHANGEO", "WC"},
@@ -176,10 +176,10 @@ TEST_F(PayerTest, PayerTypesFromThePayerTable) {
         {"004010X098A1", "MCDP", "ADDPRIMPAYORTYPE", {"<INSCUST10>WC"}, "ZZ", "ZZ"},
     };
     for (const Case& c : cases) {
-        setParams({{"SPECID", c.spec}, {"INSTYPE", c.ins}, {"USEINSPAYORID", "Y"}, {"INSPAYORID", "ins9"},
+        setParams({{"SPECID", c.specID}, {"INSTYPE", c.ins}, {"USEINSPAYORID", "Y"}, {"INSPAYORID", "ins9"},
                    {"USEPRIMPAYORID", "Y"}, {"PRIMPAYORID", "prim7"}});
         setVars(c.vars);
-        EXPECT_EQ(callFn(c.key, c.in), c.out) << c.key << " " << c.in << " " << c.spec;
+        EXPECT_EQ(callFn(c.key, c.in), c.out) << c.key << " " << c.in << " " << c.specID;
     }
 }
 
