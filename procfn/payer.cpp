@@ -150,13 +150,17 @@ bool midnightOf(const CString& date, std::time_t& out) {
 }
 
 // Service date of the claim: element 3 of the first date segment (id 15 or
-// 13) after the current one, read without consuming the billing file.
+// 13) after the current one, read without consuming the billing file. The
+// search ends with the claim: another claim's date is not this claim's, and
+// a claim without one must not read the rest of the file.
 bool peekServiceDate(CString& date) {
     if (!CCurBillFile.isOpen()) return false;
     CCurBillFile.saveSeg();
     Segment seg;
     bool found = false;
     while (CCurBillFile.peekNxtSeg(seg, 0) > 0) {
+        if (seg.sSegTag == "CLM" || seg.iSegID == SEGID_SE || seg.iSegID == SEGID_GE || seg.iSegID == SEGID_IEA)
+            break;
         if (seg.iSegID == 15 || seg.iSegID == 13) {
             date = seg[3][0];
             found = true;

@@ -290,7 +290,9 @@ TEST_F(NinetyDayTest, IndicatorFromTheLookAheadDateOrTheBill) {
         {"UTC", jan1Utc + ninety, "DTP*472*RD8*20230101-20230131~", {}, "1", "1"},  // a range's first date
         {"UTC", jan1Utc + ninety, "DTP*472*D8*2023010~", {}, "", ""},  // too short
         {"UTC", jan1Utc + ninety, "DTP*472*D8*20230231~", {}, "", ""}, // no such day
-        {"UTC", jan1Utc + ninety, "", {}, "", ""},                     // no date segment before the end
+        {"UTC", jan1Utc + ninety, "", {}, "", ""},                     // no date segment in the claim
+        // The next claim's date is not the first claim's; the second (last) claim has it.
+        {"UTC", jan1Utc + ninety, "CLM*C2*10***11:B:1~" + dtp, {}, "", "1"},
         {"UTC", jan1Utc + ninety, dtp, {"<PRIMFLAG>S"}, "2", "2"},
         {"UTC", jan1Utc + ninety, dtp, {"<PRIMFLAG>P"}, "1", "1"},
         {"UTC", jan1Utc, dtp, {"<TIMELY>7"}, "7", "7"},
