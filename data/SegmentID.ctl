@@ -97,6 +97,10 @@
 71:1:0:RESETFIRSTCLAIM          // a bill starts with no claim total compared
 24:2:0:SETDETAILCHARGE          // SV102 adds to the claim's line total
 70:1:0:SAVEPREVIOUSCLAIMCHARGE  // so SE compares the bill's last claim
+// Payer ids: the payer's NM109 is the claim's payer id (shown in the index
+// prefix); the payer's name is kept for the licence-type rules.
+12:9:0:SETPAYORID
+12:3:0:SAVEINSNAME
 <END_SEG_PROC_FN_TABLE>
 
 // segment id : element : component : check function : message

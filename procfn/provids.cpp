@@ -7,7 +7,8 @@
 #include "config/cfgparam.h"
 #include "engine/claimtests.h"
 #include "engine/state.h"
-#include "procfn/provlookup.h"
+#include "procfn/payer.h"
+#include "procfn/tablematch.h"
 #include "procfn/provnpi.h"
 #include "procfn/registry.h"
 #include "tables/reftables.h"
@@ -135,7 +136,7 @@ void fromSupervisingBase(CString& v, const char* key, const char* providerVar, c
         return;
     }
     if (sSupervisingSegBase == "PROVIDER") v = providerVarValue(providerVar);
-    vqprov::globalReplacementControl(key, v);
+    globalReplacementControl(key, v);
 }
 
 void setBillProvLastRpl(CString& v) { fromSupervisingBase(v, "SETBILLPROVLASTRPL", "<BPROVLAST>", "<SUPERLAST>"); }

@@ -10,7 +10,8 @@
 #include "engine/billfile.h"
 #include "engine/claimtests.h"
 #include "engine/state.h"
-#include "procfn/provlookup.h"
+#include "procfn/payer.h"
+#include "procfn/tablematch.h"
 #include "procfn/provnpi.h"
 #include "procfn/registry.h"
 #include "tables/directive.h"
@@ -20,7 +21,7 @@
 int iSavedLicCharStrip = 0;
 
 bool findProvLicType(CString identifier, CString code, CString selector, CString& licType, CString& strip) {
-    vqprov::getMatchPayor(selector);
+    getMatchPayor(selector);
     const CString& payerKey = selector;
     for (int i : stProvLicTypeTbl.rowsOfCode(code)) {
         const ProvLicTypeRow& row = stProvLicTypeTbl[i];

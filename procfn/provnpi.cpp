@@ -6,7 +6,8 @@
 #include "engine/billfile.h"
 #include "engine/claimtests.h"
 #include "engine/state.h"
-#include "procfn/provlookup.h"
+#include "procfn/payer.h"
+#include "procfn/tablematch.h"
 #include "procfn/registry.h"
 #include "tables/directive.h"
 #include "tables/reftables.h"
@@ -258,7 +259,7 @@ void setRefNPIRendProv(CString& v) {
 }
 
 void setRefNPIBillProvInsIDRpl(CString& v) {
-    if (sSavedIDType == "XX") vqprov::globalReplacementControl("SETREFNPIBILLPROVINSIDRPL", v);
+    if (sSavedIDType == "XX") globalReplacementControl("SETREFNPIBILLPROVINSIDRPL", v);
 }
 
 void setFacilityLegacyID(CString& v) {

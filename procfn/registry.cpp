@@ -18,6 +18,9 @@ std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
         providerNpiFns(),
         providerIdFns(),
         providerLicFns(),
+        payerFns(),
+        tableMatchFns(),
+        overrideFns(),
     };
 }
 

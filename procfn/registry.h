@@ -21,6 +21,9 @@ std::span<const ProcFnEntry> diagnosisFns();
 std::span<const ProcFnEntry> providerNpiFns();
 std::span<const ProcFnEntry> providerIdFns();
 std::span<const ProcFnEntry> providerLicFns();
+std::span<const ProcFnEntry> payerFns();
+std::span<const ProcFnEntry> tableMatchFns();
+std::span<const ProcFnEntry> overrideFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();

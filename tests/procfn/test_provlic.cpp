@@ -155,7 +155,7 @@ TEST_F(ProviderLicTest, PayerKeyOfTheLicenceTable) {
         setParams(c.params);
         setVars(c.vars);
         CString sel = c.selector;
-        vqprov::getMatchPayor(sel);
+        getMatchPayor(sel);
         EXPECT_EQ(sel, c.key) << c.selector;
         EXPECT_EQ(sSavedIDPayor, c.saved) << c.selector;
     }
@@ -198,7 +198,7 @@ TEST_F(ProviderLicTest, ReplacementLookupErrors) {
         setParams({{"RPLCTLTBL", "rpl.ctl"}});
         setVars(c.vars);
         CString v = "OWN";
-        vqprov::globalReplacementControl("K", v);
+        globalReplacementControl("K", v);
         EXPECT_EQ(v, c.expected) << c.ctl;
     }
 }
