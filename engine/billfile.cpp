@@ -128,7 +128,10 @@ int splitNext(std::string_view line, int start, char sep, std::string_view& valu
         value = {};
         return -1;
     }
-    std::size_t next = line.find(sep, i);
+    // Values are short: a plain scan beats a call to memchr.
+    std::size_t next = i;
+    while (next < line.size() && line[next] != sep) ++next;
+    if (next == line.size()) next = std::string_view::npos;
     int result = -1;
     if (next == std::string_view::npos) {
         value = line.substr(i);
@@ -330,8 +333,9 @@ T_BILL_FILE_STATE CBillFile::setSeparators() {
 void CBillFile::parseField(std::string_view value, Field& field, char compSep) const {
     // Most elements are plain values: no component separator, no blanks
     // around them.
-    if (!value.empty() && value.front() != ' ' && value.back() != ' ' &&
-        value.find(compSep) == std::string_view::npos) {
+    bool plain = !value.empty() && value.front() != ' ' && value.back() != ' ';
+    for (std::size_t k = 0; plain && k < value.size(); ++k) plain = value[k] != compSep;
+    if (plain) {
         field.iLastSubField = 0;
         field[0].str().assign(value);
         return;
@@ -384,14 +388,17 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
 }
 
 void CBillFile::chkSeg(const Segment& seg) {
-    const CString& tag = seg.sSegTag;
+    std::string_view t = seg.sSegTag.view();
     int slot = -1;
-    if (tag == "SVD") slot = kSVD;
-    else if (tag == "SBR") slot = kSBR;
-    else if (tag == "CLM") slot = kCLM;
-    else if (tag == "LX") slot = kLX;
-    else if (tag == "HL") slot = kHL;
-    else if (tag == "NM1") slot = kNM1;
+    if (t.size() == 2) {
+        if (t == "LX") slot = kLX;
+        else if (t == "HL") slot = kHL;
+    } else if (t.size() == 3) {
+        if (t == "NM1") slot = kNM1;
+        else if (t == "CLM") slot = kCLM;
+        else if (t == "SBR") slot = kSBR;
+        else if (t == "SVD") slot = kSVD;
+    }
     if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
 }
 
