@@ -178,7 +178,7 @@ void Adjustment::claimBlock() {
         processAndEmit(cur_);
         if (cl1) {
             Segment ref;
-            ref.iSegID = cur_.iSegID;
+            ref.iSegID = reader_.defaultSegID();
             ref.sSegTag = "REF";
             ref[1][0] = "F8";
             ref[2][0] = tcnOf(memberId_, statementDate_);

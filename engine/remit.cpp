@@ -58,12 +58,32 @@ bool inHyphenList(const CString& number) {
 
 CString crossoverFlag() { return gPractice.crossoverFlag ? gPractice.crossoverFlag(sSaveBillNPI) : CString("N"); }
 
+// The parameters the rules read, taken again whenever the set changes: the
+// rules run for every segment of the remittance.
+struct RemitParams {
+    bool mcdc = false, chartReplace = false, keepChart = false, dropCas = false;
+};
+const RemitParams& remitParams() {
+    static RemitParams p;
+    static const ConfigParam::CCfgParam* owner = nullptr;
+    static unsigned long gen = 0;
+    if (owner != &CConfigParam || gen != CConfigParam.generation() || gen == 0) {
+        owner = &CConfigParam;
+        gen = CConfigParam.generation();
+        p.mcdc = CConfigParam.getVal("INSTYPE") == "MCDC";
+        p.chartReplace = CConfigParam.getVal("REMITCHARTREPLACE") == "YES";
+        p.keepChart = CConfigParam.getVal("KEEPCHART") == "YES";
+        p.dropCas = CConfigParam.getVal("KEEPCASCO") == "NO";
+    }
+    return p;
+}
+
 // The CLP rules (claim number, status) in their order.
-void rewriteClp(Segment& seg, const CString& option, bool exempt) {
+void rewriteClp(Segment& seg, const CString& option, bool exempt, const RemitParams& p) {
     setVar("<CLPCHARGESAVE>", seg[3][0]);
     setVar("<CLPPAIDSAVE>", seg[4][0]);
     CString& clp01 = seg[1][0];
-    if (CConfigParam.getVal("REMITCHARTREPLACE") == "YES") {
+    if (p.chartReplace) {
         sBillNo = clp01;
         bool hyphen = false;
         std::string& s = sBillNo.str();
@@ -89,16 +109,16 @@ void rewriteClp(Segment& seg, const CString& option, bool exempt) {
         seg[2][0] = "1";
     }
     if (sSavedIDPayor == kCodeInClaimNoPayer && option == "NEW") {
-        int p = clp01.Find('-');
-        if (p >= 0 && p + 2 < clp01.GetLength() && clp01[p + 2] == '-') {
-            CString a = clp01.Left(p), c = clp01.Mid(p + 1, 1), b = clp01.Mid(p + 3);
+        int dash = clp01.Find('-');
+        if (dash >= 0 && dash + 2 < clp01.GetLength() && clp01[dash + 2] == '-') {
+            CString a = clp01.Left(dash), c = clp01.Mid(dash + 1, 1), b = clp01.Mid(dash + 3);
             clp01 = a;
             sSavedRefEAPart2 = c;
             sSavedRefEA = b;
             setVar("<REMITCPT>", b);
             if (c == "P" && sSavedRefLQ == "N4") sSavedRefEAPart2 = "S";
-        } else if (p >= 0) {
-            if (CConfigParam.getVal("KEEPCHART") != "YES") {
+        } else if (dash >= 0) {
+            if (!p.keepChart) {
                 std::string letters;
                 for (char ch : sSavedNM1QCLastName.Left(6).view())
                     if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letters += ch;
@@ -156,8 +176,9 @@ void clearNewRemitLineVariables() {
 }
 
 void processRemitRpt(Segment& seg, std::ofstream& /*rFile*/, std::ofstream& /*eFile*/) {
-    const CString option = sSavedRemitOption;
-    const bool mcdc = CConfigParam.getVal("INSTYPE") == "MCDC";
+    const CString& option = sSavedRemitOption;
+    const RemitParams& p = remitParams();
+    const bool mcdc = p.mcdc;
     const bool exempt = isExemptSender(sSaveERAIns);
     const int id = seg.iSegID;
 
@@ -172,7 +193,7 @@ void processRemitRpt(Segment& seg, std::ofstream& /*rFile*/, std::ofstream& /*eF
     }
     switch (id) {
         case SEGID_CLP:
-            rewriteClp(seg, option, exempt);
+            rewriteClp(seg, option, exempt, p);
             noteElement(seg, 2);
             break;
         case SEGID_SVC:
@@ -210,7 +231,7 @@ void processRemitRpt(Segment& seg, std::ofstream& /*rFile*/, std::ofstream& /*eF
             break;
         default: break;
     }
-    if (id == SEGID_CAS && CConfigParam.getVal("KEEPCASCO") == "NO") return;
+    if (id == SEGID_CAS && p.dropCas) return;
     if (seg[1][0] == "<<") return;
     tmpRptBuf += writeSegment(seg).str();
 }
@@ -515,6 +536,9 @@ int Conversion::run() {
             gatherClaim();
         }
         processRemitRpt(seg, unusedR_, unusedE_);
+        // The buffer was written just before a BPR, so it now holds the
+        // BPR's text alone: its length is what a later rewrite must keep.
+        if (seg.iSegID == SEGID_BPR) part_.noteBprText(tmpRptBuf.size());
 
         if (seg.iSegID == SEGID_SE && !isExemptSender(isa_[6][0].Left(9))) {
             ++partNo_;
@@ -564,8 +588,6 @@ int Conversion::run() {
             case SEGID_ST: st_ = seg; break;
             case SEGID_BPR:
                 bpr_ = seg;
-                // The BPR's text is what the buffer gained since its position.
-                part_.noteBprText(tmpRptBuf.size());
                 collecting_ = true;
                 slotUsed_.fill(false);
                 slot_ = 0;
