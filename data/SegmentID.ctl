@@ -68,6 +68,8 @@
 19:1:0:SETCLAIMNO
 19:1:0:INCNUMCLAIMS
 19:2:0:SAVECLAIMCHARGE
+9:1:0:SETSBRTYPE                // payer responsibility of the claims that follow
+19:5:3:SAVEADJCODE              // counts the claim by frequency and responsibility
 // Interchange header: every ISA element at its X12 width, empty ones from
 // the parameters. SETONEBATCH sits here so the switch is set before the
 // first BHT.
@@ -116,6 +118,10 @@
 71:1:0:RESETFIRSTCLAIM          // a bill starts with no claim total compared
 24:2:0:SETDETAILCHARGE          // SV102 adds to the claim's line total
 70:1:0:SAVEPREVIOUSCLAIMCHARGE  // so SE compares the bill's last claim
+// Payer ids: the payer's NM109 is the claim's payer id (shown in the index
+// prefix); the payer's name is kept for the licence-type rules.
+12:9:0:SETPAYORID
+12:3:0:SAVEINSNAME
 <END_SEG_PROC_FN_TABLE>
 
 // segment id : element : component : check function : message

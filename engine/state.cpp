@@ -35,6 +35,8 @@ double dInsPayRate;
 bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 int iCountWCReq;
 Money dPreviousClaimPay;
+Money dRemainingCoIns;
+bool bDeductPlusCoins, useReferNPIonly;
 
 CString sBatchNum6, sBatchNum9;
 int intSTNum;
@@ -73,6 +75,9 @@ void resetAllVar() {
         *m = Money();
 
     dInsPayRate = CStringToDouble(CConfigParam.getVal("INSPAYRATE"));
+    // A coinsurance rest left from the last run must not insert a line into this one.
+    dRemainingCoIns = Money();
+    bDeductPlusCoins = false;
 
     for (int* i : {&iCritErr, &iMinErr, &iWarn, &iNbrErr, &iTotCritErr, &iTotMinErr, &iTotNbrErr, &iTotErrWarn,
                    &iTotRptWarn, &iISALevel, &iSTLevel, &iGSLevel, &iGECnt, &iSECnt, &iSegCnt, &iNbrBills,

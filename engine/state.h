@@ -60,6 +60,13 @@ extern int iCountWCReq;
 // Paid amount of the claim before the current one; not reset per run.
 extern Money dPreviousClaimPay;
 
+// Line-payment state the new-line rules read and write: the coinsurance left
+// on the current line after its deductible, the flag that the line being
+// processed is the coinsurance line inserted for it, and whether the
+// referring provider goes out with its NPI only.
+extern Money dRemainingCoIns;
+extern bool bDeductPlusCoins, useReferNPIonly;
+
 // Envelope numbering that survives between runs: a binding that uses them
 // starts them with its START function.
 extern CString sBatchNum6, sBatchNum9;

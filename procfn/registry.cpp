@@ -1,7 +1,33 @@
 #include "procfn/registry.h"
 
-std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() { return {claimStateFns(), envelopeFns(), paramDefaultFns()}; }
+#include "engine/newline_rules.h"
+#include "procfn/provnpi.h"
+
+std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
+    return {
+        claimStateFns(),
+        envelopeFns(),
+        paramDefaultFns(),
+        patRelFns(),
+        wcAutoFns(),
+        deletionFns(),
+        versionRuleFns(),
+        drugDataFns(),
+        claimAdjustFns(),
+        diagnosisFns(),
+        providerNpiFns(),
+        providerIdFns(),
+        providerLicFns(),
+        payerFns(),
+        tableMatchFns(),
+        overrideFns(),
+    };
+}
 
 void initializeProcFnNameTbl() {
     for (auto family : allProcFnFamilies()) addProcFnNames(family.data(), static_cast<int>(family.size()));
+    // The new-line rules ask the provider family for the referring NPI.
+    NewLineRuleHooks hooks;
+    hooks.findRefProvNPIValue = findRefProvNPIValue;
+    setNewLineRuleHooks(hooks);
 }

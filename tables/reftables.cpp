@@ -29,6 +29,51 @@ void InsIDChkDefTbl::clear() {
     clearRows();
     byIDType.clear();
 }
+void ProvLicTypeTbl::clear() {
+    clearRows();
+    byLicCode.clear();
+}
+const std::vector<int>& ProvLicTypeTbl::rowsOfCode(const CString& code) const {
+    static const std::vector<int> kNone;
+    auto it = byLicCode.find(code.str());
+    return it == byLicCode.end() ? kNone : it->second;
+}
+void ProcedureTbl::clear() {
+    clearRows();
+    byPattern.clear();
+}
+void ProcedureTbl::reindex() {
+    byPattern.clear();
+    for (int i = 0; i < count; ++i) byPattern.add(i, (*this)[i].sCodePattern);
+}
+void PayTbl::clear() {
+    clearRows();
+    byParts.clear();
+}
+void PayTbl::reindex() {
+    byParts.clear();
+    for (int i = 0; i < count; ++i) {
+        vq::PartsIndex::Parts parts;
+        for (int k = 0; k < kPayIDParts; ++k) parts[static_cast<std::size_t>(k)] = (*this)[i].sIDPart[k];
+        byParts.add(i, parts);
+    }
+}
+void PayorIDDefTbl::clear() {
+    clearRows();
+    byPattern.clear();
+}
+void PayorIDDefTbl::reindex() {
+    byPattern.clear();
+    for (int i = 0; i < count; ++i) byPattern.add(i, (*this)[i].sPayorPattern);
+}
+void CPTInfoDefTbl::clear() {
+    clearRows();
+    byPattern.clear();
+}
+void CPTInfoDefTbl::reindex() {
+    byPattern.clear();
+    for (int i = 0; i < count; ++i) byPattern.add(i, (*this)[i].sCodePattern);
+}
 void VersionTbl::clear() {
     clearRows();
     byVersionKey.clear();
@@ -138,6 +183,7 @@ void loadProcedureTbl(CString fileName) {
     using R = ProcedureRow;
     loadTable<R, 3>(fileName, "PROCEDURE_CTL", kMaxProcRows, true, "Cannot open procedure control file ",
                     {T(&R::sCodePattern), T(&R::sReplacement), T(&R::sProcExtra)}, stProcTbl);
+    stProcTbl.reindex();
 }
 
 void loadPayTbl(CString fileName) {
@@ -146,6 +192,7 @@ void loadPayTbl(CString fileName) {
     loadTable<R, 3>(fileName, "PAY_CTL", kMaxPayRows, true, "Cannot open pay table control file ",
                     {T(&R::sPayID), T(&R::sAllowed), T(&R::sPaid)}, stPayTbl);
     for (auto& r : stPayTbl.rows) splitPayID(r.sPayID, r.sIDPart);
+    stPayTbl.reindex();
 }
 
 void loadIDValidationTbl(CString fileName) {
@@ -166,6 +213,7 @@ void loadPayorIDTbl(CString fileName) {
     using R = PayorIDRow;
     loadTable<R, 3>(fileName, "PAYOR_ID_CTL", kMaxPayorIDRows, false, "Cannot open PayorID Defintion control file ",
                     {T(&R::sPayorPattern), T(&R::sPayorType), T(&R::sOtherPayorType)}, stPayorIDDefTbl);
+    stPayorIDDefTbl.reindex();
 }
 
 void loadProvLicTypeTbl(CString fileName) {
@@ -176,6 +224,8 @@ void loadProvLicTypeTbl(CString fileName) {
                     {T(&R::sLicCode), T(&R::sPayorPattern), T(&R::sInsName), T(&R::sIDPattern), T(&R::sIDLength),
                      T(&R::sLicType), T(&R::sStripCount)},
                     stProvLicTypeTbl);
+    for (int i = 0; i < stProvLicTypeTbl.count; ++i)
+        stProvLicTypeTbl.byLicCode[stProvLicTypeTbl[i].sLicCode.str()].push_back(i);
 }
 
 void loadVersionTbl(CString fileName) {
@@ -193,6 +243,7 @@ void loadCPTInfoTbl(CString fileName) {
     using R = CPTInfoRow;
     loadTable<R, 1>(fileName, "CPT_INFO_CTL", kMaxCPTInfoRows, false, "Cannot open CPT Info control file ",
                     {T(&R::sCodePattern)}, stCPTInfoDefTbl);
+    stCPTInfoDefTbl.reindex();
 }
 
 void clearRefTables() {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/CString.h"
+#include "tables/patindex.h"
 
 // Row limits of the tables, as the stored control files have always been
 // sized; the pay table is larger because it lists codes per payer.
@@ -71,7 +72,11 @@ struct ProcedureRow {
     CString sCodePattern, sReplacement, sProcExtra;
 };
 struct ProcedureTbl : RefTable<ProcedureRow> {
-    void clear() { clearRows(); }
+    vq::PatternIndex byPattern;  // over sCodePattern
+    void clear();
+    void reindex();
+    // First row whose pattern matches value, or -1.
+    int firstMatch(const CString& value) const { return byPattern.first(value); }
 };
 
 // PAY_CTL: pay id, allowed amount, paid amount (decimal texts), and the pay
@@ -81,7 +86,11 @@ struct PayRow {
     CString sIDPart[kPayIDParts];
 };
 struct PayTbl : RefTable<PayRow> {
-    void clear() { clearRows(); }
+    vq::PartsIndex byParts;  // over sIDPart
+    void clear();
+    void reindex();
+    // First row whose id parts 1..n match keys 1..n as patterns, or -1.
+    int firstMatch(const vq::PartsIndex::Parts& keys, int n) const { return byParts.first(keys, n); }
 };
 
 // INS_ID_CHK_DEF_CTL: id type qualifier, payer id or "*", eight limits,
@@ -103,7 +112,10 @@ struct PayorIDRow {
     CString sPayorPattern, sPayorType, sOtherPayorType;
 };
 struct PayorIDDefTbl : RefTable<PayorIDRow> {
-    void clear() { clearRows(); }
+    vq::PatternIndex byPattern;  // over sPayorPattern
+    void clear();
+    void reindex();
+    int firstMatch(const CString& value) const { return byPattern.first(value); }
 };
 
 // PROV_LIC_TYPE_CTL: licence code, payer-id pattern, insurance-name text or
@@ -113,7 +125,10 @@ struct ProvLicTypeRow {
     CString sLicCode, sPayorPattern, sInsName, sIDPattern, sIDLength, sLicType, sStripCount;
 };
 struct ProvLicTypeTbl : RefTable<ProvLicTypeRow> {
-    void clear() { clearRows(); }
+    std::unordered_map<std::string, std::vector<int>> byLicCode;  // rows of each licence code, in order
+    void clear();
+    // Rows whose licence code equals code, in table order.
+    const std::vector<int>& rowsOfCode(const CString& code) const;
 };
 
 // VERSION_TBL: version setting, lookup key, claim-variable name without
@@ -131,7 +146,10 @@ struct CPTInfoRow {
     CString sCodePattern;
 };
 struct CPTInfoDefTbl : RefTable<CPTInfoRow> {
-    void clear() { clearRows(); }
+    vq::PatternIndex byPattern;  // over sCodePattern
+    void clear();
+    void reindex();
+    int firstMatch(const CString& value) const { return byPattern.first(value); }
 };
 
 extern stFacilityTbl stFacTbl;
@@ -157,6 +175,10 @@ void loadCPTInfoTbl(CString fileName);
 
 // Empties all nine tables.
 void clearRefTables();
+
+// The pattern tables (procedure, pay, payer-id, CPT-info) keep an index
+// that their loader builds; code that fills one of them by hand calls its
+// reindex() afterwards.
 
 // Lookups through the load-time indexes (nullptr when no row matches).
 // First row whose facility code equals code.

@@ -52,11 +52,10 @@ inline void loadParams(const std::vector<ConfigParam::CfgRecord>& extra = {}) {
 }
 
 // Fills the name tables once; tests may add their own functions beside.
+// Each table on its own: a test may have filled only the processing one.
 inline void ensureNameTables() {
-    if (!lookupProcFn("SAVETRANSMISSIONID")) {
-        initializeErrFnNameTbl();
-        initializeProcFnNameTbl();
-    }
+    if (!lookupErrFn("NULLCHK")) initializeErrFnNameTbl();
+    if (!lookupProcFn("SAVETRANSMISSIONID")) initializeProcFnNameTbl();
 }
 
 struct EngineRun {
