@@ -12,6 +12,27 @@
 40,NM1,41,-,-,-,-,-,-
 41,PER,-,41,-,-,-,-,-
 53,NM1,40,-,-,-,-,-,-
+// Remittance (835) and acknowledgement (999, 277) segments. They come
+// before any HL of an 837 can (HL context empty), so 837 segments of the same
+// tag keep their own rows below; NM1*QC must precede row 18 for that reason.
+110,BPR,-,-,0,-,-,-,-
+126,N1,PE,-,0,-,-,-,-
+123,CLP,-,-,0,-,-,-,-
+84,NM1,QC,-,0,-,-,-,-
+63,REF,EA,-,0,-,-,-,-
+118,LQ,-,-,0,-,-,-,-
+119,SVC,-,-,0,-,-,-,-
+111,CAS,-,-,0,-,-,-,-
+144,MIA,-,-,0,-,-,-,-
+145,MOA,-,-,0,-,-,-,-
+130,DTM,-,-,0,-,-,-,-
+132,AK1,-,-,-,-,-,-,-
+133,AK2,-,-,-,-,-,-,-
+134,IK3,-,-,-,-,-,-,-
+135,IK4,-,-,-,-,-,-,-
+136,IK5,-,-,-,-,-,-,-
+137,AK9,-,-,-,-,-,-,-
+131,STC,-,-,-,-,-,-,-
 6,HL,1,-,-,-,-,-,-                 // the bill's first HL: the billing provider, no parent
 1,HL,-,-,-,-,-,-,-
 2,PRV,-,-,-,-,-,-,-

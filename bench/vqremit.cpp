@@ -1,0 +1,110 @@
+// Headless driver of the remittance commands, for tests and diagnosis:
+//   vqremit --data DIR --params FILE [--old] --era FILE       ERA parts of an 835
+//   vqremit --data DIR --params FILE --download FILE          FILE.down.html
+//   vqremit --data DIR --params FILE [--config DIR] --adjust FILE
+//                                                             FILEadj from a billing file
+// The parameters come from a file of "TAG: value" lines. The ERA conversion
+// reads the practices' crossover flags from the configuration database named
+// by the data folder's "connectionTable.ctl".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/cfgparam.h"
+#include "config/practice.h"
+#include "engine/billfile.h"
+#include "engine/binding.h"
+#include "engine/ctlload.h"
+#include "engine/remit.h"
+#include "engine/state.h"
+#include "platform/app_services.h"
+#include "procfn/registry.h"
+#include "tables/connection_info.h"
+#include "tables/globals.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vqremit --data DIR --params FILE [--old] [--config DIR] (--era | --download | --adjust) FILE\n");
+    return 2;
+}
+
+class StatusPrinter : public vq::NullAppServices {
+public:
+    void SetStatusMessage(const std::string& text) override { last = text; }
+    std::string last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data, params, config, mode, file;
+    bool old = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto next = [&](std::string& dst) {
+            if (i + 1 >= argc) return false;
+            dst = argv[++i];
+            return true;
+        };
+        if (a == "--data") { if (!next(data)) return usage(); }
+        else if (a == "--params") { if (!next(params)) return usage(); }
+        else if (a == "--config") { if (!next(config)) return usage(); }
+        else if (a == "--old") old = true;
+        else if (a == "--era" || a == "--download" || a == "--adjust") {
+            if (!mode.empty() || !next(file)) return usage();
+            mode = a;
+        } else return usage();
+    }
+    if (data.empty() || params.empty() || mode.empty()) return usage();
+    if (data.back() != '/') data += '/';
+
+    setDataFolder(CString(data));
+    std::vector<ConfigParam::CfgRecord> records;
+    std::string err;
+    if (!vq::readTagValueFile(params, "c", records, &err)) {
+        std::fprintf(stderr, "vqremit: %s\n", err.c_str());
+        return 1;
+    }
+    CConfigParam.load("c", "", "", std::move(records));
+    StatusPrinter app;
+
+    if (mode == "--era") {
+        loadConnectionInfoTbl(sDfltConnectionInfoTblName);
+        sSavedRemitOption = old ? "OLD" : "NEW";
+        int r = ProcessRemitFileToEra(&app, CString(file));
+        if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
+        if (r != 0) {
+            std::fprintf(stderr, "vqremit: %s was not converted completely\n", file.c_str());
+            return 1;
+        }
+        std::printf("converted: %s.proc\n", file.c_str());
+        return 0;
+    }
+    if (mode == "--download") {
+        if (ProcessRemitFile(CString(file)) != 0) {
+            std::fprintf(stderr, "vqremit: no report for %s\n", file.c_str());
+            return 1;
+        }
+        std::printf("report: %s.down.html\n", file.c_str());
+        return 0;
+    }
+
+    // The adjustment conversion runs the bound processing functions, in
+    // remittance-adjustment mode.
+    initializeErrFnNameTbl();
+    initializeProcFnNameTbl();
+    CCurBillFile.reset();
+    CCurBillFile.assocCfgParam(&CConfigParam);
+    sCurConfigDirName = CString(config.empty() ? data : config);
+    if (sCurConfigDirName[sCurConfigDirName.GetLength() - 1] != '/') sCurConfigDirName += "/";
+    loadCtlTbl();
+    sCurBillFilename = CString(file);
+    bRemitToAdjust = true;
+    ProcessRemitToAdjust(&app, "not used");
+    bRemitToAdjust = false;
+    if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
+    std::printf("adjustment file: %sadj\n", file.c_str());
+    return 0;
+}
