@@ -35,6 +35,8 @@ double dInsPayRate;
 bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNPI, bRemitToAdjust;
 int iCountWCReq;
 Money dPreviousClaimPay;
+Money dRemainingCoIns;
+bool bDeductPlusCoins;
 
 CString sBatchNum6, sBatchNum9;
 int intSTNum;
@@ -57,6 +59,10 @@ void resetAllVar() {
     fFirstLine = true;
     xmitFileNotEmpty = false;
     iCountWCReq = 0;
+    // A run that ended between inserting a coinsurance line and processing
+    // it must not make the next run skip its first line's deductible.
+    bDeductPlusCoins = false;
+    dRemainingCoIns = Money();
 
     for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sSTBillNo, &sBHTBillNo,
                        &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,

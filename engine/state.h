@@ -59,6 +59,11 @@ extern bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR
 extern int iCountWCReq;
 // Paid amount of the claim before the current one; not reset per run.
 extern Money dPreviousClaimPay;
+// Coinsurance left on the current line after its deductible, and the flag
+// that the line now processed is the coinsurance line inserted for it (the
+// new-line rules insert that line; the payment functions fill and clear it).
+extern Money dRemainingCoIns;
+extern bool bDeductPlusCoins;
 
 // Envelope numbering that survives between runs: a binding that uses them
 // starts them with its START function.

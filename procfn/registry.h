@@ -11,6 +11,9 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> paymentSqlFns();
+std::span<const ProcFnEntry> paymentFns();
+std::span<const ProcFnEntry> scrubFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
