@@ -49,7 +49,9 @@ Got ask(bool (*fn)(CString&)) {
 
 TEST_F(PaymentSqlTest, QueriesAskOnlyWhenTheParametersAllow) {
     setVars({"<BILLNO>500", "<UNIQUEID>5001"});
-    // DLINKPAY other than "Y": nothing is asked, whatever else is set.
+    // DLINKPAY other than "Y": nothing is asked, whatever else is set (the
+    // facade's last message would change with any question).
+    nl_holdMsgOut = "untouched";
     for (const char* link : {"N", ""}) {
         setParams({{"DLINKPAY", link}, {"ALLOWINSMINADJ", "Y"}, {"SCRUBBER", "Y"}});
         for (const Query& q : kQueries) {
@@ -58,6 +60,7 @@ TEST_F(PaymentSqlTest, QueriesAskOnlyWhenTheParametersAllow) {
             EXPECT_EQ(g.text, "kept") << q.name;
         }
     }
+    EXPECT_EQ(nl_holdMsgOut, "untouched");
     // The allowed amounts need ALLOWINSMINADJ as well.
     setParams({{"DLINKPAY", "Y"}, {"ALLOWINSMINADJ", "N"}});
     for (auto fn : {procGetLineAllowChgMinusAdjSQL, procGetBillAllowChgMinusAdjSQL, getClinicAllowSQL})
