@@ -1,8 +1,8 @@
 // Payment amounts, patient responsibility and zero fill.
 #include "procfn/payments.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "config/cfgparam.h"
@@ -66,10 +66,11 @@ Ratio rateRatio() {
     int places = std::fabs(r) < 1e6 ? 12 : 0;
     if (std::fabs(r) >= 1e15) r = r < 0 ? -1e15 : 1e15;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", places, r);
+    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, places);
+    if (res.ec != std::errc()) return {};
     Ratio q;
     bool neg = false;
-    for (const char* p = buf; *p; ++p) {
+    for (const char* p = buf; p != res.ptr; ++p) {
         if (*p == '-') neg = true;
         else if (*p >= '0' && *p <= '9') q.num = q.num * 10 + (*p - '0');
     }
