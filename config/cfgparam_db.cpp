@@ -15,17 +15,6 @@ std::string trimmed(const std::string& s) {
     return s.substr(a, s.find_last_not_of(ws) - a + 1);
 }
 
-// Connects; a failure is kept for the caller to show, and answers false.
-bool connectOrNote(VqSQLHandler& h) {
-    try {
-        h.connect();
-        return true;
-    } catch (const VqConnectionError& e) {
-        noteConnectionFailure(e);
-        return false;
-    }
-}
-
 // Runs the query of a loader. False when the connection or the query fails
 // (the connection failure is kept for the caller).
 bool readRecords(const std::string& sql, const std::vector<vq::db::Param>& params, bool trim,

@@ -17,17 +17,6 @@ CString trimmed(const std::string& s) {
     return CString(s.substr(a, s.find_last_not_of(ws) - a + 1));
 }
 
-// Connects h; false (the failure kept for the caller) when that fails.
-bool connectOrNote(VqSQLHandler& h) {
-    try {
-        h.connect();
-        return true;
-    } catch (const VqConnectionError& e) {
-        noteConnectionFailure(e);
-        return false;
-    }
-}
-
 }  // namespace
 
 void CPractice::reset() {

@@ -68,3 +68,13 @@ bool takeConnectionFailure(std::string& boxText) {
 void showConnectionError(vq::AppServices& app, const std::string& boxText) {
     app.ShowMessageBox(boxText, kConnectionErrorCaption, 0);
 }
+
+bool connectOrNote(VqSQLHandler& h) {
+    try {
+        h.connect();
+        return true;
+    } catch (const VqConnectionError& e) {
+        noteConnectionFailure(e);
+        return false;
+    }
+}

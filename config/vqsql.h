@@ -78,6 +78,8 @@ bool isEmbeddedDataSource(const CString& dataSource);
 // saves, the practice table) keep their connection failure here, so the
 // caller can show it once. takeConnectionFailure hands it over and clears it.
 void noteConnectionFailure(const VqConnectionError& e);
+// Connects h; a failure is kept with noteConnectionFailure and answers false.
+bool connectOrNote(VqSQLHandler& h);
 bool takeConnectionFailure(std::string& boxText);
 
 constexpr const char* kConnectionErrorCaption = "Connection Error";

@@ -47,6 +47,8 @@
 19:1:0:SETCLAIMNO
 19:1:0:INCNUMCLAIMS
 19:2:0:SAVECLAIMCHARGE
+9:1:0:SETSBRTYPE                // payer responsibility of the claims that follow
+19:5:3:SAVEADJCODE              // counts the claim by frequency and responsibility
 // Interchange header: every ISA element at its X12 width, empty ones from
 // the parameters. SETONEBATCH sits here so the switch is set before the
 // first BHT.

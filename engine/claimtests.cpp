@@ -25,6 +25,13 @@ bool isAutoAccidentClaim() { return varValue("<INSCUST10>") == "AM"; }
 
 bool isRemitAdjustMode() { return bRemitToAdjust; }
 
+bool isICD10() {
+    CString start = CConfigParam.getVal("ICD10_START");
+    if (start.IsEmpty()) return false;
+    CString firstDos = getVarValue("<FIRSTDOS>");
+    return !firstDos.IsEmpty() && firstDos.str() >= start.str();
+}
+
 CString varValue(const CString& name) { return getVarValue(name); }
 
 CString varSubstituted(const CString& name) {

@@ -35,6 +35,11 @@ bool isAutoAccidentClaim();
 // The run converts adjustment claims made from a remittance (bRemitToAdjust).
 bool isRemitAdjustMode();
 
+// ICD-10 claim: ICD10_START is set, <FIRSTDOS> is not empty, and <FIRSTDOS>
+// compared with ICD10_START byte by byte is not smaller. A claim without
+// <FIRSTDOS> reads "NOT FOUND", which sorts after every date: ICD-10.
+bool isICD10();
+
 // Claim variables, by name in angle brackets ("<PATREL>"):
 // the value upper-cased, or "NOT FOUND" when the claim has no such variable;
 CString varValue(const CString& name);

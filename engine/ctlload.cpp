@@ -4,6 +4,7 @@
 
 #include "config/cfgparam.h"
 #include "engine/binding.h"
+#include "engine/newline_rules.h"
 #include "engine/report.h"
 #include "platform/paths.h"
 #include "tables/directive.h"
@@ -66,6 +67,7 @@ void loadCtlTbl() {
 
     CString nl = p.getVal("NEWLINETBL");
     loadNewLineTable(nl.IsEmpty() ? sDfltNewLineTableFilename : inFolder(sDataDir, nl));
+    installNewLineHooks();
 
     CString tax = p.getVal("TAXIDTBL"), nonpi = p.getVal("NONPITBL");
     if (!tax.IsEmpty()) CCurTaxIDTbl.loadFromFile(inFolder(sCurConfigDirName, tax));

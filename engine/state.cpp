@@ -36,7 +36,7 @@ bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR, bNoNP
 int iCountWCReq;
 Money dPreviousClaimPay;
 Money dRemainingCoIns;
-bool bDeductPlusCoins;
+bool bDeductPlusCoins, useReferNPIonly;
 
 CString sBatchNum6, sBatchNum9;
 int intSTNum;
@@ -59,10 +59,6 @@ void resetAllVar() {
     fFirstLine = true;
     xmitFileNotEmpty = false;
     iCountWCReq = 0;
-    // A run that ended between inserting a coinsurance line and processing
-    // it must not make the next run skip its first line's deductible.
-    bDeductPlusCoins = false;
-    dRemainingCoIns = Money();
 
     for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sSTBillNo, &sBHTBillNo,
                        &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,
@@ -79,6 +75,9 @@ void resetAllVar() {
         *m = Money();
 
     dInsPayRate = CStringToDouble(CConfigParam.getVal("INSPAYRATE"));
+    // A coinsurance rest left from the last run must not insert a line into this one.
+    dRemainingCoIns = Money();
+    bDeductPlusCoins = false;
 
     for (int* i : {&iCritErr, &iMinErr, &iWarn, &iNbrErr, &iTotCritErr, &iTotMinErr, &iTotNbrErr, &iTotErrWarn,
                    &iTotRptWarn, &iISALevel, &iSTLevel, &iGSLevel, &iGECnt, &iSECnt, &iSegCnt, &iNbrBills,

@@ -59,11 +59,13 @@ extern bool fFirstClaim, fFirstLine, bZeroFill, bZeroFillClaim, bDeletedDetailPR
 extern int iCountWCReq;
 // Paid amount of the claim before the current one; not reset per run.
 extern Money dPreviousClaimPay;
-// Coinsurance left on the current line after its deductible, and the flag
-// that the line now processed is the coinsurance line inserted for it (the
-// new-line rules insert that line; the payment functions fill and clear it).
+
+// Line-payment state the new-line rules read and write: the coinsurance left
+// on the current line after its deductible, the flag that the line being
+// processed is the coinsurance line inserted for it, and whether the
+// referring provider goes out with its NPI only.
 extern Money dRemainingCoIns;
-extern bool bDeductPlusCoins;
+extern bool bDeductPlusCoins, useReferNPIonly;
 
 // Envelope numbering that survives between runs: a binding that uses them
 // starts them with its START function.

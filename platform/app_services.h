@@ -16,8 +16,17 @@ public:
     virtual void SetStatusMessage(const std::string& text) = 0;
     virtual void SetMenuItem(int item, int choice) = 0;
     // Returns the ANSWER of the button pressed (1 OK, 2 Cancel, 6 Yes, 7 No).
+    // type 0 shows OK only, 4 Yes and No.
     virtual int ShowMessageBox(const std::string& text, const std::string& title, int type) = 0;
+    // The process confirmation (Yes and Cancel): 6 for Yes, else 2.
+    virtual int ShowConfirmationDialog(const std::string& text) = 0;
+    // The process result (OK and Cancel): 1 for OK, 2 for Cancel.
+    virtual int ShowProcessDialog(const std::string& text) = 0;
 };
+
+// The values of ANSWER, MESSAGEBOX_TYPE and MENU_ITEM_CHOICE.
+enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7 };
+enum : int { MB_TYPE_OK = 0, MB_TYPE_YES_NO = 4 };
 
 // Ignores everything; for headless runs that need no interaction.
 class NullAppServices : public AppServices {
@@ -25,7 +34,11 @@ public:
     void SetTitle(const std::string&) override {}
     void SetStatusMessage(const std::string&) override {}
     void SetMenuItem(int, int) override {}
-    int ShowMessageBox(const std::string&, const std::string&, int) override { return 1; }
+    int ShowMessageBox(const std::string&, const std::string&, int type) override {
+        return type == MB_TYPE_YES_NO ? ANSWER_YES : ANSWER_OK;
+    }
+    int ShowConfirmationDialog(const std::string&) override { return ANSWER_YES; }
+    int ShowProcessDialog(const std::string&) override { return ANSWER_OK; }
 };
 
 }  // namespace vq

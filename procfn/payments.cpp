@@ -10,8 +10,8 @@
 #include "engine/claimtests.h"
 #include "engine/state.h"
 #include "procfn/paymentsql.h"
+#include "procfn/provlookup.h"
 #include "procfn/registry.h"
-#include "tables/replacement.h"
 #include "tables/strutil.h"
 #include "tables/varsub.h"
 
@@ -109,7 +109,7 @@ CString defaultPR(Money paid, Money charge) {
     return fmt(charge - paid);
 }
 
-// ---- pay table and replacement rules ---------------------------------------
+// ---- pay table and replacement rules ----------------------------------------
 
 void payTable(const char* key, const char* notFound, CString& t) {
     if (ProcFn fn = lookupProcFn(key)) fn(t);
@@ -123,42 +123,9 @@ void payTablePaid(CString& t) { payTable("SETPROCEDURECODEVAL2", "NotOnPayTable:
 // The allowed amount after "ALLOW" less the paid amount, at least 0.
 void allowedLessPaid(CString& v, Money paid) { v = fmt(atLeastZero(num(v.Mid(5)) - paid)); }
 
-// The replacement-table rule under a function's name: the control row of
-// that name picks up to three claim variables, whose values find a row of
-// the values table; the row's chosen value replaces the value.
-void replacementRule(const CString& name, CString& value) {
-    if (CConfigParam.getVal("RPLCTLTBL").IsEmpty() && !bUsesSystemWideReplacement) return;
-    int r = stRplCtlTbl.find(name);
-    if (r < 0 || r >= static_cast<int>(stRplCtlTbl.rows.size())) return;
-    const RplCtlRow& row = stRplCtlTbl.rows[static_cast<std::size_t>(r)];
-    int n = CStringToInt(row.valueNumber);
-    if (n < 1 || n > 3) {
-        value = "ERROR function " + name + " has replacement value " + row.valueNumber +
-                " on replacement control table.";
-        return;
-    }
-    std::array<CString, 3> codes;
-    int count = 0;
-    for (int slot = 0; slot < 3; ++slot) {
-        const CString& codeName = row.codeName[static_cast<std::size_t>(slot)];
-        if (codeName.IsEmpty()) continue;
-        CString code = codeName;
-        doVarSub(code);
-        if (code == codeName) {
-            value = "ERROR function " + name + " replacement control table has invalid codename " + codeName;
-            return;
-        }
-        codes[static_cast<std::size_t>(slot)] = code;
-        count = slot + 1;
-    }
-    int f = stRplValuesTbl.find(row.valuesTableName, codes, count);
-    if (f >= 0) {
-        value = stRplValuesTbl.rows[static_cast<std::size_t>(f)].value[static_cast<std::size_t>(n - 1)];
-        doVarSub(value);
-    } else if (row.mustFind == "Y") {
-        value = "ERROR function " + name + " replacement value not found";
-    }
-}
+// The replacement-table rule under a function's name (shared with the
+// provider families).
+void replacementRule(const CString& name, CString& value) { vqprov::globalReplacementControl(name, value); }
 
 // ---- claim and line amounts ------------------------------------------------
 

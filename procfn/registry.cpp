@@ -1,9 +1,36 @@
 #include "procfn/registry.h"
 
+#include "engine/newline_rules.h"
+#include "procfn/paymentsql.h"
+#include "procfn/provnpi.h"
+
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
-    return {claimStateFns(), envelopeFns(), paramDefaultFns(), paymentSqlFns(), paymentFns(), scrubFns()};
+    return {
+        claimStateFns(),
+        envelopeFns(),
+        paramDefaultFns(),
+        patRelFns(),
+        wcAutoFns(),
+        deletionFns(),
+        versionRuleFns(),
+        drugDataFns(),
+        claimAdjustFns(),
+        diagnosisFns(),
+        providerNpiFns(),
+        providerIdFns(),
+        providerLicFns(),
+        paymentSqlFns(),
+        paymentFns(),
+        scrubFns(),
+    };
 }
 
 void initializeProcFnNameTbl() {
     for (auto family : allProcFnFamilies()) addProcFnNames(family.data(), static_cast<int>(family.size()));
+    // The new-line rules ask the provider family for the referring NPI.
+    NewLineRuleHooks hooks;
+    hooks.findRefProvNPIValue = findRefProvNPIValue;
+    // ... and the practice database for the clinic adjudication date.
+    hooks.getClinicAdjudDateSQL = getClinicAdjudDateSQL;
+    setNewLineRuleHooks(hooks);
 }

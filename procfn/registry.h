@@ -11,6 +11,16 @@
 std::span<const ProcFnEntry> claimStateFns();
 std::span<const ProcFnEntry> envelopeFns();
 std::span<const ProcFnEntry> paramDefaultFns();
+std::span<const ProcFnEntry> patRelFns();
+std::span<const ProcFnEntry> wcAutoFns();
+std::span<const ProcFnEntry> deletionFns();
+std::span<const ProcFnEntry> versionRuleFns();
+std::span<const ProcFnEntry> drugDataFns();
+std::span<const ProcFnEntry> claimAdjustFns();
+std::span<const ProcFnEntry> diagnosisFns();
+std::span<const ProcFnEntry> providerNpiFns();
+std::span<const ProcFnEntry> providerIdFns();
+std::span<const ProcFnEntry> providerLicFns();
 std::span<const ProcFnEntry> paymentSqlFns();
 std::span<const ProcFnEntry> paymentFns();
 std::span<const ProcFnEntry> scrubFns();

@@ -29,6 +29,15 @@ void InsIDChkDefTbl::clear() {
     clearRows();
     byIDType.clear();
 }
+void ProvLicTypeTbl::clear() {
+    clearRows();
+    byLicCode.clear();
+}
+const std::vector<int>& ProvLicTypeTbl::rowsOfCode(const CString& code) const {
+    static const std::vector<int> kNone;
+    auto it = byLicCode.find(code.str());
+    return it == byLicCode.end() ? kNone : it->second;
+}
 void VersionTbl::clear() {
     clearRows();
     byVersionKey.clear();
@@ -176,6 +185,8 @@ void loadProvLicTypeTbl(CString fileName) {
                     {T(&R::sLicCode), T(&R::sPayorPattern), T(&R::sInsName), T(&R::sIDPattern), T(&R::sIDLength),
                      T(&R::sLicType), T(&R::sStripCount)},
                     stProvLicTypeTbl);
+    for (int i = 0; i < stProvLicTypeTbl.count; ++i)
+        stProvLicTypeTbl.byLicCode[stProvLicTypeTbl[i].sLicCode.str()].push_back(i);
 }
 
 void loadVersionTbl(CString fileName) {

@@ -113,7 +113,10 @@ struct ProvLicTypeRow {
     CString sLicCode, sPayorPattern, sInsName, sIDPattern, sIDLength, sLicType, sStripCount;
 };
 struct ProvLicTypeTbl : RefTable<ProvLicTypeRow> {
-    void clear() { clearRows(); }
+    std::unordered_map<std::string, std::vector<int>> byLicCode;  // rows of each licence code, in order
+    void clear();
+    // Rows whose licence code equals code, in table order.
+    const std::vector<int>& rowsOfCode(const CString& code) const;
 };
 
 // VERSION_TBL: version setting, lookup key, claim-variable name without

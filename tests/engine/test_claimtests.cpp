@@ -95,3 +95,23 @@ TEST_F(ClaimTestsTest, RemitAdjustMode) {
     bRemitToAdjust = false;
     EXPECT_FALSE(isRemitAdjustMode());
 }
+
+TEST_F(ClaimTestsTest, IcdTenClaimByFirstDateOfService) {
+    struct V { const char* start; const char* firstDos; bool icd10; };
+    const V cases[] = {
+        {"20151001", "20150930", false},  // one day before the start
+        {"20151001", "20151001", true},   // the start date itself
+        {"20151001", "20160101", true},
+        {"20151001", nullptr, true},      // not held: "NOT FOUND" sorts after every date
+        {"20151001", "", false},          // held but empty
+        {"", "20251001", false},          // no start date: never ICD-10
+        {"", nullptr, false},
+        {"2015", "20150101", true},       // compared as texts, byte by byte
+    };
+    for (const V& c : cases) {
+        params({{"ICD10_START", c.start, "c"}});
+        stVarSubTbl.reset();
+        if (c.firstDos) setVar(std::string("<FIRSTDOS>") + c.firstDos);
+        EXPECT_EQ(isICD10(), c.icd10) << c.start << " / " << (c.firstDos ? c.firstDos : "not held");
+    }
+}

@@ -2,8 +2,8 @@
 // use the database directly, on the fixture practice database.
 #include "procfn/paymentsql.h"
 
-#include <set>
-
+#include "engine/newline_rules.h"
+#include "family_keys.h"
 #include "payment_env.h"
 #include "platform/clock.h"
 #include "procfn/payments.h"
@@ -327,31 +327,31 @@ TEST_F(PaymentSqlTest, NinetyDayCodeWithinThirtyDaysOfAdjudication) {
 }
 
 TEST(PaymentRegistry, FamiliesHoldEveryKeyOfTheirFunctions) {
-    const std::vector<std::string> kSqlKeys = {"DETERMINEDEDUCTFLAG", "SETCOINSURANCETYPE",  "SETCOINSURANCEAMT",
-                                               "PROCGETADJSQLERROR",  "SETCLINICADJUDDATE",  "SETADJUDDATEINSEGMENT",
-                                               "VERIFY90DAYINDFORSEC"};
-    const std::vector<std::string> kPaymentKeys = {
-        "DETERMINEBILLAMTPAID", "PROCESSCLAIMPAIDOVERRIDE", "DETERMINEDETAILPAID", "DETERMINEPATIENTRESPAMT",
-        "DETERMINEDETAILPR", "SAVECLAIMPAY", "SAVEPREVIOUSCLAIMPAY", "ADDTOTDETAILPAY", "ADDTOTLINEPARTS",
-        "DETERMINECASCO", "DETERMINEWHETHERZEROFILLCLAIM", "DELETEIFZEROFILLCLAIM", "DETERMINEWHETHERZEROFILL",
-        "DELETESEGMENTIFZERO", "SETZEROFILL", "SETZEROFPR", "SETZERONOPAY", "SET5ZCORSN", "SET5ZAMTTYPE",
-        "SET5ZTYPE", "SET5ZNOCOV", "SET5ZNOCOVD"};
-    const std::vector<std::string> kScrubKeys = {"CHECKSCRUBBER"};
-    struct Family {
-        std::span<const ProcFnEntry> fns;
-        const std::vector<std::string>& keys;
-    } families[] = {{paymentSqlFns(), kSqlKeys}, {paymentFns(), kPaymentKeys}, {scrubFns(), kScrubKeys}};
-    if (!lookupProcFn("SAVETRANSMISSIONID")) initializeProcFnNameTbl();
-    for (const Family& f : families) {
-        std::set<std::string> got, want(f.keys.begin(), f.keys.end());
-        for (const ProcFnEntry& e : f.fns) {
-            got.insert(e.key);
-            EXPECT_EQ(std::string(e.key), vq::upper(e.name)) << "key is the function's name upper-cased";
-            // None of these is left alone in remittance-adjustment mode.
-            EXPECT_EQ(e.flags & PF_SKIP_IN_REMIT_ADJUST, 0u) << e.key;
-            EXPECT_EQ(lookupProcFn(CString(e.key)), e.fn) << e.key << " registered";
-        }
-        EXPECT_EQ(got, want);
-        EXPECT_EQ(f.fns.size(), f.keys.size()) << "no key twice";
-    }
+    // None of these is left alone in remittance-adjustment mode.
+    vqtest::expectFamilyKeys(paymentSqlFns(),
+                             {"DETERMINEDEDUCTFLAG", "SETCOINSURANCETYPE", "SETCOINSURANCEAMT", "PROCGETADJSQLERROR",
+                              "SETCLINICADJUDDATE", "SETADJUDDATEINSEGMENT", "VERIFY90DAYINDFORSEC"},
+                             {});
+    vqtest::expectFamilyKeys(
+        paymentFns(),
+        {"DETERMINEBILLAMTPAID", "PROCESSCLAIMPAIDOVERRIDE", "DETERMINEDETAILPAID", "DETERMINEPATIENTRESPAMT",
+         "DETERMINEDETAILPR", "SAVECLAIMPAY", "SAVEPREVIOUSCLAIMPAY", "ADDTOTDETAILPAY", "ADDTOTLINEPARTS",
+         "DETERMINECASCO", "DETERMINEWHETHERZEROFILLCLAIM", "DELETEIFZEROFILLCLAIM", "DETERMINEWHETHERZEROFILL",
+         "DELETESEGMENTIFZERO", "SETZEROFILL", "SETZEROFPR", "SETZERONOPAY", "SET5ZCORSN", "SET5ZAMTTYPE",
+         "SET5ZTYPE", "SET5ZNOCOV", "SET5ZNOCOVD"},
+        {});
+    vqtest::expectFamilyKeys(scrubFns(), {"CHECKSCRUBBER"}, {});
+}
+
+TEST_F(PaymentSqlTest, NewLineRulesTakeTheClinicDateFromTheDatabase) {
+    initializeProcFnNameTbl();  // wires the rules' questions to the families
+    Segment seg;
+    seg.iSegID = 51;
+    setParams({{"DLINKPAY", "Y"}, {"INSTYPE", "MCDC"}});
+    setVars({"<BILLNO>500"});
+    EXPECT_EQ(checkNewLineTrigger(seg), 16);
+    EXPECT_EQ(getVarValue("<ADJUDDATE>"), "20261125");
+    setVars({"<BILLNO>501"});
+    checkNewLineTrigger(seg);
+    EXPECT_EQ(getVarValue("<ADJUDDATE>"), "20261225") << "no date in the database: today";
 }

@@ -1,0 +1,97 @@
+#include "app/workflow.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "engine/ctlload.h"
+#include "engine/loop.h"
+#include "platform/app_services.h"
+#include "tables/ctlfile.h"
+#include "tables/globals.h"
+
+namespace {
+
+const char* kProcessTitle = "Varnoquiste - Process Billing File";
+
+bool fileExists(const CString& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+// A folder counts as present when it can be entered.
+bool folderUsable(const CString& folder) {
+    DIR* d = ::opendir(folder.IsEmpty() ? "." : folder.c_str());
+    if (!d) return false;
+    ::closedir(d);
+    return true;
+}
+
+}  // namespace
+
+void setOutputNames(const CString& transID) {
+    sCurXmitFilename = sCurOutputDirName + transID + ".clm";
+    sSentXmitFilename = sCurXmitFilename + ".sent";
+    sCurErrFilename = sCurOutputDirName + transID + ".err.html";
+    sCurRptFilename = sCurOutputDirName + transID + ".rpt.html";
+    sCurBillCpyFilename = sCurOutputDirName + transID + ".cpy";
+    sCurBillIdxFilename = sCurOutputDirName + transID + ".cli";
+}
+
+void ensureRunFolder(const CString& folder, const char* what) {
+    if (folderUsable(folder)) return;
+    // The log names the insurance folder with a capital, the others without.
+    std::string lower = what;
+    if (lower != "Insurance") lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+    outputSystemError(CString(what) + " directory: " + folder + "Not Found, creating...");
+    if (::mkdir(folder.c_str(), 0755) == 0) outputSystemError(CString(what) + " directory: " + folder + "Created.");
+    else outputSystemError("System Error - Unable to create " + CString(lower) + " directory: " + folder);
+}
+
+void StartProcess(vq::AppServices* app) {
+    loadCtlTbl();
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
+
+    ensureRunFolder(sCurInsurDirName, "Insurance");
+    ensureRunFolder(sCurDownloadDirName, "Download");
+    ensureRunFolder(sCurOutputDirName, "Output");
+
+    if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
+        app->ShowMessageBox("Cannot generate valid transmission ID.  Please try again later.", kProcessTitle,
+                            vq::MB_TYPE_OK);
+        return;
+    }
+    if (code == CPY_NEW_TRANS_ID) {
+        sCurBillFilename = CCurBillFile.getName();
+        setOutputNames(CCurBillFile.getTransID());
+    }
+
+    CString question = "Do you want to process transmission number: " + CCurBillFile.getTransID() + " in the " +
+                       CCurBillFile.getName() + " claim for " + CConfigParam.getVal("NAME") + "?";
+    if (app->ShowConfirmationDialog(question.str()) != vq::ANSWER_YES) return;
+    if (fileExists(sCurXmitFilename) &&
+        app->ShowMessageBox("Do you want to write over the existing file for this transmission?", kProcessTitle,
+                            vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
+        return;
+    if (fileExists(sSentXmitFilename) &&
+        app->ShowMessageBox("This transmission number has already been sent.\r\nDo you want to reprocess this file?",
+                            kProcessTitle, vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
+        return;
+
+    const CString name = CCurBillFile.getName();
+    if (name.Right(4) != ".cpy") CCurBillFile.makeCpy(sCurBillCpyFilename, sTransIDTrackerFilename);
+    else sCurBillCpyFilename = name;
+
+    CString result = ProcessBillFile(app);
+    int answer = app->ShowProcessDialog(result.str());
+    if (answer != vq::ANSWER_CANCEL && fileExists(sCurXmitFilename)) {
+        app->SetStatusMessage("Ready for transmit");
+    } else {
+        ::unlink(sCurXmitFilename.c_str());
+        app->SetStatusMessage("Ready for process");
+    }
+}

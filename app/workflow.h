@@ -1,0 +1,21 @@
+// The workflow functions behind the menu commands. They orchestrate the
+// engine and talk to the user only through the application's services.
+#pragma once
+
+#include "platform/CString.h"
+
+namespace vq { class AppServices; }
+
+// Names the six outputs of a run after a transmission id, in the output
+// folder: ".clm", ".clm.sent", ".err.html", ".rpt.html", ".cpy", ".cli".
+void setOutputNames(const CString& transID);
+
+// "Process": reloads the tables, rewrites the billing file with its
+// transmission id, asks for confirmation, runs the conversion and shows the
+// result.
+void StartProcess(vq::AppServices* app);
+
+// Makes sure a folder exists, creating one level when it is missing, with
+// the log lines of the process command. what is "Insurance", "Download" or
+// "Output".
+void ensureRunFolder(const CString& folder, const char* what);

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "app/workflow.h"
+#include "engine/billfile.h"
+#include "engine/state.h"
+#include "support/engine_env.h"
+#include "support/scripted_app.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// A data folder with the standard tables and a tracker, an insurance folder
+// whose download and output folders do not exist yet, and a billing file.
+struct ProcessEnv {
+    vqtest::TempDir dir;
+    vqtest::ScriptedApp app;
+    vqtest::LogCapture log;
+    std::string billName;
+
+    explicit ProcessEnv(const std::string& isa13 = "000000777", const std::string& billBase = "bill.txt") {
+        dir.write("data/SegmentID.ctl", vqtest::segmentIdFile(vqtest::kStdProcs, ""));
+        dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
+        setDataFolder(CString(dir.file("data")));
+        vqtest::ensureNameTables();
+        vqtest::loadParams({{"RECNAME_GS03", "NCHK", "c"}});
+        sCurConfigDirName = CString(dir.file("data") + "/");
+        sCurInsurDirName = CString(dir.file("ins") + "/");
+        sCurDownloadDirName = CString(dir.file("ins/download") + "/");
+        sCurOutputDirName = CString(dir.file("ins/output") + "/");
+        std::string isa = vqtest::kIsa;
+        isa.replace(90, 9, isa13);
+        billName = dir.write(billBase, isa + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~" + vqtest::bill("OK1") +
+                                            "GE*1*1~IEA*1*" + isa13 + "~");
+        // What selecting the billing file does: open, validate, name outputs.
+        CCurBillFile.reset();
+        CCurBillFile.assocCfgParam(&CConfigParam);
+        EXPECT_EQ(CCurBillFile.open(CString(billName)), BILL_FILE_VALID);
+        EXPECT_EQ(CCurBillFile.isValid(), BILL_FILE_VALID);
+        CCurBillFile.close();
+        sCurBillFilename = CString(billName);
+        setOutputNames(CCurBillFile.getTransID());
+    }
+    std::string out(const std::string& ext) const { return dir.file("ins/output/") + CCurBillFile.getTransID().str() + ext; }
+};
+
+}  // namespace
+
+TEST(ProcessCommand, RunsTheRoadAndReportsReadyForTransmit) {
+    ProcessEnv env;
+    StartProcess(&env.app);
+    EXPECT_EQ(env.app.kinds(), (V{"confirm", "result"}));
+    EXPECT_EQ(env.app.shown[0].text, "Do you want to process transmission number: 000000777 in the " + env.billName +
+                                         " claim for TEST PRACTICE?");
+    EXPECT_TRUE(vqtest::exists(env.out(".clm")));
+    EXPECT_TRUE(vqtest::exists(env.out(".cpy")));
+    EXPECT_NE(env.app.shown[1].text.find("\t\t1\t1\r\n"), std::string::npos) << env.app.shown[1].text;
+    EXPECT_EQ(env.app.status.back(), "Ready for transmit");
+    // The three folders were created in order, each with its two log lines.
+    auto has = [&](const std::string& l) { return std::find(env.log.lines.begin(), env.log.lines.end(), l) != env.log.lines.end(); };
+    EXPECT_TRUE(has("Download directory: " + env.dir.file("ins/download") + "/Not Found, creating..."));
+    EXPECT_TRUE(has("Output directory: " + env.dir.file("ins/output") + "/Created."));
+}
+
+TEST(ProcessCommand, BlankIdIsDrawnAndKeptWhenTheUserCancels) {
+    ProcessEnv env("         ");
+    env.app.answers = {vq::ANSWER_CANCEL};
+    StartProcess(&env.app);
+    EXPECT_EQ(env.app.kinds(), (V{"confirm"}));
+    EXPECT_NE(env.app.shown[0].text.find("transmission number: 000000042 "), std::string::npos);
+    EXPECT_FALSE(vqtest::exists(env.out(".clm")));
+    EXPECT_TRUE(env.app.status.empty());
+    // The next run finds the id in the file and asks about the same id.
+    env.app.shown.clear();
+    env.app.answers = {vq::ANSWER_CANCEL};
+    StartProcess(&env.app);
+    EXPECT_NE(env.app.shown[0].text.find("transmission number: 000000042 "), std::string::npos);
+    EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")).substr(0, 9), "000000042");
+}
+
+TEST(ProcessCommand, NoTrackerNoQuestion) {
+    ProcessEnv env("         ");
+    ::unlink(env.dir.file("data/LastTransmissionIDUsed.bin").c_str());
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_EQ(env.app.shown[0].text, "Cannot generate valid transmission ID.  Please try again later.");
+    EXPECT_EQ(env.app.shown[0].title, "Varnoquiste - Process Billing File");
+}
+
+TEST(ProcessCommand, OverwriteThenAlreadySentQuestions) {
+    struct Case { bool clm, sent; std::vector<int> answers; V kinds; bool ran; };
+    const Case cases[] = {
+        {true, false, {vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box"}, false},
+        {true, true, {vq::ANSWER_YES, vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box", "box"}, false},
+        {false, true, {vq::ANSWER_YES, vq::ANSWER_YES}, {"confirm", "box", "result"}, true},
+    };
+    for (const Case& c : cases) {
+        ProcessEnv env;
+        std::filesystem::create_directories(env.dir.file("ins/output"));
+        if (c.clm) env.dir.write("ins/output/000000777.clm", "old");
+        if (c.sent) env.dir.write("ins/output/000000777.clm.sent", "sent");
+        // A time-stamped sent name is not the one the question looks for.
+        env.dir.write("ins/output/000000777.20261201120000.clm.sent", "x");
+        env.app.answers.assign(c.answers.begin(), c.answers.end());
+        StartProcess(&env.app);
+        EXPECT_EQ(env.app.kinds(), c.kinds);
+        if (!c.ran && c.clm) EXPECT_EQ(vqtest::readFile(env.out(".clm")), "old");
+        if (c.sent)
+            EXPECT_EQ(env.app.shown[c.clm ? 2 : 1].text,
+                      "This transmission number has already been sent.\r\nDo you want to reprocess this file?");
+    }
+}
+
+TEST(ProcessCommand, CancelAtTheResultRemovesOnlyTheClaimFile) {
+    ProcessEnv env;
+    env.app.answers = {vq::ANSWER_YES, vq::ANSWER_CANCEL};
+    StartProcess(&env.app);
+    EXPECT_FALSE(vqtest::exists(env.out(".clm")));
+    EXPECT_TRUE(vqtest::exists(env.out(".rpt.html")));
+    EXPECT_TRUE(vqtest::exists(env.out(".cli")));
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+}
+
+TEST(ProcessCommand, ACopyIsProcessedWithoutAnotherCopy) {
+    ProcessEnv env("000000777", "again.cpy");
+    StartProcess(&env.app);
+    EXPECT_EQ(sCurBillCpyFilename, CString(env.billName));
+    EXPECT_FALSE(vqtest::exists(env.out(".cpy")));
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "app/transmit.h"
+#include "config/cfgparam.h"
+#include "platform/clock.h"
+#include "support/ptymodem.h"
+#include "support/testenv.h"
+
+namespace {
+
+void params(std::vector<ConfigParam::CfgRecord> recs) { CConfigParam.load("c", "P", "I", std::move(recs)); }
+
+// A dialog on a simulated line, with events wired as the window wires them.
+struct Dialog {
+    vqtest::Line line;
+    vq::CommControl control;
+    std::string chosen;  // what the file dialog answers
+    std::string offeredName = "(not asked)";
+    std::unique_ptr<CTransmitConnection> dlg;
+    Dialog(const std::string& sendDir, const std::string& recvDir, const std::string& defaultFile) {
+        control.setDevice(line.device);
+        dlg = std::make_unique<CTransmitConnection>(control, "CLINIC", "5551234", "123", "0", CString(sendDir),
+                                                    CString(recvDir), CString(defaultFile),
+                                                    [this](const std::string&, const std::string& offered) {
+                                                        offeredName = offered;
+                                                        return chosen;
+                                                    });
+        control.setEvents({[this] { dlg->OnTapiConnect(); }, [this] { dlg->OnTapiPortClose(); },
+                           [this](int e) { dlg->OnProtocolFinish(e); }, nullptr});
+        dlg->OnInitDialog();
+    }
+    void waitIdle() {
+        for (int i = 0; i < 6000 && control.transferring(); ++i) {
+            control.poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Transmit, ProtocolsAndSentNames) {
+    struct P { const char* value; int number; };
+    for (P p : {P{"NOPROTOCOL", 0}, P{"XMODEM", 1}, P{"ZMODEM", 7}, P{"", 8}, P{"KERMIT", 8}, P{"zmodem", 8}})
+        EXPECT_EQ(setCurProtocol(p.value), p.number) << p.value;  // callers pass values upper-cased
+    EXPECT_EQ(uploadSentName("/out/000000123.clm", "20210715"), "/out/000000123.20210715.clm.sent");
+    EXPECT_EQ(uploadSentName("/out/a.b", "20210715"), "/out/a.b.20210715.sent");
+}
+
+TEST(Transmit, ButtonsFollowTheLineAndEditsAreCut) {
+    vqtest::TempDir d;
+    Dialog t(d.path(), d.path(), "");
+    EXPECT_EQ(t.dlg->attempts(), 123);  // the dialog's text until the edit cuts it
+    t.dlg->setRetries("123");
+    EXPECT_EQ(t.dlg->attempts(), 12);
+    EXPECT_TRUE(t.dlg->buttons().connect);
+    EXPECT_FALSE(t.dlg->buttons().upload);
+    vqtest::connectLine(t.line, t.control);
+    EXPECT_FALSE(t.dlg->buttons().connect);
+    EXPECT_TRUE(t.dlg->buttons().upload && t.dlg->buttons().download && t.dlg->buttons().disconnect);
+    // Enter sends one carriage return to the far end and shows it.
+    t.dlg->OnOK();
+    EXPECT_EQ(t.line.readUntil("\r", t.control, 500), "\r");
+    t.dlg->OnDisconnect();
+    EXPECT_TRUE(t.dlg->buttons().connect);
+}
+
+TEST(Transmit, UploadRenamesTheClaimFileOnlyOnSuccess) {
+    if (!vqtest::have("sz") || !vqtest::have("rz")) GTEST_SKIP() << "lrzsz is not installed";
+    vqtest::TempDir d;
+    vq::setTimeZone("UTC");
+    vq::setClock([] { return std::time_t(1626350400); });  // 2021-07-15 12:00 UTC
+    params({{"UPLOADPROTOCOL", "ZMODEM", "c"}, {"EXTRACRLF", "3", "c"}});
+    std::string claim = d.write("out/000000123.clm", "ISA*00~IEA*1*000000123~");
+    std::filesystem::create_directories(d.file("insurer"));
+    Dialog t(d.file("out"), d.file("download"), "000000123.clm");
+    vqtest::connectLine(t.line, t.control);
+    t.chosen = claim;
+    pid_t peer = t.line.run({"rz", "-q", "-R"}, d.file("insurer"));
+    t.dlg->OnUpload();
+    EXPECT_EQ(t.offeredName, "000000123.clm");
+    t.waitIdle();
+    vqtest::reap(peer);
+    EXPECT_TRUE(vqtest::exists(d.file("out/000000123.20210715.clm.sent")));
+    EXPECT_FALSE(vqtest::exists(claim));
+    EXPECT_EQ(vqtest::readFile(d.file("insurer/000000123.clm")), "ISA*00~IEA*1*000000123~");
+    EXPECT_EQ(t.control.terminalText(), "\r\n\r\n\r\n");  // EXTRACRLF empty lines
+    EXPECT_EQ(t.control.Protocol, 0);
+    vq::setClock(nullptr);
+}
+
+TEST(Transmit, FailedOrCancelledUploadKeepsTheName) {
+    vqtest::TempDir d;
+    params({{"UPLOADPROTOCOL", "NOPROTOCOL", "c"}});
+    std::string claim = d.write("out/000000124.clm", "x");
+    Dialog t(d.file("out"), d.file("download"), "gone.clm");
+    vqtest::connectLine(t.line, t.control);
+    t.chosen = "";  // the file dialog is cancelled
+    t.dlg->OnUpload();
+    EXPECT_EQ(t.offeredName, "");  // the default file no longer exists
+    EXPECT_TRUE(t.control.TerminalActive);
+    t.chosen = claim;
+    t.dlg->OnUpload();  // no protocol: the transfer fails at once
+    EXPECT_TRUE(vqtest::exists(claim));
+}

@@ -1,0 +1,49 @@
+// An application for tests: records every text the workflow shows and
+// answers each question from a queue (OK/Yes when the queue is empty).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/app_services.h"
+
+namespace vqtest {
+
+struct ScriptedApp : vq::AppServices {
+    struct Shown {
+        std::string kind, text, title;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> status;
+    std::deque<int> answers;
+
+    int next(int dflt) {
+        if (answers.empty()) return dflt;
+        int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void SetTitle(const std::string& t) override { shown.push_back({"title", t, ""}); }
+    void SetStatusMessage(const std::string& t) override { status.push_back(t); }
+    void SetMenuItem(int, int) override {}
+    int ShowMessageBox(const std::string& text, const std::string& title, int type) override {
+        shown.push_back({"box", text, title});
+        return next(type == vq::MB_TYPE_YES_NO ? vq::ANSWER_YES : vq::ANSWER_OK);
+    }
+    int ShowConfirmationDialog(const std::string& text) override {
+        shown.push_back({"confirm", text, ""});
+        return next(vq::ANSWER_YES);
+    }
+    int ShowProcessDialog(const std::string& text) override {
+        shown.push_back({"result", text, ""});
+        return next(vq::ANSWER_OK);
+    }
+    std::vector<std::string> kinds() const {
+        std::vector<std::string> k;
+        for (const auto& s : shown) k.push_back(s.kind);
+        return k;
+    }
+};
+
+}  // namespace vqtest
