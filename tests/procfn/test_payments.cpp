@@ -488,16 +488,16 @@ TEST_F(PaymentsTest, ZeroFillClaimAndDeletedLines) {
         EXPECT_EQ(callFn("DELETEIFZEROFILLCLAIM", "X"), bZeroFillClaim ? "<<" : "X");
     }
     struct Case {
-        const char* spec;
+        const char* specId;
         const char* value;
         bool deleted;
     } cases[] = {{"005010X222A1", ".00", true},  {"005010X222A1", "0", true},    {"005010X222A1", "0.00", true},
                  {"005010X222A1", "0.0", false}, {"005010X222A1", "", false},    {"005010X222A1", "0.01", false},
                  {"004010X098A1", "0.00", false}};
     for (const Case& c : cases) {
-        setParams({{"SPECID", c.spec}});
+        setParams({{"SPECID", c.specId}});
         bDeletedDetailPR = false;
-        EXPECT_EQ(callFn("DELETESEGMENTIFZERO", c.value), c.deleted ? "<<" : c.value) << c.spec << " " << c.value;
+        EXPECT_EQ(callFn("DELETESEGMENTIFZERO", c.value), c.deleted ? "<<" : c.value) << c.specId << " " << c.value;
         EXPECT_EQ(bDeletedDetailPR, c.deleted) << c.value;
     }
 }
