@@ -1,6 +1,7 @@
 #include "procfn/registry.h"
 
 #include "engine/newline_rules.h"
+#include "procfn/paymentsql.h"
 #include "procfn/provnpi.h"
 
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
@@ -21,6 +22,9 @@ std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
         payerFns(),
         tableMatchFns(),
         overrideFns(),
+        paymentSqlFns(),
+        paymentFns(),
+        scrubFns(),
     };
 }
 
@@ -29,5 +33,7 @@ void initializeProcFnNameTbl() {
     // The new-line rules ask the provider family for the referring NPI.
     NewLineRuleHooks hooks;
     hooks.findRefProvNPIValue = findRefProvNPIValue;
+    // ... and the practice database for the clinic adjudication date.
+    hooks.getClinicAdjudDateSQL = getClinicAdjudDateSQL;
     setNewLineRuleHooks(hooks);
 }

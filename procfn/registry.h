@@ -24,6 +24,9 @@ std::span<const ProcFnEntry> providerLicFns();
 std::span<const ProcFnEntry> payerFns();
 std::span<const ProcFnEntry> tableMatchFns();
 std::span<const ProcFnEntry> overrideFns();
+std::span<const ProcFnEntry> paymentSqlFns();
+std::span<const ProcFnEntry> paymentFns();
+std::span<const ProcFnEntry> scrubFns();
 
 // All families, in registry order.
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies();
