@@ -27,7 +27,7 @@ std::string uploadSentName(const std::string& path, const std::string& date) {
 namespace {
 std::string today() {
     std::tm tm = vq::localTime(vq::now());
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;
 }

@@ -266,7 +266,7 @@ void appendIdxPrefix(const Segment& seg, vq::CharBuf& out) {
         out.put(es);
     };
     auto addInt = [&](int v) {
-        char buf[16];
+        char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, v);
         out.put(buf, static_cast<std::size_t>(r.ptr - buf));
         out.put(es);

@@ -57,14 +57,13 @@ Money Money::fromDouble(double d) {
 std::string Money::toString2() const {
     std::int64_t a = u_ < 0 ? -u_ : u_;
     std::int64_t cents = a / 100 + ((a % 100) >= 50 ? 1 : 0);
-    char buf[40];
-    char* p = buf;
-    if (u_ < 0 && cents != 0) *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, cents / 100).ptr;
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + (cents % 100) / 10);
-    *p++ = static_cast<char>('0' + cents % 10);
-    return std::string(buf, static_cast<std::size_t>(p - buf));
+    std::string out;
+    if (u_ < 0 && cents != 0) out += '-';
+    out += std::to_string(cents / 100);
+    out += '.';
+    out += static_cast<char>('0' + (cents % 100) / 10);
+    out += static_cast<char>('0' + cents % 10);
+    return out;
 }
 
 std::string roundDecimalText2(std::string_view t) {
