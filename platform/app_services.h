@@ -22,6 +22,12 @@ public:
     virtual int ShowConfirmationDialog(const std::string& text) = 0;
     // The process result (OK and Cancel): 1 for OK, 2 for Cancel.
     virtual int ShowProcessDialog(const std::string& text) = 0;
+    // Shows a billing file as a document and enters it into the recent-file
+    // lists; the headless default does nothing.
+    virtual void ShowNewWindow(const std::string& file, bool readOnly) {
+        (void)file;
+        (void)readOnly;
+    }
 };
 
 // The values of ANSWER, MESSAGEBOX_TYPE and MENU_ITEM_CHOICE.
