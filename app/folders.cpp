@@ -85,6 +85,15 @@ bool changeCurrentDir(const CString& folder) {
     return true;
 }
 
+void findInstallFolder() {
+    if (sInstallDir.IsEmpty()) {
+        std::string prog = vq::programFolder();
+        if (!prog.empty() && prog.back() == '/') prog.pop_back();
+        sInstallDir = CString(prog);
+    }
+    setDataFolder(sInstallDir + "/data/");
+}
+
 void getDfltBaseDirName() {
     CString base = paramPath("VQBASEPATH", sDataDir);
     if (base.IsEmpty() || !pathExists(base.str())) base = sDataDir;

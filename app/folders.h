@@ -21,6 +21,11 @@ extern bool bFirstWorkingDirectorySet;
 // The browser used when the segment-id file names none that exists.
 constexpr const char* kDfltBrowser = "xdg-open";
 
+// The install folder (sInstallDir, when not set already the folder of the
+// program file, without a final "/") and the data folder below it, with the
+// names of the data folder's standard files.
+void findInstallFolder();
+
 // Start-up defaults.
 // Sets sDfltBaseDirName and sCurBaseDataDirName: parameter VQBASEPATH when it
 // names something that exists, else the data folder.

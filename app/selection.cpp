@@ -92,13 +92,8 @@ CString makeTitle(bool withBillFile) {
 }
 
 void StartInitial(vq::AppServices* app, const CString&) {
-    if (sInstallDir.IsEmpty()) {
-        std::string prog = vq::programFolder();
-        if (!prog.empty() && prog.back() == '/') prog.pop_back();
-        sInstallDir = CString(prog);
-    }
+    findInstallFolder();
     bFirstWorkingDirectorySet = true;
-    setDataFolder(sInstallDir + "/data/");
     setTranIDTrackerName();
     sLastConfig.Empty();
     outputSystemError("----- VARNOQUISTE PROGRAM START -----");
