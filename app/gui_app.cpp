@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "app/credentials.h"
 #include "app/desktop_entry.h"
 #include "app/folders.h"
 #include "app/gui_dialogs.h"
@@ -26,6 +27,8 @@ const char* kConfigKey = "QuenrikVarnoquiste";
 const char* kRecentSection = "/Recent File List";
 constexpr int kRecentCount = 16;
 const char* kTextEditorKey = "/Settings/TextEditor";
+const char* kMasterPasswordKey = "/Settings/MasterPassword";
+const char* kInitialPasswordKey = "/Settings/InitialPassword";
 
 wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
 std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
@@ -58,6 +61,12 @@ void procClosePgm() { outputSystemError("----- VARNOQUISTE PROGRAM EXIT -----");
 
 std::string getTextEditorSetting() { return fromWx(wxConfigBase::Get()->Read(kTextEditorKey, "")); }
 void setTextEditorSetting(const std::string& program) { wxConfigBase::Get()->Write(kTextEditorKey, toWx(program)); }
+std::string getMasterPasswordSetting() { return fromWx(wxConfigBase::Get()->Read(kMasterPasswordKey, kDfltMasterPassword)); }
+void setMasterPasswordSetting(const std::string& pw) { wxConfigBase::Get()->Write(kMasterPasswordKey, toWx(pw)); }
+std::string getInitialPasswordSetting() {
+    return fromWx(wxConfigBase::Get()->Read(kInitialPasswordKey, kDfltInitialPassword));
+}
+void setInitialPasswordSetting(const std::string& pw) { wxConfigBase::Get()->Write(kInitialPasswordKey, toWx(pw)); }
 
 bool CVarnoquisteApp::OnInit() {
     // The command line as one text, for the switches and the folder check.
@@ -80,6 +89,8 @@ bool CVarnoquisteApp::InitInstance() {
     SetAppName(kConfigKey);
     SetVendorName(kConfigKey);
     wxConfigBase::Set(new wxConfig(kConfigKey));
+    // Cancel at the logon ends the program before any window is shown.
+    if (ShowLogonDialog("") != vq::ANSWER_YES) return false;
     m_frame = new CMainFrame();
     SetTopWindow(m_frame);
     m_frame->Show();
@@ -167,6 +178,11 @@ int CVarnoquisteApp::ShowConfirmationDialog(const std::string& text) {
 int CVarnoquisteApp::ShowProcessDialog(const std::string& text) {
     CProcessResult dlg(m_frame, toWx(text));
     return RunModal(dlg) == wxID_OK ? vq::ANSWER_OK : vq::ANSWER_CANCEL;
+}
+
+int CVarnoquisteApp::ShowLogonDialog(const std::string&) {
+    CLogon dlg(nullptr);
+    return RunModal(dlg) == wxID_OK ? vq::ANSWER_YES : vq::ANSWER_CANCEL;
 }
 
 int CVarnoquisteApp::ShowResetTranID(std::string& id) {

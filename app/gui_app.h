@@ -43,6 +43,8 @@ public:
                            const std::string& filter) override;
     std::string RecentFile(int index) override;
     void RemoveRecentFile(int index) override;
+    // The logon: 6 on OK (an accepted password), else 2.
+    int ShowLogonDialog(const std::string& text);
     // 6 with the new id in id on OK, else 2 with id emptied.
     int ShowResetTranID(std::string& id);
 
@@ -75,3 +77,9 @@ wxDECLARE_APP(CVarnoquisteApp);
 // the desktop's opener).
 std::string getTextEditorSetting();
 void setTextEditorSetting(const std::string& program);
+// The master password ("" for none) and the password a new credentials file
+// holds; the delivered values when not set.
+std::string getMasterPasswordSetting();
+void setMasterPasswordSetting(const std::string& pw);
+std::string getInitialPasswordSetting();
+void setInitialPasswordSetting(const std::string& pw);

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "app/credentials.h"
 #include "app/gui_app.h"
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
@@ -86,4 +87,73 @@ bool ResetTranID::TryAccept() {
     wxGetApp().ShowMessageBox(kBadTranIDMsg, "Reset Last Transmission ID", vq::MB_TYPE_OK);
     m_new->SetFocus();
     return false;
+}
+
+namespace {
+
+std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
+
+void endOk(wxDialog& d) {
+    if (d.IsModal()) d.EndModal(wxID_OK);
+    else d.SetReturnCode(wxID_OK);
+}
+
+}  // namespace
+
+CLogon::CLogon(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome to Varnoquiste") {
+    SetName(wxString::Format("dialog%d", IDD_LOGON));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Enter Password:"), 0, wxLEFT | wxRIGHT | wxTOP, 12);
+    m_password = new wxTextCtrl(this, 1096, "", wxDefaultPosition, wxSize(260, -1), wxTE_PASSWORD | wxTE_PROCESS_ENTER);
+    top->Add(m_password, 0, wxALL | wxEXPAND, 8);
+    top->Add(new wxStaticText(this, 1098, ""), 0, wxLEFT | wxRIGHT, 12);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
+    m_password->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TryAccept(); });
+    m_password->SetFocus();
+    CentreOnScreen();
+}
+
+void CLogon::setPassword(const wxString& pw) { m_password->ChangeValue(pw); }
+
+bool CLogon::TryAccept() {
+    if (!logonOnOK(&wxGetApp(), fromWx(m_password->GetValue()), getMasterPasswordSetting(),
+                   getInitialPasswordSetting())) {
+        m_password->SetFocus();
+        return false;
+    }
+    endOk(*this);
+    return true;
+}
+
+CChgPassword::CChgPassword(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Change Password") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 8, 8);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Enter New  Password:"), 0, wxALIGN_CENTER_VERTICAL);
+    m_new = new wxTextCtrl(this, 1096, "", wxDefaultPosition, wxSize(220, -1), wxTE_PASSWORD);
+    grid->Add(m_new, 1, wxEXPAND);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Confirm Password: "), 0, wxALIGN_CENTER_VERTICAL);
+    m_confirm = new wxTextCtrl(this, 1099, "", wxDefaultPosition, wxSize(220, -1), wxTE_PASSWORD);
+    grid->Add(m_confirm, 1, wxEXPAND);
+    top->Add(grid, 0, wxALL | wxEXPAND, 12);
+    top->Add(new wxStaticText(this, 1098, ""), 0, wxLEFT | wxRIGHT, 12);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
+    CentreOnParent();
+}
+
+void CChgPassword::setPasswords(const wxString& pw, const wxString& confirm) {
+    m_new->ChangeValue(pw);
+    m_confirm->ChangeValue(confirm);
+}
+
+bool CChgPassword::TryAccept() {
+    if (!chgPasswordOnOK(&wxGetApp(), fromWx(m_new->GetValue()), fromWx(m_confirm->GetValue()))) {
+        m_new->SetFocus();
+        return false;
+    }
+    endOk(*this);
+    return true;
 }

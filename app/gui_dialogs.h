@@ -58,3 +58,28 @@ private:
     wxTextCtrl* m_current = nullptr;
     wxTextCtrl* m_new = nullptr;
 };
+
+// The logon (dialog 157): a masked password and OK or Cancel. OK ends the
+// dialog only for an accepted password.
+class CLogon : public wxDialog {
+public:
+    explicit CLogon(wxWindow* parent);
+    void setPassword(const wxString& pw);
+    bool TryAccept();
+
+private:
+    wxTextCtrl* m_password = nullptr;
+};
+
+// "Change Password" (dialog 159): the new password and its confirmation,
+// both masked.
+class CChgPassword : public wxDialog {
+public:
+    explicit CChgPassword(wxWindow* parent);
+    void setPasswords(const wxString& pw, const wxString& confirm);
+    bool TryAccept();
+
+private:
+    wxTextCtrl* m_new = nullptr;
+    wxTextCtrl* m_confirm = nullptr;
+};

@@ -14,11 +14,14 @@
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <deque>
 #include <set>
 #include <filesystem>
 
+#include "app/credentials.h"
 #include "app/folders.h"
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
@@ -45,6 +48,11 @@ std::deque<int> gAnswers;
 // Records each dialog's caption and text and answers from the queue (OK or
 // Yes by default).
 int answer(wxDialog& d) {
+    // The logon takes the initial password of a new credentials file.
+    if (auto* logon = dynamic_cast<CLogon*>(&d)) {
+        logon->setPassword("KBW");
+        return logon->TryAccept() ? wxID_OK : wxID_CANCEL;
+    }
     std::string text;
     if (auto* box = dynamic_cast<wxMessageDialog*>(&d)) text = box->GetMessage().ToStdString();
     else if (auto* st = dynamic_cast<wxStaticText*>(d.FindWindow(1001))) text = st->GetLabel().ToStdString();
@@ -74,6 +82,10 @@ void pump() {
 
 TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     CMainFrame& f = frame();
+    // The logon created the credentials file, owner-only.
+    struct stat st;
+    ASSERT_EQ(::stat(gDir->file("prog/data/credentials.ctl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(f.statusMessage(), "Select Billing File");
     EXPECT_EQ(f.GetTitle(), "Varnoquiste -  *TEST* DEMO FAMILY PRACTICE");
     EXPECT_TRUE(f.isCommandEnabled(ID_FILE_SELECTBILLINGFILE));
@@ -197,6 +209,28 @@ TEST(DesktopProgram, ShellDialogs) {
     EXPECT_EQ(id, "500");
     app.m_modalHook = answer;
     gAnswers.clear();
+}
+
+TEST(DesktopProgram, ChangePasswordThroughItsDialog) {
+    CVarnoquisteApp& app = wxGetApp();
+    gSeen.clear();
+    app.m_modalHook = [](wxDialog& d) -> int {
+        if (auto* c = dynamic_cast<CChgPassword*>(&d)) {
+            c->setPasswords("Secret1", "secret1");
+            if (c->TryAccept()) return wxID_OK;  // refused: not the same
+            c->setPasswords("Secret1", "Secret1");
+            return c->TryAccept() ? wxID_OK : wxID_CANCEL;
+        }
+        return answer(d);
+    };
+    frame().runCommand(ID_FILE_CHGPASSWORD);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, "The passwords you provided are not the same");
+    EXPECT_EQ(checkPassword(CString(gDir->file("prog/data/credentials.ctl").c_str()), "secret1", ""),
+              LogonCheck::Accepted);
+    EXPECT_EQ(checkPassword(CString(gDir->file("prog/data/credentials.ctl").c_str()), "kbw", ""),
+              LogonCheck::Incorrect);
+    app.m_modalHook = answer;
 }
 
 TEST(DesktopProgram, TextWindowIsReadOnlyAndScreenshotShowsTheMainWindow) {
