@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -91,6 +92,7 @@ bool CVarnoquisteApp::InitInstance() {
     wxConfigBase::Set(new wxConfig(kConfigKey));
     // Cancel at the logon ends the program before any window is shown.
     if (ShowLogonDialog("") != vq::ANSWER_YES) return false;
+    runSetupWhenAnnounced();
     m_frame = new CMainFrame();
     SetTopWindow(m_frame);
     m_frame->Show();
@@ -178,6 +180,27 @@ int CVarnoquisteApp::ShowConfirmationDialog(const std::string& text) {
 int CVarnoquisteApp::ShowProcessDialog(const std::string& text) {
     CProcessResult dlg(m_frame, toWx(text));
     return RunModal(dlg) == wxID_OK ? vq::ANSWER_OK : vq::ANSWER_CANCEL;
+}
+
+void CVarnoquisteApp::runSetupWhenAnnounced() {
+    struct stat st;
+    if (::stat((sDataDir + "SegmentIDNew.ctl").c_str(), &st) != 0 || st.st_size == 0) return;
+    ShowMessageBox("Additional Varnoquiste setup due to a recent installation will now launch. ",
+                   "Varnoquiste - Additional setup needed", vq::MB_TYPE_OK);
+    // The setup tool of the install folder, given that folder as its one
+    // argument; its exit code is not examined.
+    const std::string tool = (sInstallDir + "/configvq").str();
+    if (::access(tool.c_str(), X_OK) != 0) {
+        ShowMessageBox("The setup tool " + tool + " was not found; start-up goes on without it.",
+                       "Varnoquiste - Additional setup needed", vq::MB_TYPE_OK);
+        return;
+    }
+    if (m_setupHook) {
+        m_setupHook(tool, sInstallDir.str());
+        return;
+    }
+    const char* args[] = {tool.c_str(), sInstallDir.c_str(), nullptr};
+    wxExecute(const_cast<char**>(args), wxEXEC_SYNC);
 }
 
 int CVarnoquisteApp::ShowLogonDialog(const std::string&) {

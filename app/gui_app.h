@@ -61,7 +61,13 @@ public:
     wxFileHistory* recentFiles() const { return m_recent.get(); }
     void addRecentFile(const std::string& file);
 
+    // Runs the setup tool in tests instead of starting it.
+    std::function<void(const std::string& tool, const std::string& arg)> m_setupHook;
+
 private:
+    // "SegmentIDNew.ctl" of the data folder, not empty, announces a setup to
+    // run before the main window.
+    void runSetupWhenAnnounced();
     void launch(const std::string& program, const std::string& arg);
     void loadRecentFiles();
     void saveRecentFiles();

@@ -86,6 +86,11 @@ TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     struct stat st;
     ASSERT_EQ(::stat(gDir->file("prog/data/credentials.ctl").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The setup announced by SegmentIDNew.ctl: its tool is missing here.
+    ASSERT_GE(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[0].title, "Varnoquiste - Additional setup needed");
+    EXPECT_EQ(gSeen[0].text, "Additional Varnoquiste setup due to a recent installation will now launch. ");
+    EXPECT_NE(gSeen[1].text.find("configvq was not found"), std::string::npos);
     EXPECT_EQ(f.statusMessage(), "Select Billing File");
     EXPECT_EQ(f.GetTitle(), "Varnoquiste -  *TEST* DEMO FAMILY PRACTICE");
     EXPECT_TRUE(f.isCommandEnabled(ID_FILE_SELECTBILLINGFILE));
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
     fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
     fs::remove_all(dir.file("prog/data/demo/output"));
     sInstallDir = CString(dir.file("prog").c_str());
+    dir.write("prog/data/SegmentIDNew.ctl", "new tables\n");
 
     wxApp::SetInstance(new CVarnoquisteApp);
     if (!wxEntryStart(argc, argv)) {
