@@ -93,9 +93,11 @@ bool askPracticeAndInsurance(wxWindow* parent, CString& practice, CString& insur
     auto* grid = new wxFlexGridSizer(2, 8, 8);
     grid->Add(new wxStaticText(&dlg, wxID_ANY, "Practice:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* p = new wxTextCtrl(&dlg, wxID_ANY, toWx(practice.str()), wxDefaultPosition, wxSize(220, -1));
+    p->SetName("practice");
     grid->Add(p, 1, wxEXPAND);
     grid->Add(new wxStaticText(&dlg, wxID_ANY, "Insurance:"), 0, wxALIGN_CENTER_VERTICAL);
     auto* i = new wxTextCtrl(&dlg, wxID_ANY, toWx(insurance.str()), wxDefaultPosition, wxSize(220, -1));
+    i->SetName("insurance");
     grid->Add(i, 1, wxEXPAND);
     top->Add(grid, 1, wxALL | wxEXPAND, 12);
     top->Add(dlg.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);

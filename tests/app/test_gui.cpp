@@ -216,6 +216,27 @@ TEST(DesktopProgram, ShellDialogs) {
     gAnswers.clear();
 }
 
+TEST(DesktopProgram, SelectPracticeAndInsuranceSetsTheWorkingFolderUnderTheDataFolder) {
+    CVarnoquisteApp& app = wxGetApp();
+    app.m_modalHook = [](wxDialog& d) -> int {
+        auto* p = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("practice"));
+        auto* i = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("insurance"));
+        if (!p || !i) return answer(d);
+        EXPECT_EQ(p->GetValue(), "DEMO");  // the current choice is offered
+        p->ChangeValue("demo");
+        i->ChangeValue("demoins");
+        return wxID_OK;
+    };
+    frame().runCommand(ID_FILE_SETWORKINGDIRECTORY);
+    app.m_modalHook = answer;
+    // VQBASEPATH is empty in the demo: the practice lies under the data
+    // folder, as at start-up.
+    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/demo/"));
+    EXPECT_EQ(frame().statusMessage(), "Select Billing File");
+    EXPECT_FALSE(frame().isCommandEnabled(ID_RUN_PROCESS));  // the billing file was dropped
+    EXPECT_EQ(std::string(sSelectedInsurance.c_str()), "demoins");
+}
+
 TEST(DesktopProgram, ChangePasswordThroughItsDialog) {
     CVarnoquisteApp& app = wxGetApp();
     gSeen.clear();
