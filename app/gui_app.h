@@ -46,7 +46,7 @@ public:
     // The logon: 6 on OK (an accepted password), else 2.
     int ShowLogonDialog(const std::string& text);
     // 6 with the new id in id on OK, else 2 with id emptied.
-    int ShowResetTranID(std::string& id);
+    int ShowResetTranID(std::string& id) override;
 
     // Shows a dialog modally and answers its end code; tests replace it.
     int RunModal(wxDialog& dialog);

@@ -63,7 +63,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
                            {ID_APP_ABOUT, "&About Varnoquiste..."}};
 
 // The commands this version carries out; the others stay disabled.
-const int kBuilt[] = {32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
+const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32813, 32815, 32816, ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
 template <std::size_t N>
@@ -243,6 +243,7 @@ void CMainFrame::runCommand(int command) {
             if (!f.empty()) app.ShowNewNodepad(f);
             break;
         }
+        case ID_SETTINGS_RESETTRANID: procResetTranID(&app); break;
         case ID_FILE_CHGPASSWORD: {
             GetDefaultDir(&app, MENU_TABLE_FILES);
             CChgPassword dlg(this);

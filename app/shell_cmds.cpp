@@ -9,6 +9,7 @@
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/cfgparam.h"
+#include "engine/billfile.h"
 #include "platform/app_services.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -76,6 +77,18 @@ void OnSelectBillingFile(vq::AppServices* app) {
     std::string file = app->ChooseFile("Select Billing File", dir.str(), GetDefaultFilename(app, MENU_SELECT_BILLFILE).str(),
                                        "Billing Files(*.inp) |*.inp|Billing Files(*.cpy) |*.cpy|All Files(*.*) |*.*||");
     if (!file.empty()) SetBillingFile(app, CString(file));
+}
+
+CString procResetTranID(vq::AppServices* app) {
+    CString current = "LOOK";
+    CBillFile::resetTransID(sTransIDTrackerFilename, current);
+    std::string id = current.str();
+    if (app->ShowResetTranID(id) != vq::ANSWER_YES) return current;
+    if (app->ShowProcessDialog("Are you sure you want to reset \nthe Last Transmission ID to " + id + "?") !=
+        vq::ANSWER_OK)
+        return current;
+    CString next(id);
+    return CBillFile::resetTransID(sTransIDTrackerFilename, next);
 }
 
 void OnViewClaims(vq::AppServices* app, bool wantErrors) {

@@ -23,6 +23,11 @@ void MyFileOpen(vq::AppServices* app, int index);
 // "Select Lytec Billing File": the dialog in the bill-file folder (created
 // when missing) offering INS_PAYOR_NAME; a chosen file is selected.
 void OnSelectBillingFile(vq::AppServices* app);
+// "Reset Tran ID": shows the tracker's last id, takes a new one, asks once
+// more and writes it. Answers the text written, or the current value when
+// the user stopped, or "" when the tracker could not be written.
+CString procResetTranID(vq::AppServices* app);
+
 // "Invalid Claims" (wantErrors) and "Valid Claims": a report of the output
 // folder opened in the browser.
 void OnViewClaims(vq::AppServices* app, bool wantErrors);

@@ -50,6 +50,12 @@ public:
         return "";
     }
     virtual void RemoveRecentFile(int index) { (void)index; }
+    // The reset dialog: shows id as the current value; 6 with the typed
+    // value in id on OK, else 2 with id emptied.
+    virtual int ShowResetTranID(std::string& id) {
+        id.clear();
+        return 2;
+    }
 };
 
 // The values of ANSWER, MESSAGEBOX_TYPE and MENU_ITEM_CHOICE.

@@ -55,7 +55,9 @@ TEST_F(CredentialsTest, EntriesOfTheFileAndTheMasterPassword) {
     for (const Case& c : cases) {
         app.shown.clear();
         EXPECT_EQ(logon(c.typed), c.accepted) << c.typed;
-        if (!c.accepted) EXPECT_EQ(lastBox(), "The password is incorrect. Please try again.") << c.typed;
+        if (!c.accepted) {
+            EXPECT_EQ(lastBox(), "The password is incorrect. Please try again.") << c.typed;
+        }
     }
     // Only the first 50 characters typed count.
     dir.write("prog/data/credentials.ctl", hashPassword(std::string(50, 'y')));

@@ -106,8 +106,11 @@ TEST_F(FolderTest, BrowserFromTheSegmentIdFileLastLineWins) {
     for (const Case& c : cases) {
         dir.write("data/SegmentID.ctl", "<START_BROWSER_EXE_NAME>\n" + c.section + "<END_BROWSER_EXE_NAME>\n");
         getDfltBrowserExeName();
-        if (c.want.empty()) EXPECT_NE(EXPLOREPROGRAM.Find("/sh"), -1) << EXPLOREPROGRAM.str();
-        else EXPECT_EQ(EXPLOREPROGRAM, c.want) << c.section;
+        if (c.want.empty()) {
+            EXPECT_NE(EXPLOREPROGRAM.Find("/sh"), -1) << EXPLOREPROGRAM.str();
+        } else {
+            EXPECT_EQ(EXPLOREPROGRAM, c.want) << c.section;
+        }
     }
     ::unlink(sDfltSegIDTblName.c_str());
     getDfltBrowserExeName();

@@ -21,6 +21,16 @@ struct ShellApp : vqtest::ScriptedApp {
     void ShowNewHTML(const std::string& f) override { html.push_back(f); }
     void ShowNewNodepad(const std::string& f) override { text.push_back(f); }
     void ShowHelpFile(const std::string& t) override { shown.push_back({"help", t, ""}); }
+    std::string typedId;
+    int ShowResetTranID(std::string& id) override {
+        shown.push_back({"reset", id, ""});
+        if (typedId.empty()) {
+            id.clear();
+            return vq::ANSWER_CANCEL;
+        }
+        id = typedId;
+        return vq::ANSWER_YES;
+    }
 };
 
 }  // namespace
@@ -107,4 +117,29 @@ TEST(DesktopEntry, SwitchesAndEntry) {
     EXPECT_FALSE(vqtest::exists(desktopEntryPath()));
     EXPECT_TRUE(removeDesktopEntry(&why));  // already gone
     ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ResetTranID, ShowsTheTrackerAsksAndWrites) {
+    vqtest::TempDir dir;
+    setDataFolder(CString(dir.file("data")));
+    dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
+    const std::string tracker = dir.file("data/LastTransmissionIDUsed.bin");
+    struct Case {
+        std::string typed;
+        int confirm;
+        std::string answer, tracker;
+    } cases[] = {{"", vq::ANSWER_OK, "000000041", "000000041"},            // cancelled in the dialog
+                 {"500", vq::ANSWER_CANCEL, "000000041", "000000041"},     // not confirmed
+                 {"500", vq::ANSWER_OK, "000000500", "000000500"}};
+    for (const Case& c : cases) {
+        ShellApp app;
+        app.typedId = c.typed;
+        app.answers = {c.confirm};
+        EXPECT_EQ(procResetTranID(&app), c.answer) << c.typed;
+        EXPECT_EQ(app.shown[0].text, "000000041") << c.typed;
+        if (!c.typed.empty()) {
+            EXPECT_EQ(app.shown[1].text, "Are you sure you want to reset \nthe Last Transmission ID to 500?");
+        }
+        EXPECT_EQ(vqtest::readFile(tracker).substr(0, 9), c.tracker) << c.typed;
+    }
 }
