@@ -78,13 +78,17 @@ bool CVarnoquisteApp::OnInit() {
         bool ok = sw == REG_SERVER ? installDesktopEntry(fromWx(wxStandardPaths::Get().GetExecutablePath()), &why)
                                    : removeDesktopEntry(&why);
         if (!ok) std::fprintf(stderr, "varnoquiste: %s\n", why.c_str());
-        return false;
+        // No window and no main loop; the exit code tells the outcome.
+        m_switchExitCode = ok ? 0 : 1;
+        return true;
     }
     if (!InitInstance()) return false;
     // A command line naming a folder makes it current; nothing else follows.
     if (!cmd.empty()) changeCurrentDir(CString(cmd));
     return true;
 }
+
+int CVarnoquisteApp::OnRun() { return m_switchExitCode >= 0 ? m_switchExitCode : wxApp::OnRun(); }
 
 bool CVarnoquisteApp::InitInstance() {
     SetAppName(kConfigKey);

@@ -20,6 +20,7 @@ class CVarnoquisteApp : public wxApp, public vq::AppServices {
 public:
     bool OnInit() override;
     int OnExit() override;
+    int OnRun() override;
 
     // Start-up after the toolkit is up (what OnInit does); false ends the
     // program. Tests call it directly.
@@ -75,6 +76,7 @@ private:
     CMainFrame* m_frame = nullptr;
     std::unique_ptr<wxFileHistory> m_recent;  // the own list of 16, null until the end of start-up
     bool m_started = false;
+    int m_switchExitCode = -1;  // set when RegServer or UnregServer ran
 };
 
 wxDECLARE_APP(CVarnoquisteApp);
