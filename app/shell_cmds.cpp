@@ -125,3 +125,25 @@ CString checkSelectedFolder(CString name, bool created, const CString& base, CSt
     if (created && !name.IsEmpty() && name[0] != '/') name = (base.Right(1) == "/" ? base : base + "/") + name;
     return name == "/" ? name : name + "/";
 }
+
+CString selectFolderOnOK(vq::AppServices* app, const CString& typed, const CString& listed) {
+    CString name = typed.IsEmpty() ? listed : typed;
+    CString why;
+    CString checked = checkSelectedFolder(name, false, "", why);
+    if (checked.IsEmpty()) {
+        app->ShowMessageBox(why.str(), "Select folder", vq::MB_TYPE_OK);
+        return "";
+    }
+    CString bare = checked.GetLength() > 1 ? checked.Left(checked.GetLength() - 1) : checked;
+    // Relative names are taken from the dialog's current folder.
+    CString full = bare[0] == '/' ? bare : (sCurDir.IsEmpty() ? CString("./") : sCurDir) + bare;
+    if (exists(full)) return checked;
+    if (app->ShowMessageBox((name + "\n\nThis path does not exist. Do you want to create it?").str(), "Select folder",
+                            vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
+        return checked;  // later steps create missing folders
+    if (::mkdir(full.c_str(), 0755) != 0 && !exists(full)) {
+        app->ShowMessageBox(("Could not create folder:\n" + name).str(), "Select folder", vq::MB_TYPE_OK);
+        return "";
+    }
+    return checkSelectedFolder(bare, true, sCurDir, why);
+}

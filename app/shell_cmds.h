@@ -41,6 +41,12 @@ CString formatRecentMenuString(int startNumber, int index, const CString& name);
 bool isValidNewTranID(const CString& text);
 constexpr const char* kBadTranIDMsg = "The new Last Transmission ID must be greater than zero. \n Please try again.";
 
+// What "Select" of the folder picker does with the name typed (or, when
+// empty, the folder open in the list): refuses a malformed name ("Invalid
+// Folder"), offers to create a missing folder, and answers the chosen folder
+// with one trailing "/"; "" when the dialog stays open.
+CString selectFolderOnOK(vq::AppServices* app, const CString& typed, const CString& listed);
+
 // The folder picker's check of a typed folder name: "" with why set when it
 // is refused; else the name with exactly one trailing "/". A relative name is
 // made absolute against base only when created is set.

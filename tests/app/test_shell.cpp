@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/desktop_entry.h"
+#include "app/folders.h"
 #include "app/shell_cmds.h"
 #include "support/scripted_app.h"
 #include "support/testenv.h"
@@ -142,4 +143,34 @@ TEST(ResetTranID, ShowsTheTrackerAsksAndWrites) {
         }
         EXPECT_EQ(vqtest::readFile(tracker).substr(0, 9), c.tracker) << c.typed;
     }
+}
+
+TEST(FolderPicker, SelectCreatesOnRequestAndRefusesMalformedNames) {
+    vqtest::TempDir dir;
+    ::mkdir(dir.file("have").c_str(), 0755);
+    sCurDir = CString(dir.path() + "/");
+    struct Case {
+        std::string typed;
+        int answer;  // to the question whether to create the folder
+        std::string want;
+        bool created;
+    } cases[] = {{dir.file("have"), 0, dir.file("have/"), false},
+                 {"have/", 0, "have/", false},  // an existing relative name comes back as typed
+                 {"new1", vq::ANSWER_YES, dir.file("new1/"), true},
+                 {"new2", vq::ANSWER_NO, "new2/", false},
+                 {dir.file("a//b"), 0, "", false}};
+    for (const Case& c : cases) {
+        ShellApp app;
+        if (c.answer) app.answers = {c.answer};
+        EXPECT_EQ(selectFolderOnOK(&app, CString(c.typed), ""), c.want) << c.typed;
+        std::string created = c.typed.find('/') == std::string::npos ? dir.file(c.typed) : c.typed;
+        EXPECT_EQ(vqtest::exists(created) && c.typed.rfind("have", 0) != 0 && c.typed != dir.file("have"), c.created)
+            << c.typed;
+        if (c.want.empty()) {
+            EXPECT_EQ(app.shown.back().text, "Invalid Folder");
+        }
+    }
+    ShellApp app;
+    EXPECT_EQ(selectFolderOnOK(&app, "", CString(dir.file("have"))), dir.file("have/"));  // the listed folder
+    sCurDir.Empty();
 }
