@@ -22,6 +22,40 @@ public:
     virtual int ShowConfirmationDialog(const std::string& text) = 0;
     // The process result (OK and Cancel): 1 for OK, 2 for Cancel.
     virtual int ShowProcessDialog(const std::string& text) = 0;
+    // Shows a billing file as a document and enters it into the recent-file
+    // lists; the headless default does nothing.
+    virtual void ShowNewWindow(const std::string& file, bool readOnly) {
+        (void)file;
+        (void)readOnly;
+    }
+    // The text viewer (help and parameter texts).
+    virtual void ShowHelpFile(const std::string& text) { (void)text; }
+    // The browser on a file, without (ShowHelpWindow) or with (ShowNewHTML)
+    // a recent-file entry; the text editor on a file (ShowNewNodepad).
+    virtual void ShowHelpWindow(const std::string& file) { (void)file; }
+    virtual void ShowNewHTML(const std::string& file) { (void)file; }
+    virtual void ShowNewNodepad(const std::string& file) { (void)file; }
+    // An open-file dialog for an existing file, starting in folder with name
+    // offered; filter as "Text(*.x) |*.x||". The chosen full path, or "" when
+    // cancelled.
+    virtual std::string ChooseFile(const std::string& title, const std::string& folder, const std::string& name,
+                                   const std::string& filter) {
+        (void)title, (void)folder, (void)name, (void)filter;
+        return "";
+    }
+    // The own recent-file list: entry index (0 first), "" when there is none;
+    // removal of an entry.
+    virtual std::string RecentFile(int index) {
+        (void)index;
+        return "";
+    }
+    virtual void RemoveRecentFile(int index) { (void)index; }
+    // The reset dialog: shows id as the current value; 6 with the typed
+    // value in id on OK, else 2 with id emptied.
+    virtual int ShowResetTranID(std::string& id) {
+        id.clear();
+        return 2;
+    }
 };
 
 // The values of ANSWER, MESSAGEBOX_TYPE and MENU_ITEM_CHOICE.

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and processes the demo billing file with
-# the demo data folder.
+# Installs what is needed and builds; then starts the desktop program on the
+# demo data folder when a display is available, or else processes the demo
+# billing file headless with the demo data folder.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # The program finds its data folder beside itself: build/bench/data, a copy
+  # of data/ whose demo practice works in build/bench/data/demo/.
+  exec "$top/build/bench/varnoquiste"
+fi
 out="$top/out/demo"
 mkdir -p "$out"
 # vqrun rewrites its billing file in place: it works on a copy.

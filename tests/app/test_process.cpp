@@ -104,10 +104,13 @@ TEST(ProcessCommand, OverwriteThenAlreadySentQuestions) {
         env.app.answers.assign(c.answers.begin(), c.answers.end());
         StartProcess(&env.app);
         EXPECT_EQ(env.app.kinds(), c.kinds);
-        if (!c.ran && c.clm) EXPECT_EQ(vqtest::readFile(env.out(".clm")), "old");
-        if (c.sent)
+        if (!c.ran && c.clm) {
+            EXPECT_EQ(vqtest::readFile(env.out(".clm")), "old");
+        }
+        if (c.sent) {
             EXPECT_EQ(env.app.shown[c.clm ? 2 : 1].text,
                       "This transmission number has already been sent.\r\nDo you want to reprocess this file?");
+        }
     }
 }
 

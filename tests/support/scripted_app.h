@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/app_services.h"
@@ -17,6 +18,8 @@ struct ScriptedApp : vq::AppServices {
     std::vector<Shown> shown;
     std::vector<std::string> status;
     std::deque<int> answers;
+    std::vector<std::pair<int, int>> menu;  // SetMenuItem calls in order
+    std::vector<std::string> windows;       // files given to ShowNewWindow
 
     int next(int dflt) {
         if (answers.empty()) return dflt;
@@ -26,7 +29,8 @@ struct ScriptedApp : vq::AppServices {
     }
     void SetTitle(const std::string& t) override { shown.push_back({"title", t, ""}); }
     void SetStatusMessage(const std::string& t) override { status.push_back(t); }
-    void SetMenuItem(int, int) override {}
+    void SetMenuItem(int item, int choice) override { menu.emplace_back(item, choice); }
+    void ShowNewWindow(const std::string& file, bool) override { windows.push_back(file); }
     int ShowMessageBox(const std::string& text, const std::string& title, int type) override {
         shown.push_back({"box", text, title});
         return next(type == vq::MB_TYPE_YES_NO ? vq::ANSWER_YES : vq::ANSWER_OK);

@@ -1,0 +1,47 @@
+// The shared password of the installation: the credentials file
+// "credentials.ctl" of the data folder, the logon check and the change of
+// password. The file is a list of words separated by white space; each word
+// is an accepted entry, either the stored form (Argon2id through libsodium's
+// crypto_pwhash_str of the lower-cased password, "$argon2id$...") or, in
+// files written before the stored form, the plain password (at most 49
+// characters, compared whatever its case). Files are written atomically and
+// readable by their owner only.
+#pragma once
+
+#include <string>
+
+#include "platform/CString.h"
+
+namespace vq { class AppServices; }
+
+// The delivered installation's settings.
+constexpr const char* kDfltMasterPassword = "qzmvt";
+constexpr const char* kDfltInitialPassword = "kbw";
+// Only the first characters typed count.
+constexpr std::size_t kMaxTypedPassword = 50;
+// A plain entry longer than this never matches.
+constexpr std::size_t kMaxPlainEntry = 49;
+
+// The stored form of a password (lower-cased first); "" when hashing fails.
+std::string hashPassword(const std::string& password);
+// True for an entry in the stored form.
+bool isStoredForm(const std::string& entry);
+
+// Creates the file holding the initial password in stored form when no file
+// of that name exists. False when it had to be created and could not be.
+bool setCredentialFile(const CString& name, const std::string& initialPassword);
+
+enum class LogonCheck { Accepted, Incorrect, Unreadable };
+// Checks typed (cut to kMaxTypedPassword, lower-cased) against the entries
+// of the file and the master password (none when empty). Unreadable: the
+// file could not be read and typed is not the master password.
+LogonCheck checkPassword(const CString& file, const std::string& typed, const std::string& master);
+
+// What OK of the logon dialog does, with the messages shown through app:
+// true when the dialog may end with OK.
+bool logonOnOK(vq::AppServices* app, const std::string& typed, const std::string& master,
+               const std::string& initial);
+
+// What OK of the change-password dialog does: true when the dialog may end
+// (the new password written, or the failure to write it shown).
+bool chgPasswordOnOK(vq::AppServices* app, const std::string& newPassword, const std::string& confirm);

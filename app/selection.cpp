@@ -1,0 +1,231 @@
+#include "app/selection.h"
+
+#include "app/folders.h"
+#include "app/menu_state.h"
+#include "app/resource_ids.h"
+#include "app/workflow.h"
+#include "config/cfgparam.h"
+#include "config/practice.h"
+#include "config/vqsql.h"
+#include "engine/billfile.h"
+#include "engine/binding.h"
+#include "engine/ctlload.h"
+#include "engine/practice_db.h"
+#include "engine/report.h"
+#include "platform/app_services.h"
+#include "platform/paths.h"
+#include "procfn/registry.h"
+#include "tables/connection_info.h"
+#include "tables/ctlfile.h"
+#include "tables/globals.h"
+
+namespace {
+
+const char* kStatusNeverChosen = "Select Practice and Insurance - never chosen";
+const char* kStatusNotYetChosen = "Select Practice and Insurance - not yet chosen";
+const char* kStatusConfigNotLoaded = "Configuration not loaded - Select Practice and Insurance";
+const char* kStatusSetWorkingDir = "Set Working Directory";
+const char* kStatusSelectInsurance = "Select Insurance";
+const char* kStatusInsuranceNotLoaded = "Insurance name not loaded - Select Insurance";
+const char* kStatusSelectConfiguration = "Select Configuration";
+const char* kStatusSelectBillFile = "Select Billing File";
+const char* kStatusReady = "Ready for process";
+
+const char* kTitleSelectConfiguration = "Varnoquiste - Select Configuration";
+const char* kTitleSelectBillFile = "Varnoquiste - Select Billing File";
+
+bool paramsUsable() { return CConfigParam.validateName() && CConfigParam.validateRecName(); }
+
+void showTitle(vq::AppServices* app, bool withBillFile) { app->SetTitle(makeTitle(withBillFile).str()); }
+
+// The message a failed check shows; "" for the states that show none.
+// SetConfiguration shows no message for a receiver mismatch.
+CString checkMessage(T_BILL_FILE_STATE state, bool selecting) {
+    switch (state) {
+        case BILL_FILE_NOT_X12: return "The first segment in a billing file must be an ISA segment.\r\n";
+        case BILL_FILE_BAD_ELEMENT_SEP:
+            return "The component separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_COMPONENT_SEP:
+            return "The element separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_LINE_END:
+            return "The end of line indicator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_RECEIVER:
+            if (!selecting) return "";
+            return "Mismatches between selected billing file and configuration, \r\n"
+                   "Select another billing file or configuration in order to process.";
+        default: return "";
+    }
+}
+
+// The transmission id names six files: one that could reach outside the
+// output folder is refused. A blank id (still to be drawn) is accepted.
+bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
+    CString id = CCurBillFile.getTransID();
+    if (!id.IsEmpty() && !vq::isSafeFileName(id.str())) {
+        app->ShowMessageBox(("The transmission id " + id + " of the billing file cannot name a file.\r\n"
+                             "Please select another billing file.").str(),
+                            title, vq::MB_TYPE_OK);
+        return false;
+    }
+    setOutputNames(id);
+    return true;
+}
+
+void showConnectionFailure(vq::AppServices* app) {
+    std::string box;
+    if (takeConnectionFailure(box)) showConnectionError(*app, box);
+}
+
+void resetBillFile() {
+    CCurBillFile.reset();
+    CCurBillFile.assocCfgParam(&CConfigParam);
+}
+
+}  // namespace
+
+CString makeTitle(bool withBillFile) {
+    CString title = "Varnoquiste - ";
+    if (CConfigParam.getVal("TEST") == "T") title += " *TEST* ";
+    title += CConfigParam.getVal("NAME");
+    if (withBillFile) title += " - " + CCurBillFile.getName();
+    return title;
+}
+
+void StartInitial(vq::AppServices* app, const CString&) {
+    findInstallFolder();
+    bFirstWorkingDirectorySet = true;
+    setTranIDTrackerName();
+    sLastConfig.Empty();
+    outputSystemError("----- VARNOQUISTE PROGRAM START -----");
+
+    CConfigParam.reset();
+    resetBillFile();
+    initializeProcFnNameTbl();
+    initializeErrFnNameTbl();
+    loadConnectionInfoTbl(sDfltConnectionInfoTblName);
+    // Each run reads the practice table again for its practice-management
+    // catalog, and reaches that database through the engine's hooks.
+    setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
+    installPracticeDbHooks();
+
+    CString folder = getDfltWorkingDirName();
+    bProcessingRemit = false;
+    getDfltBrowserExeName();
+
+    if (validWorkDir(folder)) {
+        setWorkingDirectory(folder);
+        validWorkDirMenuSet(app);
+        if (sSelectedInsurance.IsEmpty() || sSelectedPractice.IsEmpty()) {
+            app->SetStatusMessage(kStatusNotYetChosen);
+        } else if (paramsUsable()) {
+            showTitle(app, false);
+            app->SetStatusMessage(kStatusSelectBillFile);
+        } else {
+            app->SetStatusMessage(kStatusConfigNotLoaded);
+        }
+    } else {
+        invalidWorkDirMenuSet(app);
+        changeCurrentDir(sDfltBaseDirName);
+        app->SetStatusMessage(kStatusNeverChosen);
+    }
+    bFirstWorkingDirectorySet = false;
+}
+
+void SetWorkingDir(vq::AppServices* app, CString folder) {
+    resetBillFile();
+    if (!validWorkDir(folder)) {
+        invalidWorkDirMenuSet(app);
+        changeCurrentDir(sDfltBaseDirName);
+        app->SetStatusMessage(kStatusSetWorkingDir);
+        return;
+    }
+    setWorkingDirectory(folder);
+    showConnectionFailure(app);
+    validWorkDirMenuSet(app);
+    if (sSelectedInsurance.IsEmpty()) {
+        app->SetStatusMessage(kStatusSelectInsurance);
+    } else if (paramsUsable()) {
+        showTitle(app, false);
+        app->SetStatusMessage(kStatusSelectBillFile);
+    } else {
+        app->SetStatusMessage(kStatusInsuranceNotLoaded);
+    }
+}
+
+void SetConfiguration(vq::AppServices* app, const CString& practice, const CString& insurance) {
+    invalidConfigMenuSet(app);
+    sSelectedPractice = practice;
+    sSelectedInsurance = insurance;
+    CConfigParam.reset();
+    CConfigParam.loadFromFile(practice, insurance);
+    showConnectionFailure(app);
+    if (!CConfigParam.validateName()) {
+        app->ShowMessageBox("Configuration file does not have a NAME tag.  \r\n\t\t\t\tPlease select another "
+                            "configuration file.",
+                            kStatusSelectConfiguration, vq::MB_TYPE_OK);
+        app->SetStatusMessage(kStatusSelectConfiguration);
+        CConfigParam.reset();
+        return;
+    }
+    invalidConfigMenuSet(app);
+    setBillFileDirName();
+    sCurBillFilename = CCurBillFile.getName();
+    setInsurDirName();
+    setDwnldDirName();
+    setOutputDirName();
+    const bool haveBill = !sCurBillFilename.IsEmpty();
+    showTitle(app, haveBill);
+    if (haveBill) app->SetStatusMessage(kStatusSelectBillFile);
+
+    if (!CConfigParam.validateRecName()) {
+        app->SetStatusMessage(kStatusSelectConfiguration);
+        app->ShowMessageBox("The configuration has no RECNAME_ISA08 value.\r\nPlease select another configuration "
+                            "before processing.",
+                            kTitleSelectConfiguration, vq::MB_TYPE_OK);
+        return;
+    }
+    T_BILL_FILE_STATE state = CCurBillFile.isValid();
+    if (state == BILL_FILE_VALID) {
+        validConfigMenuSet(app);
+        if (outputNamesFromTransID(app, kTitleSelectConfiguration)) {
+            app->SetStatusMessage(kStatusReady);
+        } else {
+            app->SetMenuItem(MENU_RUN, MENU_OFF);
+            app->SetStatusMessage(kStatusSelectBillFile);
+        }
+    } else {
+        CString msg = checkMessage(state, false);
+        if (!msg.IsEmpty()) app->ShowMessageBox(msg.str(), kTitleSelectConfiguration, vq::MB_TYPE_OK);
+        app->SetStatusMessage(kStatusSelectBillFile);
+    }
+    CCurBillFile.close();
+}
+
+void SetBillingFile(vq::AppServices* app, const CString& file) {
+    CCurBillFile.close();
+    if (!CConfigParam.validateRecName()) {
+        invalidConfigMenuSet(app);
+        app->SetStatusMessage(kStatusSelectConfiguration);
+        return;
+    }
+    if (CCurBillFile.open(file) != BILL_FILE_VALID) {
+        app->ShowMessageBox(("Cannot open Billing file " + file + ".\r\nPlease select another billing file.").str(),
+                            kTitleSelectBillFile, vq::MB_TYPE_OK);
+        return;
+    }
+    app->SetMenuItem(MENU_RUN, MENU_OFF);
+    T_BILL_FILE_STATE state = CCurBillFile.isValid();
+    CCurBillFile.close();
+    bool namesOk = outputNamesFromTransID(app, kTitleSelectBillFile);
+    if (state == BILL_FILE_VALID && namesOk) {
+        app->SetMenuItem(MENU_RUN, MENU_ON);
+        app->SetStatusMessage(kStatusReady);
+    } else {
+        CString msg = checkMessage(state, true);
+        if (!msg.IsEmpty()) app->ShowMessageBox(msg.str(), kTitleSelectBillFile, vq::MB_TYPE_OK);
+        app->SetStatusMessage(kStatusSelectBillFile);
+    }
+    sCurBillFilename = CCurBillFile.getName();
+    app->ShowNewWindow(file.str(), true);
+    showTitle(app, true);
+}

@@ -1,0 +1,149 @@
+#include "app/shell_cmds.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/folders.h"
+#include "app/resource_ids.h"
+#include "app/selection.h"
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "platform/app_services.h"
+#include "tables/ctlfile.h"
+#include "tables/globals.h"
+#include "tables/strutil.h"
+
+namespace {
+
+const char* kBuiltInVersion = "Varnoquiste Version 1.0.0.13";
+
+bool exists(const CString& p) {
+    struct stat st;
+    return !p.IsEmpty() && ::stat(p.c_str(), &st) == 0;
+}
+
+// The folder of a file dialog is created when missing (one level).
+CString dialogFolder(vq::AppServices* app, int item) {
+    CString dir = GetDefaultDir(app, item);
+    if (!dir.IsEmpty() && !changeCurrentDir(dir) && ::mkdir(dir.c_str(), 0755) == 0) changeCurrentDir(dir);
+    return dir;
+}
+
+}  // namespace
+
+CString getVersionNumber() {
+    std::ifstream in((sDataDir + "AboutVarnoquiste2009.txt").c_str(), std::ios::binary);
+    if (!in) {
+        outputSystemError("Fatal Error - Cannot open AboutVarnoquiste2009.txt file");
+        return kBuiltInVersion;
+    }
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = line.substr(0, 31);
+    return line.compare(0, 20, "Varnoquiste Version ") == 0 ? CString(line) : CString(kBuiltInVersion);
+}
+
+void StartHelp(vq::AppServices* app, int type) {
+    if (type == HELP_PAGE) {
+        if (exists(sHelpVarnoquisteFilename)) app->ShowHelpWindow(sHelpVarnoquisteFilename.str());
+        else app->ShowHelpFile("Sorry, Help is not available.\r\nPlease contact customer support.");
+        return;
+    }
+    // No configuration file names a configuration here: its practice and
+    // insurance keys do.
+    app->ShowHelpFile(("Practice: " + sCurWorkingDirName + "\r\nConfiguration: " + sSelectedPractice + " " +
+                       sSelectedInsurance).str());
+}
+
+void MyFileOpen(vq::AppServices* app, int index) {
+    CString file(app->RecentFile(index));
+    if (file.IsEmpty()) return;
+    if (!exists(file)) {
+        app->RemoveRecentFile(index);
+        return;
+    }
+    CString lower = file;
+    lower.MakeLower();
+    if (lower.Find(".html") >= 0) app->ShowNewHTML(file.str());
+    else if (lower.Find(".ctl") >= 0 || lower.Find(".cfg") >= 0) app->ShowNewNodepad(file.str());
+    else SetBillingFile(app, file);
+}
+
+void OnSelectBillingFile(vq::AppServices* app) {
+    CString dir = dialogFolder(app, MENU_SELECT_BILLFILE);
+    std::string file = app->ChooseFile("Select Billing File", dir.str(), GetDefaultFilename(app, MENU_SELECT_BILLFILE).str(),
+                                       "Billing Files(*.inp) |*.inp|Billing Files(*.cpy) |*.cpy|All Files(*.*) |*.*||");
+    if (!file.empty()) SetBillingFile(app, CString(file));
+}
+
+CString procResetTranID(vq::AppServices* app) {
+    CString current = "LOOK";
+    CBillFile::resetTransID(sTransIDTrackerFilename, current);
+    std::string id = current.str();
+    if (app->ShowResetTranID(id) != vq::ANSWER_YES) return current;
+    if (app->ShowProcessDialog("Are you sure you want to reset \nthe Last Transmission ID to " + id + "?") !=
+        vq::ANSWER_OK)
+        return current;
+    CString next(id);
+    return CBillFile::resetTransID(sTransIDTrackerFilename, next);
+}
+
+void OnViewClaims(vq::AppServices* app, bool wantErrors) {
+    int item = wantErrors ? MENU_ERR_REPORTS : MENU_CLM_REPORTS;
+    CString dir = dialogFolder(app, item);
+    std::string file = app->ChooseFile(wantErrors ? "Invalid Claims" : "Valid Claims", dir.str(),
+                                       GetDefaultFilename(app, item).str(),
+                                       wantErrors ? "Invalid Report Files(*err.html) |*err.html||"
+                                                  : "Valid Report Files(*rpt.html) |*rpt.html||");
+    if (!file.empty()) app->ShowNewHTML(file);
+}
+
+CString formatRecentMenuString(int startNumber, int index, const CString& name) {
+    CString text = "&";
+    int n = (startNumber + index) % 10;
+    text += static_cast<char>(index < 10 ? '0' + n : 'A' + n);
+    text += ' ';
+    for (char c : name.str()) {
+        text += c;
+        if (c == '&') text += '&';
+    }
+    return text;
+}
+
+bool isValidNewTranID(const CString& text) { return CStringToInt(text) > 0; }
+
+CString checkSelectedFolder(CString name, bool created, const CString& base, CString& why) {
+    name.Replace("\\", "/");
+    if (name.Find("//") >= 0) {
+        why = "Invalid Folder";
+        return "";
+    }
+    if (name.GetLength() > 1 && name[name.GetLength() - 1] == '/') name = name.Left(name.GetLength() - 1);
+    if (created && !name.IsEmpty() && name[0] != '/') name = (base.Right(1) == "/" ? base : base + "/") + name;
+    return name == "/" ? name : name + "/";
+}
+
+CString selectFolderOnOK(vq::AppServices* app, const CString& typed, const CString& listed) {
+    CString name = typed.IsEmpty() ? listed : typed;
+    CString why;
+    CString checked = checkSelectedFolder(name, false, "", why);
+    if (checked.IsEmpty()) {
+        app->ShowMessageBox(why.str(), "Select folder", vq::MB_TYPE_OK);
+        return "";
+    }
+    CString bare = checked.GetLength() > 1 ? checked.Left(checked.GetLength() - 1) : checked;
+    // Relative names are taken from the dialog's current folder.
+    CString full = bare[0] == '/' ? bare : (sCurDir.IsEmpty() ? CString("./") : sCurDir) + bare;
+    if (exists(full)) return checked;
+    if (app->ShowMessageBox((name + "\n\nThis path does not exist. Do you want to create it?").str(), "Select folder",
+                            vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
+        return checked;  // later steps create missing folders
+    if (::mkdir(full.c_str(), 0755) != 0 && !exists(full)) {
+        app->ShowMessageBox(("Could not create folder:\n" + name).str(), "Select folder", vq::MB_TYPE_OK);
+        return "";
+    }
+    return checkSelectedFolder(bare, true, sCurDir, why);
+}

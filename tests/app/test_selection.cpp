@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/folders.h"
+#include "app/menu_state.h"
+#include "app/resource_ids.h"
+#include "app/selection.h"
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "support/engine_env.h"
+#include "support/scripted_app.h"
+#include "tables/globals.h"
+
+namespace {
+
+using V = std::vector<std::string>;
+
+// An install folder whose data folder holds the delivered segment-id table
+// and connection table and a seed for a fresh embedded configuration
+// database: one practice (folder, default flag, last insurance as given) and
+// its parameter file.
+struct StartEnv {
+    vqtest::TempDir dir;
+    vqtest::ScriptedApp app;
+    vqtest::LogCapture log;
+
+    StartEnv(const std::string& folder, const std::string& dflt, const std::string& lastIns,
+             const std::string& params = "NAME: Clinic One\nRECNAME_ISA08: 123456789012346\nTEST: t\n"
+                                         "ANSICOMPONENT: *\nANSIELEMENT: :\nANSILINEEND: ~\nINSDIR: ins1\nRECNAME_GS03: R\n") {
+        const std::string src = std::string(VQ_SOURCE_DIR) + "/data/";
+        dir.write("prog/data/SegmentID.ctl", vqtest::readFile(src + "SegmentID.ctl"));
+        dir.write("prog/data/connectionTable.ctl", vqtest::readFile(src + "connectionTable.ctl"));
+        dir.write("prog/data/p1.cfg", params);
+        dir.write("prog/data/configSeed.ctl",
+                  "<START_SEED_PRACTICE>\nP1, Clinic One, " + folder + ", " + dflt + ", " + lastIns +
+                      ", 1234567890, N, none.db\n<END_SEED_PRACTICE>\n"
+                      "<START_SEED_CONFIG>\nP1, INS1, p1.cfg\n<END_SEED_CONFIG>\n");
+        sInstallDir = CString(dir.file("prog"));
+        sSelectedPractice.Empty();
+        sSelectedInsurance.Empty();
+        sCurBillFilename.Empty();
+        CCurBillFile.reset();
+    }
+    ~StartEnv() { sInstallDir.Empty(); }
+    std::string data(const std::string& name = "") const { return dir.file("prog/data/") + name; }
+    bool logged(const std::string& line) const {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    }
+    // A billing file under the practice folder with the given receiver id.
+    std::string billFile(const std::string& name, const std::string& receiver = "R",
+                         const std::string& isa13 = "000000777") {
+        std::string isa = vqtest::kIsa;
+        isa.replace(90, 9, isa13);
+        return dir.write("prog/data/" + name, isa + "GS*HC*S*" + receiver + "*20261221*1200*1*X*005010X222A1~" + vqtest::bill("A") +
+                                                   "GE*1*1~IEA*1*" + isa13 + "~");
+    }
+    CMenuFlags flags() const {
+        CMenuFlags f;
+        for (auto [item, choice] : app.menu) f.SetMenuItem(item, choice);
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST(StartInitial, DefaultPracticeAndLastInsuranceGiveTheWorkingFolders) {
+    StartEnv env("pract1", "Y", "INS1");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    StartInitial(&env.app, "");
+    EXPECT_EQ(sSelectedPractice, "P1");
+    EXPECT_EQ(sSelectedInsurance, "INS1");
+    EXPECT_EQ(sCurWorkingDirName, env.data("pract1/"));
+    EXPECT_EQ(sCurBaseDataDirName, env.data());
+    EXPECT_EQ(sCurConfigDirName, env.data("pract1/config/"));
+    EXPECT_TRUE(vqtest::exists(env.data("pract1/config")));
+    EXPECT_TRUE(env.logged("Config directory: " + env.data("pract1/config/") + "Not Found, creating..."));
+    // Path-like parameters keep their case.
+    EXPECT_EQ(sCurInsurDirName, env.data("pract1/ins1/"));
+    EXPECT_EQ(sCurOutputDirName, env.data("pract1/ins1/output/"));
+    EXPECT_EQ(sCurDownloadDirName, env.data("pract1/ins1/download/"));
+    EXPECT_EQ(sDfltBillFileDirName, sCurWorkingDirName);
+    EXPECT_TRUE(env.logged("----- VARNOQUISTE PROGRAM START -----"));
+    EXPECT_EQ(vqtest::readFile(env.data("LastTransmissionIDUsed.bin")), "000000001\r\n");
+    // A lower-case t counts as a test configuration.
+    EXPECT_EQ(env.app.shown.back().text, "Varnoquiste -  *TEST* CLINIC ONE");
+    EXPECT_EQ(env.app.status.back(), "Select Billing File");
+    CMenuFlags f = env.flags();
+    EXPECT_TRUE(f.isEnabled(ID_FILE_SELECTBILLINGFILE));
+    EXPECT_FALSE(f.isEnabled(ID_RUN_PROCESS));
+    EXPECT_TRUE(f.isEnabled(ID_REMIT_PROCESSREMITTANCE));
+    EXPECT_FALSE(f.isEnabled(ID_TRANSMIT_TRANSMITNOW));  // not sent by this program
+    EXPECT_TRUE(f.isEnabled(ID_TRANSMIT_PACKAGEFORSEND));
+}
+
+TEST(StartInitial, WithoutUsableDefaultPracticeOnlySelectionIsOffered) {
+    struct Case {
+        const char* folder;
+        const char* dflt;
+        bool makeFolder;
+    } cases[] = {{"pract1", "N", true}, {"missing", "Y", false}, {"", "Y", false}};
+    for (const Case& c : cases) {
+        StartEnv env(c.folder, c.dflt, "INS1");
+        if (c.makeFolder) ::mkdir(env.data(c.folder).c_str(), 0755);
+        StartInitial(&env.app, "");
+        EXPECT_EQ(env.app.status.back(), "Select Practice and Insurance - never chosen") << c.folder;
+        EXPECT_EQ(sCurWorkingDirName, "") << c.folder;
+        EXPECT_EQ(sCurDir, env.data()) << c.folder;
+        CMenuFlags f = env.flags();
+        for (int on : std::initializer_list<int>{ID_FILE_SETWORKINGDIRECTORY, ID_FILE_SELECTCONFIGURATION, ID_FILE_OPENPARAMETERFILE,
+                       ID_FILE_CHANGEINSURANCEOPTIONS, ID_HELP_VARNOQUISTEHELP})
+            EXPECT_TRUE(f.isEnabled(on)) << c.folder << " " << on;
+        for (int off : std::initializer_list<int>{ID_FILE_SELECTBILLINGFILE, ID_RUN_PROCESS, ID_REMIT_PROCESSREMITTANCE, ID_VIEW_VALIDCLAIMS,
+                        ID_TRANSMIT_PACKAGEFORSEND, ID_FILE_MRU_FILE1 + 3, ID_SETTINGS_RESETTRANID})
+            EXPECT_FALSE(f.isEnabled(off)) << c.folder << " " << off;
+    }
+}
+
+TEST(StartInitial, DefaultPracticeWithoutLastInsuranceAsksForSelection) {
+    StartEnv env("pract1", "Y", "");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    StartInitial(&env.app, "");
+    EXPECT_EQ(sSelectedPractice, "P1");
+    EXPECT_EQ(sSelectedInsurance, "");
+    EXPECT_EQ(sCurWorkingDirName, env.data("pract1/"));
+    EXPECT_EQ(env.app.status.back(), "Select Practice and Insurance - not yet chosen");
+}
+
+TEST(StartInitial, ExistingTrackerIsLeftAlone) {
+    StartEnv env("pract1", "Y", "INS1");
+    env.dir.write("prog/data/LastTransmissionIDUsed.bin", "000000555\r\n");
+    StartInitial(&env.app, "");
+    EXPECT_EQ(vqtest::readFile(env.data("LastTransmissionIDUsed.bin")), "000000555\r\n");
+}
+
+TEST(SetBillingFile, ReactsToEachStateOfTheCheck) {
+    struct Case {
+        std::string receiver, isa13, box, status;
+        bool process;
+    } cases[] = {
+        {"R", "000000777", "", "Ready for process", true},
+        {"R", "         ", "", "Ready for process", true},  // id drawn later
+        {"OTHER", "000000777",
+         "Mismatches between selected billing file and configuration, \r\n"
+         "Select another billing file or configuration in order to process.",
+         "Select Billing File", false},
+    };
+    for (const Case& c : cases) {
+        StartEnv env("pract1", "Y", "INS1",
+                     "NAME: Clinic One\nRECNAME_ISA08: 123456789012346\nRECNAME_GS03: R\n"
+                     "ANSICOMPONENT: *\nANSIELEMENT: :\nANSILINEEND: ~\n");
+        ::mkdir(env.data("pract1").c_str(), 0755);
+        StartInitial(&env.app, "");
+        env.app.shown.clear();
+        std::string bill = env.billFile("bill.txt", c.receiver, c.isa13);
+        SetBillingFile(&env.app, CString(bill));
+        EXPECT_EQ(env.app.status.back(), c.status) << c.receiver;
+        EXPECT_EQ(env.flags().isEnabled(ID_RUN_PROCESS), c.process) << c.receiver;
+        std::string id = c.isa13 == "000000777" ? c.isa13 : "";
+        // Without INSDIR the run folders lie in the working folder.
+        EXPECT_EQ(sCurXmitFilename, env.data("pract1/output/") + id + ".clm");
+        EXPECT_EQ(sCurBillFilename, bill);
+        EXPECT_EQ(env.app.windows, V{bill});
+        EXPECT_EQ(env.app.shown.back().text, "Varnoquiste - CLINIC ONE - " + bill);
+        bool boxShown = env.app.shown.size() > 1 && env.app.shown[0].kind == "box";
+        EXPECT_EQ(boxShown, !c.box.empty());
+        if (boxShown) {
+            EXPECT_EQ(env.app.shown[0].text, c.box);
+            EXPECT_EQ(env.app.shown[0].title, "Varnoquiste - Select Billing File");
+        }
+    }
+}
+
+TEST(SetBillingFile, SeparatorMismatchesNameTheSeparatorInTheProgramsTerms) {
+    StartEnv env("pract1", "Y", "INS1",
+                 "NAME: Clinic One\nRECNAME_ISA08: 123456789012346\nANSICOMPONENT: |\nANSIELEMENT: :\n"
+                 "ANSILINEEND: ~\n");
+    StartInitial(&env.app, "");
+    env.app.shown.clear();
+    SetBillingFile(&env.app, CString(env.billFile("bill.txt")));
+    ASSERT_FALSE(env.app.shown.empty());
+    EXPECT_EQ(env.app.shown[0].text,
+              "The component separator in the first ISA segment\r\nmust match the configuration parameter.");
+    EXPECT_FALSE(env.flags().isEnabled(ID_RUN_PROCESS));
+}
+
+TEST(SetBillingFile, UnreadableFileLeavesNamesAndTitleAsTheyWere) {
+    StartEnv env("pract1", "Y", "INS1");
+    StartInitial(&env.app, "");
+    std::string good = env.billFile("bill.txt");
+    SetBillingFile(&env.app, CString(good));
+    const CString clm = sCurXmitFilename;
+    env.app.shown.clear();
+    env.app.status.clear();
+    const std::string missing = env.data("nope.txt");
+    SetBillingFile(&env.app, CString(missing));
+    EXPECT_EQ(env.app.kinds(), V{"box"});
+    EXPECT_EQ(env.app.shown[0].text, "Cannot open Billing file " + missing + ".\r\nPlease select another billing file.");
+    EXPECT_TRUE(env.app.status.empty());
+    EXPECT_EQ(sCurXmitFilename, clm);
+    EXPECT_EQ(sCurBillFilename, good);
+}
+
+TEST(SetBillingFile, TransmissionIdThatWouldLeaveTheOutputFolderIsRefused) {
+    StartEnv env("pract1", "Y", "INS1");
+    StartInitial(&env.app, "");
+    sCurXmitFilename.Empty();
+    env.app.shown.clear();
+    SetBillingFile(&env.app, CString(env.billFile("bill.txt", "R", "../../x12")));
+    EXPECT_EQ(env.app.shown[0].kind, "box");
+    EXPECT_NE(env.app.shown[0].text.find("cannot name a file"), std::string::npos);
+    EXPECT_EQ(sCurXmitFilename, "");
+    EXPECT_FALSE(env.flags().isEnabled(ID_RUN_PROCESS));
+}
+
+TEST(SetConfiguration, KeepsTheBillingFileAndChecksItAgainThenSetWorkingDirDropsIt) {
+    StartEnv env("pract1", "Y", "INS1");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    StartInitial(&env.app, "");
+    std::string bill = env.billFile("bill.txt");
+    SetBillingFile(&env.app, CString(bill));
+    ASSERT_EQ(env.app.status.back(), "Ready for process");
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "INS1");
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    EXPECT_TRUE(env.flags().isEnabled(ID_RUN_PROCESS));
+    EXPECT_EQ(env.app.shown.back().text, "Varnoquiste -  *TEST* CLINIC ONE - " + bill);
+    SetWorkingDir(&env.app, CString(env.data("pract1")));
+    EXPECT_EQ(env.app.status.back(), "Select Billing File");
+    EXPECT_FALSE(env.flags().isEnabled(ID_RUN_PROCESS));
+    EXPECT_EQ(CCurBillFile.getName(), "");
+}
+
+TEST(SetConfiguration, ParametersWithoutNameAreRefusedAndEmptied) {
+    StartEnv env("pract1", "Y", "INS1");
+    StartInitial(&env.app, "");
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "NOSUCH");
+    ASSERT_EQ(env.app.kinds(), V{"box"});
+    EXPECT_EQ(env.app.shown[0].text,
+              "Configuration file does not have a NAME tag.  \r\n\t\t\t\tPlease select another configuration file.");
+    EXPECT_EQ(env.app.shown[0].title, "Select Configuration");
+    EXPECT_EQ(env.app.status.back(), "Select Configuration");
+    EXPECT_EQ(CConfigParam.count(), 0);
+}
+
+TEST(SetWorkingDir, UnusableFolderFallsBackToTheDefaultPractice) {
+    StartEnv env("pract1", "Y", "INS1");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    StartInitial(&env.app, "");
+    SetWorkingDir(&env.app, CString(env.data("gone")));
+    EXPECT_EQ(sCurWorkingDirName, env.data("pract1/"));
+    EXPECT_EQ(env.app.status.back(), "Select Billing File");
+}
