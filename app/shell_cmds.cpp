@@ -24,14 +24,13 @@ bool exists(const CString& p) {
     return !p.IsEmpty() && ::stat(p.c_str(), &st) == 0;
 }
 
-// The folder of a file dialog is created when missing (one level).
+}  // namespace
+
 CString dialogFolder(vq::AppServices* app, int item) {
     CString dir = GetDefaultDir(app, item);
     if (!dir.IsEmpty() && !changeCurrentDir(dir) && ::mkdir(dir.c_str(), 0755) == 0) changeCurrentDir(dir);
     return dir;
 }
-
-}  // namespace
 
 CString getVersionNumber() {
     std::ifstream in((sDataDir + "AboutVarnoquiste2009.txt").c_str(), std::ios::binary);

@@ -10,6 +10,10 @@ namespace vq { class AppServices; }
 // "AboutVarnoquiste2009.txt", else the built-in version text.
 CString getVersionNumber();
 
+// The folder of a file dialog (GetDefaultDir), created when missing (one
+// level) and made the current folder.
+CString dialogFolder(vq::AppServices* app, int item);
+
 // HELP_TYPE 0: the help page in the browser (or a no-help text); 1: the
 // practice and configuration in the text viewer.
 enum : int { HELP_PAGE = 0, HELP_CONFIGURATION = 1 };

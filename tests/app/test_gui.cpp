@@ -97,9 +97,10 @@ TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     EXPECT_FALSE(f.isCommandEnabled(ID_RUN_PROCESS));
     // Commands without their workflow in this version stay disabled.
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
-    EXPECT_FALSE(f.isCommandEnabled(ID_REMIT_PROCESSREMITTANCE));
+    EXPECT_FALSE(f.isCommandEnabled(ID_TRANSMIT_TRANSMITNOW));
+    EXPECT_TRUE(f.isCommandEnabled(ID_REMIT_PROCESSREMITTANCE));
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_MRU_FILE1));  // the list is empty
-    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_REMIT_PROCESSREMITTANCE));
+    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_TRANSMIT_TRANSMITNOW));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetHelp(), "Not available in this version of Varnoquiste");
     EXPECT_EQ(f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_MRU_FILE1))->GetItemLabel(), "Recent Files");

@@ -1,0 +1,22 @@
+// "Package For Send" and "Mark As Sent": claim files gathered into the
+// cumulative claims file, and files given their sent names.
+#pragma once
+
+#include "platform/CString.h"
+
+namespace vq { class AppServices; }
+
+void StartPackageForSend(vq::AppServices* app);
+void StartMarkAsSent(vq::AppServices* app);
+
+bool CumulativeClaimsFileExists(const CString& name);
+// Appends the claim file to the cumulative file, byte for byte.
+bool addToClaimsFile(const CString& cumulative, const CString& claimFile, vq::AppServices* app);
+// Renames to output folder + stem + "." + time stamp + extension + ".sent";
+// an existing file of that name is never replaced.
+void markClaimsFileAsSent(const CString& name);
+// The local time as YYYYMMDDhhmmss.
+CString fmtTime();
+// The cumulative file name with <SUBMITTERID>, <SUBMITTERNAME> and
+// <DATETIME> filled in.
+CString fillClaimsFileName(CString name);

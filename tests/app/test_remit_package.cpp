@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/package.h"
+#include "app/remit_cmds.h"
+#include "config/cfgparam.h"
+#include "engine/remit.h"
+#include "platform/clock.h"
+#include "support/engine_env.h"
+#include "support/scripted_app.h"
+#include "tables/globals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo data folder in a scratch copy, with download and output folders.
+struct Folders {
+    vqtest::TempDir dir;
+    vqtest::ScriptedApp app;
+    Folders() {
+        fs::copy(std::string(VQ_BINARY_DIR) + "/bench/data", dir.file("data"), fs::copy_options::recursive);
+        setDataFolder(CString(dir.file("data")));
+        fs::create_directories(dir.file("out"));
+        fs::create_directories(dir.file("dl"));
+        sCurOutputDirName = CString(dir.file("out") + "/");
+        sCurDownloadDirName = CString(dir.file("dl") + "/");
+        vqtest::ensureNameTables();
+        vq::setTimeZone("UTC");
+        vq::setClock([] { return std::time_t(1614693909); });  // 2021-03-02 14:05:09 UTC
+    }
+    ~Folders() { vq::setClock(nullptr); }
+    void params(std::vector<ConfigParam::CfgRecord> extra) { vqtest::loadParams(extra); }
+};
+
+std::string sample835(const char* name) {
+    return vqtest::readFile(std::string(VQ_SAMPLES_DIR) + "/X221A1/" + name);
+}
+
+}  // namespace
+
+TEST(RemitCommands, EraFilesWithQuestionAndResult) {
+    Folders f;
+    f.params({{"NAME", "Demo", "c"}});
+    std::string remit = f.dir.write("dl/pay.835", sample835("era-sample.edi"));
+    f.app.files = {remit};
+    StartRemitToEra(&f.app, false);
+    EXPECT_EQ(sSavedRemitOption, "NEW");
+    EXPECT_EQ(f.app.dialogs.front(), f.dir.file("dl") + "/");
+    ASSERT_EQ(f.app.kinds(), (std::vector<std::string>{"result", "result"}));
+    EXPECT_EQ(f.app.shown[0].text, "Are you sure you want to process this ERA Remittance File?");
+    EXPECT_EQ(f.app.shown[1].text, "New ERA Remittance File Created");
+    EXPECT_EQ(f.app.status.front(), "Processing Remit");
+    EXPECT_EQ(f.app.status.back(), "Finished Processing Remit");
+    EXPECT_TRUE(vqtest::exists(remit + ".proc"));
+    // Cancel at the question converts nothing.
+    std::string again = f.dir.write("dl/again.835", sample835("era-sample.edi"));
+    f.app.shown.clear();
+    f.app.files = {again};
+    f.app.answers = {vq::ANSWER_CANCEL};
+    StartRemitToEra(&f.app, true);
+    EXPECT_EQ(sSavedRemitOption, "OLD");
+    EXPECT_EQ(f.app.shown.size(), 1u);
+    EXPECT_FALSE(vqtest::exists(again + ".proc"));
+}
+
+TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {
+    Folders f;
+    f.params({});
+    std::string html = f.dir.write("dl/REPORT.HTML", "<html></html>");
+    std::string junk = f.dir.write("dl/notes.txt", "not an interchange");
+    f.app.files = {html, junk};
+    StartViewDownload(&f.app, false);
+    StartViewDownload(&f.app, true);
+    EXPECT_EQ(f.app.opened, (std::vector<std::string>{"html:" + html, "text:" + junk}));
+    EXPECT_FALSE(vqtest::exists(html + ".down.html"));
+}
+
+TEST(Packaging, ClaimFilesGoIntoTheCumulativeFileAndGetSentNames) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "claims_<SUBMITTERID>.txt", "c"}, {"SENDID_ISA06", "sub1", "c"}, {"INSTYPE", "COMM", "c"}});
+    std::string c1 = f.dir.write("out/000000123.clm", "ISA*1~IEA*1*000000123~");
+    std::string c2 = f.dir.write("out/000000124.clm", "ISA*2~IEA*1*000000124~");
+    sCurXmitFilename = CString(c1);
+    f.app.files = {c1};
+    StartPackageForSend(&f.app);
+    // The name is read upper-cased, as every parameter is.
+    std::string cumulative = f.dir.file("out/CLAIMS_SUB1.TXT");
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~IEA*1*000000123~");
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/000000123.20210302140509.clm.sent")));
+    EXPECT_FALSE(vqtest::exists(c1));
+    // The cumulative file exists: "No" (not Medicaid) appends to it.
+    f.app.files = {c2};
+    f.app.answers = {vq::ANSWER_NO};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(f.app.shown.back().text, "Was Claims File: CLAIMS_SUB1.TXT Sent?");
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~IEA*1*000000123~ISA*2~IEA*1*000000124~");
+    // Mark As Sent renames it with its time stamp.
+    StartMarkAsSent(&f.app);
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/CLAIMS_SUB1.20210302140509.TXT.sent")));
+}
+
+TEST(Packaging, MedicaidNeedsTheOldFileMarkedFirst) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS", "c"}, {"INSTYPE", "MCDP", "c"}});
+    f.dir.write("out/CLAIMS", "old");
+    f.app.answers = {vq::ANSWER_NO};
+    StartPackageForSend(&f.app);
+    ASSERT_EQ(f.app.shown.size(), 2u);
+    EXPECT_EQ(f.app.shown[1].text,
+              "Medicaid only allows one transmission ID per file.\nPlease mark the old claim as sent before continuing");
+    EXPECT_TRUE(f.app.dialogs.empty());
+    // A name without a dot gets the stamp and ".sent" at its end.
+    markClaimsFileAsSent("CLAIMS");
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/CLAIMS.20210302140509.sent")));
+}
+
+TEST(Packaging, MissingNameAndMissingFiles) {
+    Folders f;
+    f.params({});
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(f.app.shown.back().text, "Error - Missing Claims File Name in Configuration File.");
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}});
+    StartMarkAsSent(&f.app);
+    EXPECT_EQ(f.app.shown.back().text, "No Claims File: CLAIMS.TXT Found.");
+    EXPECT_FALSE(addToClaimsFile("CLAIMS.TXT", CString(f.dir.file("out/none.clm")), &f.app));
+    EXPECT_EQ(f.app.shown.back().text, "Error in Opening Claims File: " + f.dir.file("out/none.clm") + " To Package For Send.");
+}
