@@ -1,5 +1,7 @@
 #include "app/gui_app.h"
 
+#include "app/gui_transmit.h"
+
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -220,6 +222,13 @@ int CVarnoquisteApp::ShowResetTranID(std::string& id) {
     }
     id.clear();
     return vq::ANSWER_CANCEL;
+}
+
+int CVarnoquisteApp::ShowTransmitDialog(const std::string& name, const std::string& phone, const std::string& retries,
+                                        const std::string& delay) {
+    CTransmitDialog dlg(m_frame, toWx(name), toWx(phone), toWx(retries), toWx(delay));
+    RunModal(dlg);
+    return 8;
 }
 
 void CVarnoquisteApp::ShowHelpFile(const std::string& text) {

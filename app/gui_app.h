@@ -48,6 +48,8 @@ public:
     int ShowLogonDialog(const std::string& text);
     // 6 with the new id in id on OK, else 2 with id emptied.
     int ShowResetTranID(std::string& id) override;
+    int ShowTransmitDialog(const std::string& name, const std::string& phone, const std::string& retries,
+                           const std::string& delay) override;
 
     // Shows a dialog modally and answers its end code; tests replace it.
     int RunModal(wxDialog& dialog);

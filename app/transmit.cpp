@@ -5,9 +5,15 @@
 #include <cstdio>
 
 #include "config/cfgparam.h"
+#include "platform/app_services.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tables/strutil.h"
+
+void StartTransmit(vq::AppServices* app) {
+    app->ShowTransmitDialog(CConfigParam.getVal("NAME").str(), CConfigParam.getVal("MODPHONE").str(),
+                            CConfigParam.getVal("MODRETRIES").str(), CConfigParam.getVal("MODWAIT").str());
+}
 
 int setCurProtocol(const CString& value) {
     if (value == "NOPROTOCOL") return vq::CommControl::kProtocolNone;

@@ -9,6 +9,12 @@
 #include "platform/CString.h"
 #include "platform/commctl.h"
 
+namespace vq { class AppServices; }
+
+// "Connect Now": the modem parameters of the configuration go to the
+// transmission dialog.
+void StartTransmit(vq::AppServices* app);
+
 // Protocol number of a protocol parameter value (upper-cased).
 int setCurProtocol(const CString& value);
 

@@ -52,6 +52,12 @@ public:
     virtual void RemoveRecentFile(int index) { (void)index; }
     // The reset dialog: shows id as the current value; 6 with the typed
     // value in id on OK, else 2 with id emptied.
+    // The modal transmission dialog of "Connect Now"; answers 8.
+    virtual int ShowTransmitDialog(const std::string& name, const std::string& phone, const std::string& retries,
+                                   const std::string& delay) {
+        (void)name, (void)phone, (void)retries, (void)delay;
+        return 8;
+    }
     virtual int ShowResetTranID(std::string& id) {
         id.clear();
         return 2;

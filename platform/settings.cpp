@@ -61,6 +61,11 @@ std::string practiceDbLogin() { return readText(kPracticeLoginKey, kPracticeLogi
 void setPracticeDbLogin(const std::string& login) { gStore->write(kPracticeLoginKey, login); }
 
 std::string odbcDriver() { return readText(kOdbcDriverKey, kOdbcDriverDefault); }
+
+constexpr const char* kModemDeviceKey = "ModemDevice";
+constexpr const char* kModemDeviceDefault = "/dev/ttyS0";
+std::string modemDevice() { return readText(kModemDeviceKey, kModemDeviceDefault); }
+void setModemDevice(const std::string& device) { gStore->write(kModemDeviceKey, device); }
 void setOdbcDriver(const std::string& driver) { gStore->write(kOdbcDriverKey, driver); }
 
 }  // namespace settings

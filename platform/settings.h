@@ -42,5 +42,9 @@ void setPracticeDbLogin(const std::string& login);
 std::string odbcDriver();
 void setOdbcDriver(const std::string& driver);
 
+// Serial device of the modem used by "Connect Now".
+std::string modemDevice();
+void setModemDevice(const std::string& device);
+
 }  // namespace settings
 }  // namespace vq

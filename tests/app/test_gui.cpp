@@ -26,6 +26,9 @@
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
 #include "app/gui_frame.h"
+#include "app/gui_transmit.h"
+#include "platform/settings.h"
+#include "support/ptymodem.h"
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
 #include "support/testenv.h"
@@ -97,10 +100,9 @@ TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     EXPECT_FALSE(f.isCommandEnabled(ID_RUN_PROCESS));
     // Commands without their workflow in this version stay disabled.
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
-    EXPECT_FALSE(f.isCommandEnabled(ID_TRANSMIT_TRANSMITNOW));
     EXPECT_TRUE(f.isCommandEnabled(ID_REMIT_PROCESSREMITTANCE));
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_MRU_FILE1));  // the list is empty
-    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_TRANSMIT_TRANSMITNOW));
+    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_OPENPARAMETERFILE));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetHelp(), "Not available in this version of Varnoquiste");
     EXPECT_EQ(f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_MRU_FILE1))->GetItemLabel(), "Recent Files");
@@ -320,4 +322,35 @@ int main(int argc, char** argv) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
+}
+
+TEST(DesktopProgram, TransmissionDialogFollowsTheLine) {
+    vqtest::Line line;
+    vq::settings::setModemDevice(line.device);
+    CTransmitDialog dlg(&frame(), "DEMO", "5551234", "3", "1");
+    auto* connect = dynamic_cast<wxButton*>(dlg.FindWindow(1011));
+    auto* upload = dynamic_cast<wxButton*>(dlg.FindWindow(3));
+    ASSERT_TRUE(connect && upload);
+    EXPECT_TRUE(connect->IsEnabled());
+    EXPECT_FALSE(upload->IsEnabled());
+    dlg.model().OnConnect();
+    EXPECT_NE(line.readUntil("ATDT5551234\r", dlg.control()).find("ATDT5551234\r"), std::string::npos);
+    line.say("\r\nCONNECT 19200\r\n");
+    for (int i = 0; i < 100 && dlg.control().TapiState() != vq::CommControl::kConnected; ++i) {
+        dlg.control().poll();
+        wxMilliSleep(5);
+    }
+    dlg.refresh();
+    EXPECT_FALSE(connect->IsEnabled());
+    EXPECT_TRUE(upload->IsEnabled());
+    line.say("WELCOME\r\n");
+    line.readUntil("never", dlg.control(), 100);
+    dlg.refresh();
+    auto* terminal = dynamic_cast<wxTextCtrl*>(dlg.FindWindow(1008));
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_NE(terminal->GetValue().Find("WELCOME"), wxNOT_FOUND);
+    dlg.model().OnDisconnect();
+    dlg.refresh();
+    EXPECT_TRUE(connect->IsEnabled());
+    vq::resetSettings();
 }
