@@ -182,7 +182,9 @@ void CEditCfg::OnClicked(int id) {
 CString CEditCfg::folderBrowseStart(int browseId) {
     const Control* c = controlOfBrowse(browseId);
     if (!c || !c->browseFolder) return CString();
-    CString folder = shownText(c->id);
+    // The stored value, not the upper-cased text the box shows: a folder
+    // made here must carry the case the user gave it.
+    CString folder = working_.getValNoCaseChange(c->tag);
     if (folder.IsEmpty()) return folder;
     std::string path = vq::resolvePath(folder.str());
     std::error_code ec;
@@ -203,7 +205,7 @@ CString CEditCfg::tableBrowseStart(int browseId, const CString& configDir) {
     std::error_code ec;
     std::string dir = vq::resolvePath(configDir.str());
     std::filesystem::create_directories(dir, ec);
-    CString name = shownText(c->id);
+    CString name = working_.getValNoCaseChange(c->tag);
     if (name.IsEmpty()) name = std::string(c->tag) == "FACTBL" ? "FAC.TBL" : "RATE.TBL";
     return CString((std::filesystem::path(dir) / name.str()).string());
 }

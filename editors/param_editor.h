@@ -43,8 +43,8 @@ public:
     void OnKillFocus(int id, const CString& text);
     // A check box was clicked.
     void OnClicked(int id);
-    // Folder browse: the folder the picker starts in (created when
-    // missing); then the folder chosen.
+    // Folder browse: the folder the picker starts in, from the stored value
+    // with its own case (created when missing); then the folder chosen.
     CString folderBrowseStart(int browseId);
     void OnFolderChosen(int browseId, const CString& folder);
     // Table-file browse: configDir is the configuration folder (created
