@@ -80,8 +80,21 @@ int EditInsDefaults::getTagID(const CString& line, CString& id) {
 
 void EditInsDefaults::OnSelchangeChooseIns(const CString& entryText) {
     chosenIns_.Empty();
-    getTagID(entryText, chosenIns_);
     insText_ = entryText;
+    CString id;
+    getTagID(entryText, id);
+    // The drop-down takes typed text too. The file stores "id, TAG: value"
+    // and its reader upper-cases every line, so the id is kept as it will
+    // read back, and an id that would split the line is refused.
+    id.Trim(' ');
+    id.MakeUpper();
+    bool breaks = id.Find(',') >= 0 || id.Find("//") >= 0;
+    for (char c : id.str()) breaks = breaks || static_cast<unsigned char>(c) < 32;
+    if (breaks) {
+        message_ = "An insurance id cannot hold \",\", \"//\" or control characters.";
+        return;
+    }
+    chosenIns_ = id;
     if (!chosenIns_.IsEmpty()) LoadInsValues(chosenIns_);
 }
 

@@ -55,8 +55,11 @@ TEST(InsDefaultsDialog, ChoosingAnInsuranceShowsItsValues) {
     };
     for (Case c : {Case{"BS803", "BS803", true, false, "T"}, Case{"13202", "13202", false, true, ""},
                    Case{"CARECORE", "CARECORE", false, false, ""},
-                   // typed text without a colon chooses nothing
-                   Case{"BS803 typed", "", false, false, ""}}) {
+                   // typed text: kept as the file reads it back
+                   Case{" bs803 : mine", "BS803", true, false, "T"},
+                   // without a colon, or with an id that would split the line: nothing
+                   Case{"BS803 typed", "", false, false, ""}, Case{"A,B: x", "", false, false, ""},
+                   Case{"A//B: x", "", false, false, ""}}) {
         Dialog d;
         d.choose(c.entry);
         EXPECT_EQ(d.dlg.chosenInsurance(), c.id) << c.entry;
