@@ -29,7 +29,7 @@ constexpr std::size_t kMaxRptPieceWidth = 8191;
 
 const char* kRangeTrigReset = "Trigger Type in Trigger Reset Table is out of range.  Line is: ";
 const char* kRangeTrigger = "Trigger segment id in Report Control Table is out of range.  Line is: ";
-const char* kRangeField = "Field specification in Report Control Table is out of range.  Line is: ";
+const char* kRangeField = "Field in Report Control Table is out of range.  Line is: ";
 const char* kNoFormat = "Report Control Table line has no format.  Line is: ";
 const char* kRowsFull = "Report Control Table is full (500 rows).  Line is ignored: ";
 const char* kTooManyTriggers = "Report Control Table line has more than 50 triggers; the rest are ignored.  Line is: ";
@@ -215,8 +215,8 @@ bool parseRptRow(const CString& line, stRptCtl& row) {
         idx = bar2;
         warned = false;
         do {
-            CString spec;
-            idx = getNxtVal(line, idx, '|', spec);
+            CString field;
+            idx = getNxtVal(line, idx, '|', field);
             if (static_cast<int>(row.field.size()) >= kMaxRptFields) {
                 if (!warned) outputSystemError(kTooManyFields + line);
                 warned = true;
@@ -226,7 +226,7 @@ bool parseRptRow(const CString& line, stRptCtl& row) {
             int j = 0;
             CString part;
             for (int k = 0; k < 4 && j >= 0; ++k) {
-                j = getNxtVal(spec, j, '~', part);
+                j = getNxtVal(field, j, '~', part);
                 num[k] = CStringToInt(part);
             }
             RptField f{num[0], num[1], num[2], num[3]};
@@ -449,13 +449,13 @@ void formatDirective(std::string& out, std::string_view pieceIn, const CString& 
             }
             std::size_t open = piece.find('(');
             std::size_t from = open != std::string::npos && open < close ? open + 1 : 2;
-            CString spec(piece.substr(from, close - from));
+            CString codeKey(piece.substr(from, close - from));
             // The "(group,code)" part is a parameter of the directive and is
             // never printed, whether or not a value was captured.
             piece = "%s" + piece.substr(close + 1);
             // A code without a description is printed as it is.
             if (have) {
-                if (const RptCodeDesc* row = findCodeDesc(spec, value)) {
+                if (const RptCodeDesc* row = findCodeDesc(codeKey, value)) {
                     value = row->shortDesc;
                     escape = false;
                 }

@@ -27,7 +27,7 @@
 // Capacities of the report tables, kept from the file format's limits.
 constexpr int kMaxRptRows = 500;         // rows of one report control file
 constexpr int kMaxRptTriggers = 50;      // trigger items of one row
-constexpr int kMaxRptFields = 20;        // field specifications of one row
+constexpr int kMaxRptFields = 20;        // captured fields of one row
 constexpr int kMaxRptHeaderLines = 5;    // lines of each report header
 constexpr int kMaxRptCodeDescs = 3000;   // rows of the code-description table
 constexpr int kDfltRptTrigReset = SEGID_IEA;  // an item re-arms at IEA unless told

@@ -40,10 +40,10 @@ void deleteIfNotBillGroup(CString& v) { dropUnless(v, isBillGroup()); }
 void deleteIfNotBillGroupORPayTo(CString& v) { dropUnless(v, isBillGroup()); }
 
 void deleteIfNoReferring(CString& v) {
-    CString spec = varValue("<SPECPROC>");
-    bool keep = (!trimmedVar("<REFPROVCODE>").IsEmpty() && spec != "REF" && spec != "OVRR") ||
-                (spec == "REF" && notEmpty("<REFPROVID>") && isMedicaid()) ||
-                (spec == "REF" && notEmpty("<REFPROVID1>") && !isMedicaid());
+    CString specProc = varValue("<SPECPROC>");
+    bool keep = (!trimmedVar("<REFPROVCODE>").IsEmpty() && specProc != "REF" && specProc != "OVRR") ||
+                (specProc == "REF" && notEmpty("<REFPROVID>") && isMedicaid()) ||
+                (specProc == "REF" && notEmpty("<REFPROVID1>") && !isMedicaid());
     dropUnless(v, keep);
 }
 

@@ -177,18 +177,18 @@ TEST_F(ConfigStoreTest, SaveWritesOnlyTheRecordsOfItsLevel) {
 }
 
 TEST_F(ConfigStoreTest, SaveThatFailsHalfWayChangesNothing) {
-    save("c", "P1", "INS1", {{"NAME", "old name", "c"}, {"SPECID", "old spec", "c"}});
+    save("c", "P1", "INS1", {{"NAME", "old name", "c"}, {"SPECID", "old id", "c"}});
     save("s", "", "", {{"TEST", "old", "s"}});
     // The second record's tag is longer than any tag column holds, so the
     // database refuses it after the first record was written.
     std::string tooLong(80, 'X');
     for (const char* level : {"c", "s"}) {
         CCfgParam s;
-        s.load(level, "P1", "INS1", {{"NAME", "new name", level}, {tooLong, "v", level}, {"SPECID", "new spec", level}});
+        s.load(level, "P1", "INS1", {{"NAME", "new name", level}, {tooLong, "v", level}, {"SPECID", "new id", level}});
         EXPECT_FALSE(s.saveToFile()) << level;
     }
     EXPECT_EQ(rows("SELECT tag, value FROM configdetail ORDER BY tag"),
-              (vq::db::Rows{{"NAME", "old name"}, {"SPECID", "old spec"}}));
+              (vq::db::Rows{{"NAME", "old name"}, {"SPECID", "old id"}}));
     EXPECT_EQ(rows("SELECT tag, value FROM systemoverrides"), (vq::db::Rows{{"TEST", "old"}}));
 }
 

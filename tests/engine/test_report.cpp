@@ -215,7 +215,7 @@ TEST_F(ReportTest, LoaderRangeChecksSkipBadRowsWithAMessage) {
          "20~X\n20~X~21|GOOD %s|21~30~20~3\n",
          "<START_RPT_TRIG_RESET>\n300:5\n5;7\n5:-2\n5:299\n<END_RPT_TRIG_RESET>\n");
     const std::string trig = "Trigger segment id in Report Control Table is out of range.  Line is: ";
-    const std::string field = "Field specification in Report Control Table is out of range.  Line is: ";
+    const std::string field = "Field in Report Control Table is out of range.  Line is: ";
     const std::string reset = "Trigger Type in Trigger Reset Table is out of range.  Line is: ";
     EXPECT_EQ(log.lines, (V{reset + "300:5", reset + "5;7", reset + "5:-2", trig + "300~X|T|", trig + "-1~X|T|",
                             field + "20~X|F|300~1~0~0", field + "20~X|F|20~31~0~0", field + "20~X|F|20~1~21~0",

@@ -54,10 +54,10 @@ TEST_F(VersionRulesTest, FiveTenCodes) {
         {"SETTODIF5010", "D"},           {"SETTODNIF5010", "DN"},          {"SETFACNM1CODE", "77"},
         {"SETFACCODEQUALIF", "B"},       {"SETPATIENTSIGSOURCE", "P"},
     };
-    for (const char* spec : {k5010, k4010, "00501", ""}) {
-        setParams({{"SPECID", spec}, {"FACCODEQUALIF", "b"}, {"PATSIGSOURCE", "p"}});
-        bool is5010 = std::string(spec) == k5010;
-        for (const Case& c : cases) EXPECT_EQ(runBound(c.key, "v"), is5010 ? c.on5010 : "v") << c.key << " " << spec;
+    for (const char* specID : {k5010, k4010, "00501", ""}) {
+        setParams({{"SPECID", specID}, {"FACCODEQUALIF", "b"}, {"PATSIGSOURCE", "p"}});
+        bool is5010 = std::string(specID) == k5010;
+        for (const Case& c : cases) EXPECT_EQ(runBound(c.key, "v"), is5010 ? c.on5010 : "v") << c.key << " " << specID;
     }
     // The parameter goes in also when it is empty.
     setParams({{"SPECID", k5010}});
@@ -66,7 +66,7 @@ TEST_F(VersionRulesTest, FiveTenCodes) {
 }
 
 TEST_F(VersionRulesTest, GroupReceiverIdOnFiveTen) {
-    struct Case { const char* spec; const char* gs03Param; const char* value; const char* out; };
+    struct Case { const char* specID; const char* gs03Param; const char* value; const char* out; };
     const Case cases[] = {
         {k5010, "", "MMISNYDOH", "ISA08ID"}, {k5010, "", "BS803", "ISA08ID"},   {k5010, "", "OTHER", "OTHER"},
         {k5010, "", "mmisnydoh", "mmisnydoh"},  // the value is compared exactly
@@ -74,8 +74,8 @@ TEST_F(VersionRulesTest, GroupReceiverIdOnFiveTen) {
         {k4010, "NCHK", "MMISNYDOH", "MMISNYDOH"},
     };
     for (const Case& c : cases) {
-        setParams({{"SPECID", c.spec}, {"RECNAME_GS03", c.gs03Param}, {"RECNAME_ISA08", "isa08id"}});
-        EXPECT_EQ(runBound("GS03RESET5010VAL", c.value), c.out) << c.spec << " " << c.gs03Param << " " << c.value;
+        setParams({{"SPECID", c.specID}, {"RECNAME_GS03", c.gs03Param}, {"RECNAME_ISA08", "isa08id"}});
+        EXPECT_EQ(runBound("GS03RESET5010VAL", c.value), c.out) << c.specID << " " << c.gs03Param << " " << c.value;
     }
 }
 
