@@ -18,6 +18,11 @@ bool isWritableIn(const ConfigParam::CCfgParam* cfg, const std::string& tag) {
     return false;
 }
 
+PropertyMark effectiveMark(const PropertyInfo& p) {
+    if (p.mark == PropertyMark::List && Tag::getTagParameters(p.name).isFreeForm()) return PropertyMark::Text;
+    return p.mark;
+}
+
 const PropertyInfo* Category::property(const std::string& name) const {
     for (const auto& p : properties())
         if (name == p.name) return &p;

@@ -41,6 +41,11 @@ struct SetValueResult {
     std::vector<std::string> messages;
 };
 
+// The editor the grid gives a property: a list property whose definition is
+// free-form gets a text editor, since its drop-down would offer only the
+// empty entry and no value could be entered.
+PropertyMark effectiveMark(const PropertyInfo& p);
+
 // Whether a set loaded at its current level may change tag.
 bool isWritableIn(const ConfigParam::CCfgParam* cfg, const std::string& tag);
 

@@ -156,6 +156,17 @@ TEST(SettingsModel, PropertiesOfEachTab) {
     EXPECT_EQ(p.property("FACTBL"), nullptr);
 }
 
+TEST(SettingsModel, ListPropertyWithFreeFormDefinitionIsTyped) {
+    Tag::setTags({Tag("instype", false, "Standard", "p", "g", 20), Tag("test", false, "Test", "p", "Test",
+                                                                       {ValidValue("T", "Test (T)")})});
+    CCfgParam s;
+    Maintenance::CategoryStandard st(&s);
+    Maintenance::CategoryTest t(&s);
+    EXPECT_EQ(Maintenance::effectiveMark(*st.property("instype")), Maintenance::PropertyMark::Text);
+    EXPECT_EQ(Maintenance::effectiveMark(*t.property("test")), Maintenance::PropertyMark::List);
+    EXPECT_EQ(Maintenance::effectiveMark(*st.property("provtbl")), Maintenance::PropertyMark::Text);
+}
+
 TEST(SettingsModel, TableFilePickerAnswersTheBareName) {
     using FileNameEditorNamespace::FileNameEditorOverride;
     EXPECT_EQ(FileNameEditorOverride::EditValue(std::string("/home/u/tables/pay.tbl"), "old.tbl"), "pay.tbl");
