@@ -52,6 +52,8 @@ protected:
         takeConnectionFailure(ignored);
         auto c = db->config();
         c->execScript(
+            // The test's own tag definitions in place of the seeded ones.
+            "DELETE FROM configtags; DELETE FROM configgroup; DELETE FROM configcategory;"
             "INSERT INTO VqINS (Ins, Description) VALUES ('INS1', 'Blue'), ('INS2', 'Acme');"
             "INSERT INTO Practice (Practice, Description) VALUES ('P1', 'Clinic One'), ('P2', 'Clinic Two');"
             "INSERT INTO configcategory (categoryid, categorydescr) VALUES (1, 'Practice');"
