@@ -624,3 +624,86 @@ TEST(DesktopProgram, InsuranceDefaultsDialogWritesTheDataFoldersFile) {
     EXPECT_TRUE(came);
     EXPECT_EQ(readAll(file), saved);
 }
+
+TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
+    struct Case {
+        const char *typed, *ext, *want;
+    };
+    for (const Case& c : {Case{"payers", "cfg", "payers.cfg"}, Case{"payers.txt", "cfg", "payers.txt"},
+                          Case{"a.", "cfg", "a..cfg"}, Case{"RATE2", "tbl", "RATE2.tbl"}})
+        EXPECT_EQ(newParameterFileName(c.typed, c.ext), c.want) << c.typed;
+
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    const std::string config = std::string(sCurConfigDirName.c_str());
+    const std::string source = config + "RATE.tbl";
+    { std::ofstream(source, std::ios::binary) << "<START_RATE_CTL>\r\n1,2\r\n<END_RATE_CTL>\r\n"; }
+    // A name whose end differs from the source's gets the source's end; a
+    // name taken that way is never written over.
+    EXPECT_EQ(CreateNewParameterFile(&app, CString(source), "RATE.txt"), CString(config + "RATE.txt.tbl"));
+    { std::ofstream(config + "RATE.txt.tbl", std::ios::binary) << "mine\r\n"; }
+    EXPECT_EQ(CreateNewParameterFile(&app, CString(source), "RATE.txt"), CString());
+    EXPECT_EQ(readAll(config + "RATE.txt.tbl"), "mine\r\n");
+
+    // "Copy  Table file": no name offered; the copy opens in the text editor.
+    ASSERT_TRUE(f.isCommandEnabled(ID_FILE_NEWPARAMETERFILE_DEFAULT));
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return source; };
+    std::vector<std::string> started;
+    app.m_launchHook = [&](const std::string&, const std::string& a) { started.push_back(a); };
+    wxString offered = "unset";
+    bool came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        offered = dlg.name();
+        dlg.setName(wxString('x', 57));
+        EXPECT_EQ(dlg.name().length(), 57u);
+        gSeen.clear();
+        EXPECT_FALSE(dlg.TryAccept());  // too long
+        EXPECT_EQ(gSeen.size(), 1u);
+        dlg.setName("RATE2");
+        EXPECT_TRUE(dlg.TryAccept());
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERFILE_DEFAULT); });
+    ASSERT_TRUE(came);
+    EXPECT_EQ(offered, "");
+    ASSERT_TRUE(vqtest::exists(config + "RATE2.tbl"));
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source) + "\r\n");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], config + "RATE2.tbl");
+
+    // The same name again: the message, nothing copied.
+    { std::ofstream(config + "RATE2.tbl", std::ios::binary) << "edited\r\n"; }
+    gSeen.clear();
+    came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        dlg.setName("RATE2");
+        dlg.TryAccept();
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERFILE_DEFAULT); });
+    EXPECT_TRUE(came);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].title, "Varnoquiste - New/Copy Parameter File");
+    EXPECT_EQ(gSeen[0].text, "Parameter file: " + config +
+                                 "RATE2.tbl already exists.  You must first delete the file before creating a new one "
+                                 "with the same name.");
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), "edited\r\n");
+
+    // "Create New Table from Template" on a ".cfg": the picked name is
+    // offered and the copy opens the parameter dialog.
+    const std::string cfg = std::string(sDataDir.c_str()) + "demo.cfg";
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return cfg; };
+    bool dialogCame = false;
+    came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        offered = dlg.name();
+        dlg.setName("payers");
+        gEditorHook = [&](wxDialog& d) -> int {
+            if (!dynamic_cast<CEditCfgDlg*>(&d)) return 0;
+            dialogCame = true;
+            EXPECT_EQ(d.GetTitle(), "Configuration Parameter File - " + config + "payers.cfg");
+            dynamic_cast<CEditCfgDlg&>(d).cancel();
+            return wxID_CANCEL;
+        };
+        dlg.TryAccept();
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERTEMPLATE); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(offered, "demo.cfg");
+    EXPECT_TRUE(dialogCame);
+    EXPECT_TRUE(vqtest::exists(config + "payers.cfg"));
+    app.m_fileHook = nullptr;
+    app.m_launchHook = nullptr;
+}
