@@ -80,6 +80,8 @@ CEditPayDlg::CEditPayDlg(wxWindow* parent, CEditPay& model)
     m_grid->GetGridWindow()->Bind(wxEVT_KEY_DOWN, &CEditPayDlg::onGridKey, this);
     saveBtn->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); }, wxID_CANCEL);
+    // OK is not shown here, so the close box is the way to close with the
+    // question about unsaved changes; Cancel and Escape drop them.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         if (!tryClose() && e.CanVeto()) e.Veto();
     });
@@ -233,9 +235,6 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
     resetBtn->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reset(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); }, wxID_CANCEL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tryClose(); }, wxID_OK);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-        if (!tryClose() && e.CanVeto()) e.Veto();
-    });
 }
 
 wxWindow* CEditCfgDlg::control(int id) const {
@@ -394,9 +393,6 @@ EditInsDefaultsDlg::EditInsDefaultsDlg(wxWindow* parent, EditInsDefaults& model)
     resetBtn->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reset(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); }, wxID_CANCEL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { tryClose(); }, wxID_OK);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-        if (!tryClose() && e.CanVeto()) e.Veto();
-    });
 }
 
 void EditInsDefaultsDlg::showModel() {
