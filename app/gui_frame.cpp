@@ -20,6 +20,7 @@
 #include "app/folders.h"
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
+#include "app/gui_editors.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
@@ -69,6 +70,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 // The commands this version carries out; the others stay disabled.
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
+                      32814, 32812, 32772, 32773,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
 template <std::size_t N>
@@ -248,6 +250,15 @@ void CMainFrame::runCommand(int command) {
             if (!f.empty()) app.ShowNewNodepad(f);
             break;
         }
+        case ID_FILE_CHANGEPAYTABLE: {
+            std::string f = app.ChooseFile("Change Pay Table", GetDefaultDir(&app, MENU_TABLE_FILES).str(), "",
+                                           "Table Files(*.tbl) |*.tbl||");
+            if (!f.empty()) EditPayTable(app, f);
+            break;
+        }
+        case ID_FILE_CHANGEINSDEFAULTS: EditInsuranceDefaults(app); break;
+        case ID_FILE_NEWPARAMETERTEMPLATE: NewParameterFile(app, GetDefaultDir(&app, MENU_NEW_FROM_TEMPLATE), true); break;
+        case ID_FILE_NEWPARAMETERFILE_DEFAULT: NewParameterFile(app, GetDefaultDir(&app, MENU_COPY_TABLE), false); break;
         case ID_SETTINGS_RESETTRANID: procResetTranID(&app); break;
         case ID_VIEW_DOWNLOADFILES: StartViewDownload(&app, false); break;
         case ID_REMIT_PREVIEWREMITTANCEREPORT: StartViewDownload(&app, true); break;

@@ -18,6 +18,9 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <set>
 #include <filesystem>
 
@@ -25,14 +28,21 @@
 #include "app/folders.h"
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
+#include "app/gui_editors.h"
 #include "app/gui_frame.h"
 #include "app/gui_transmit.h"
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/grid.h>
 #include "platform/settings.h"
 #include "support/ptymodem.h"
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
+#include "app/selection.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
+#include "tables/reftables.h"
+#include "config/cfgparam.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CVarnoquisteApp);
 
@@ -47,10 +57,14 @@ struct Seen {
 };
 std::vector<Seen> gSeen;
 std::deque<int> gAnswers;
+// Runs an editor dialog in its test; answers 0 for any other dialog.
+std::function<int(wxDialog&)> gEditorHook;
 
 // Records each dialog's caption and text and answers from the queue (OK or
 // Yes by default).
 int answer(wxDialog& d) {
+    if (gEditorHook)
+        if (int r = gEditorHook(d)) return r;
     // The logon takes the initial password of a new credentials file.
     if (auto* logon = dynamic_cast<CLogon*>(&d)) {
         logon->setPassword("KBW");
@@ -353,4 +367,343 @@ TEST(DesktopProgram, TransmissionDialogFollowsTheLine) {
     dlg.refresh();
     EXPECT_TRUE(connect->IsEnabled());
     vq::resetSettings();
+}
+
+namespace {
+
+std::string readAll(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs body on the dialog of type D when it comes; other dialogs get the
+// usual answers. Answers whether D came.
+template <class D>
+bool whenShown(const std::function<void(D&)>& body, const std::function<void()>& command) {
+    bool came = false;
+    gEditorHook = [&](wxDialog& d) -> int {
+        auto* v = dynamic_cast<D*>(&d);
+        if (!v) return 0;
+        came = true;
+        gEditorHook = nullptr;  // the dialogs the body raises get the usual answers
+        body(*v);
+        return v->GetReturnCode() ? v->GetReturnCode() : wxID_OK;
+    };
+    command();
+    gEditorHook = nullptr;
+    return came;
+}
+
+}  // namespace
+
+TEST(DesktopProgram, PayTableEditorShowsTheTableAndSavesTheGrid) {
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    ASSERT_TRUE(f.isCommandEnabled(ID_FILE_CHANGEPAYTABLE));
+    const std::string table = std::string(sCurConfigDirName.c_str()) + "PAY.tbl";
+    { std::ofstream(table, std::ios::binary) << "<START_PAY_CTL>\r\n99213,45.00,36.00\r\n99214-25,60.00,48.00\r\n<END_PAY_CTL>\r\n"; }
+    std::string askedTitle, askedFolder;
+    app.m_fileHook = [&](const std::string& title, const std::string& folder, const std::string&) {
+        askedTitle = title;
+        askedFolder = folder;
+        return table;
+    };
+    gSeen.clear();
+    bool came = whenShown<CEditPayDlg>([&](CEditPayDlg& dlg) {
+        wxGrid* g = dlg.grid();
+        EXPECT_EQ(dlg.GetTitle(), "Change Pay Table - " + table);
+        ASSERT_EQ(g->GetNumberRows(), 2 + 19);
+        ASSERT_EQ(g->GetNumberCols(), 7);
+        EXPECT_EQ(g->GetCornerLabelValue(), "ID ");
+        EXPECT_EQ(g->GetColLabelValue(5), "ALLOW");
+        EXPECT_EQ(g->GetColLabelValue(6), "PAY");
+        const CString m1 = CConfigParam.getVal("PAYMATCH1");
+        EXPECT_EQ(g->GetColLabelValue(0), m1.IsEmpty() ? "UNUSED" : m1.c_str());
+        EXPECT_EQ(g->GetRowLabelValue(1), "2");
+        EXPECT_EQ(g->GetCellValue(1, 0), "99214");
+        EXPECT_EQ(g->GetCellValue(1, 1), "25");
+        EXPECT_EQ(g->GetCellValue(0, 5), "45.00");
+        EXPECT_EQ(g->GetCellValue(2, 0), "");
+
+        // A cell that cannot be stored: Save refuses and says which cell.
+        dlg.cellTyped(0, 5, "4,5");
+        EXPECT_FALSE(dlg.save());
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_NE(gSeen.back().text.find("cannot be stored"), std::string::npos);
+        EXPECT_NE(readAll(table).find("45.00"), std::string::npos);  // the file is untouched
+
+        // A changed amount and a new row; closing asks and Yes saves.
+        dlg.cellTyped(0, 5, "50.00");
+        dlg.cellTyped(2, 0, "90837");
+        dlg.cellTyped(2, 5, "120.00");
+        dlg.cellTyped(2, 6, "96.00");
+        EXPECT_EQ(g->GetCellValue(2, 0), "90837");
+        gSeen.clear();
+        gAnswers = {wxID_YES};
+        EXPECT_TRUE(dlg.tryClose());
+        ASSERT_EQ(gSeen.size(), 1u);
+        EXPECT_EQ(gSeen[0].title, "");
+        EXPECT_EQ(gSeen[0].text,
+                  "Some of the values have changed since last save to file.\nWould you like to save to file before exit?");
+    }, [&] { f.runCommand(ID_FILE_CHANGEPAYTABLE); });
+    ASSERT_TRUE(came);
+    EXPECT_EQ(askedTitle, "Change Pay Table");
+    EXPECT_EQ(askedFolder, std::string(sCurConfigDirName.c_str()));
+    EXPECT_EQ(sEditPayTableFilename, CString(table));
+    // The saved file reads back as the grid showed it.
+    loadPayTbl(CString(table));
+    ASSERT_EQ(stPayTbl.count, 3);
+    const std::string text = readAll(table);
+    EXPECT_NE(text.find("99213,50.00,36.00"), std::string::npos);
+    EXPECT_NE(text.find("99214-25,60.00,48.00"), std::string::npos);
+    EXPECT_NE(text.find("90837,120.00,96.00"), std::string::npos);
+
+    // Cancel never asks and leaves the file alone; the marker keys colour
+    // the grid as the model does.
+    gSeen.clear();
+    came = whenShown<CEditPayDlg>([&](CEditPayDlg& dlg) {
+        dlg.cellTyped(0, 5, "1.00");
+        dlg.cancel();
+    }, [&] { f.runCommand(ID_FILE_CHANGEPAYTABLE); });
+    EXPECT_TRUE(came);
+    EXPECT_TRUE(gSeen.empty());
+    EXPECT_EQ(readAll(table), text);
+
+    // Any other file opens in the text editor.
+    std::vector<std::string> started;
+    app.m_launchHook = [&](const std::string&, const std::string& a) { started.push_back(a); };
+    EditPayTable(app, std::string(sCurConfigDirName.c_str()) + "PAY.TBL");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::string(sCurConfigDirName.c_str()) + "PAY.TBL");
+    app.m_launchHook = nullptr;
+    app.m_fileHook = nullptr;
+}
+
+TEST(DesktopProgram, PayTableMarkerFollowsTheArrowKeys) {
+    const std::string table = std::string(sCurConfigDirName.c_str()) + "MARK.tbl";
+    { std::ofstream(table, std::ios::binary) << "<START_PAY_CTL>\r\n1,1,1\r\n2,2,2\r\n3,3,3\r\n<END_PAY_CTL>\r\n"; }
+    sEditPayTableFilename = CString(table);
+    CEditPay model;
+    model.InitializeParam(CString(table), {"A", "", "", "", ""});
+    CEditPayDlg dlg(&frame(), model);
+    EXPECT_EQ(dlg.grid()->GetColLabelValue(0), "A");
+    EXPECT_EQ(dlg.grid()->GetColLabelValue(1), "UNUSED");
+    dlg.grid()->SetGridCursor(1, 0);  // model row 2
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = WXK_DOWN;
+    dlg.grid()->GetGridWindow()->GetEventHandler()->ProcessEvent(down);
+    // The model moved its marker to row 3: red text on the light background.
+    EXPECT_EQ(model.Row(), 3);
+    EXPECT_EQ(dlg.grid()->GetCellTextColour(2, 0), wxColour(255, 0, 0));
+    EXPECT_EQ(dlg.grid()->GetCellBackgroundColour(2, 0), wxColour(0xB0, 0xFF, 0xFF));
+}
+
+TEST(DesktopProgram, ParameterEditorEditsTheSelectedPairAndAppliesTheSave) {
+    CVarnoquisteApp& app = wxGetApp();
+    SetConfiguration(&app, "DEMO", "DEMOINS");
+    const CString before = CConfigParam.getVal("RPTNAME");
+    ASSERT_FALSE(before.IsEmpty());
+    std::string askedName;
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string& name) {
+        askedName = name;
+        return std::string("/elsewhere/PROC2.tbl");
+    };
+    bool came = whenShown<CEditCfgDlg>([&](CEditCfgDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Configuration Parameter File - demo.cfg");
+        auto* report = dynamic_cast<wxTextCtrl*>(dlg.control(1094));
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(report->GetValue(), before.c_str());
+        // Leaving the box stores what was typed; the box shows it upper-cased.
+        report->ChangeValue("New Report");
+        dlg.typed(1094, report->GetValue());
+        EXPECT_EQ(report->GetValue(), "NEW REPORT");
+        // A match combo offers the claim variables, sorted.
+        auto* match = dynamic_cast<wxComboBox*>(dlg.control(1101));
+        ASSERT_NE(match, nullptr);
+        ASSERT_GT(match->GetCount(), 1u);
+        EXPECT_EQ(match->GetString(0), "<CPT>");
+        // A check box shows the model's state after a click.
+        auto* test = dynamic_cast<wxCheckBox*>(dlg.control(1071));
+        ASSERT_NE(test, nullptr);
+        EXPECT_TRUE(test->GetValue());  // TEST is T
+        dlg.clicked(1071);
+        EXPECT_FALSE(test->GetValue());
+        dlg.clicked(1071);
+        EXPECT_TRUE(test->GetValue());
+        // The table browse offers RATE.TBL for an empty PROCTBL; this set
+        // has no PROCTBL record, so the choice is refused and nothing shows.
+        dlg.browse(1091);
+        EXPECT_EQ(askedName, "RATE.TBL");
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dlg.control(1052))->GetValue(), "");
+        EXPECT_TRUE(dlg.save());
+        // Reset after the save shows the saved values.
+        dlg.reset();
+        EXPECT_EQ(report->GetValue(), "NEW REPORT");
+        gSeen.clear();
+        EXPECT_TRUE(dlg.tryClose());
+        EXPECT_TRUE(gSeen.empty());  // nothing unsaved: no question
+    }, [&] { EditParameterFile(app, "demo.cfg"); });
+    ASSERT_TRUE(came);
+    // The saved values are the configuration now.
+    EXPECT_EQ(CConfigParam.getVal("RPTNAME"), CString("NEW REPORT"));
+
+    // A change closed with No is not stored; Cancel never asks.
+    came = whenShown<CEditCfgDlg>([&](CEditCfgDlg& dlg) {
+        dlg.typed(1094, "Dropped");
+        gSeen.clear();
+        gAnswers = {wxID_NO};
+        EXPECT_TRUE(dlg.tryClose());
+        EXPECT_EQ(gSeen.size(), 1u);
+    }, [&] { EditParameterFile(app, "demo.cfg"); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(CConfigParam.getVal("RPTNAME"), CString("NEW REPORT"));
+    gSeen.clear();
+    came = whenShown<CEditCfgDlg>([&](CEditCfgDlg& dlg) {
+        dlg.typed(1094, "Dropped");
+        dlg.cancel();
+    }, [&] { EditParameterFile(app, "demo.cfg"); });
+    EXPECT_TRUE(came);
+    EXPECT_TRUE(gSeen.empty());
+    EXPECT_EQ(CConfigParam.getVal("RPTNAME"), CString("NEW REPORT"));
+
+    // Back to the delivered value for the tests after this one.
+    whenShown<CEditCfgDlg>([&](CEditCfgDlg& dlg) {
+        dlg.typed(1094, wxString(before.c_str()));
+        dlg.save();
+        dlg.cancel();
+    }, [&] { EditParameterFile(app, "demo.cfg"); });
+    app.m_fileHook = nullptr;
+}
+
+TEST(DesktopProgram, InsuranceDefaultsDialogWritesTheDataFoldersFile) {
+    CMainFrame& f = frame();
+    ASSERT_TRUE(f.isCommandEnabled(ID_FILE_CHANGEINSDEFAULTS));
+    const std::string file = std::string(sDataDir.c_str()) + "insDefault.ctl";
+    { std::ofstream(file, std::ios::binary) << "// defaults\r\n\r\nSYSTEM, VERSIONSETTING: SET11\r\nBS803, NPI: Y\r\nBS803, NPINM109: N\r\nBS803, NPIREF: T\r\n"; }
+    bool came = whenShown<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle().ToStdString(), "Insurance Default Parameter File - " + file);
+        EXPECT_EQ(dlg.currentVersion()->GetValue(), "SET11");
+        EXPECT_EQ(dlg.version()->GetSelection(), 0);
+        EXPECT_GT(dlg.insurance()->GetCount(), 10u);
+        dlg.chooseInsurance("BS803: NY Blue Cross");
+        EXPECT_TRUE(dlg.npi()->GetValue());
+        EXPECT_FALSE(dlg.nm109()->GetValue());
+        EXPECT_EQ(dlg.npiRef()->GetValue(), "T");
+        dlg.clickNm109();
+        EXPECT_TRUE(dlg.nm109()->GetValue());
+        dlg.chooseNpiRef("O: NPI Only");
+        dlg.leaveVersion(2);  // "SET09: ..."
+        EXPECT_EQ(dlg.currentVersion()->GetValue(), "SET11");  // shown after SAVE only
+        // Another insurance only after a save, a reset or a cancel.
+        dlg.enterInsurance();
+        EXPECT_EQ(dlg.message()->GetLabel(), "You must save, reset or cancel first before changing the insurance.");
+        dlg.save();
+        EXPECT_EQ(dlg.currentVersion()->GetValue(), "SET09");
+        gSeen.clear();
+        EXPECT_TRUE(dlg.tryClose());
+        EXPECT_TRUE(gSeen.empty());
+    }, [&] { f.runCommand(ID_FILE_CHANGEINSDEFAULTS); });
+    ASSERT_TRUE(came);
+    CCfgInsDefault back;
+    back.loadFromFile(CString(file));
+    EXPECT_EQ(back.getVal("SYSTEM", "VERSIONSETTING"), CString("SET09"));
+    EXPECT_EQ(back.getVal("BS803", "NPINM109"), CString("Y"));
+    EXPECT_EQ(back.getVal("BS803", "NPIREF"), CString("O"));
+
+    // A change closed with No leaves the file as it was.
+    const std::string saved = readAll(file);
+    came = whenShown<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
+        dlg.chooseInsurance("BS803: NY Blue Cross");
+        dlg.clickNpi();
+        EXPECT_FALSE(dlg.npi()->GetValue());
+        gAnswers = {wxID_NO};
+        EXPECT_TRUE(dlg.tryClose());
+    }, [&] { f.runCommand(ID_FILE_CHANGEINSDEFAULTS); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(readAll(file), saved);
+}
+
+TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
+    struct Case {
+        const char *typed, *ext, *want;
+    };
+    for (const Case& c : {Case{"payers", "cfg", "payers.cfg"}, Case{"payers.txt", "cfg", "payers.txt"},
+                          Case{"a.", "cfg", "a..cfg"}, Case{"RATE2", "tbl", "RATE2.tbl"}})
+        EXPECT_EQ(newParameterFileName(c.typed, c.ext), c.want) << c.typed;
+
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    const std::string config = std::string(sCurConfigDirName.c_str());
+    const std::string source = config + "RATE.tbl";
+    { std::ofstream(source, std::ios::binary) << "<START_RATE_CTL>\r\n1,2\r\n<END_RATE_CTL>\r\n"; }
+    // A name whose end differs from the source's gets the source's end; a
+    // name taken that way is never written over.
+    EXPECT_EQ(CreateNewParameterFile(&app, CString(source), "RATE.txt"), CString(config + "RATE.txt.tbl"));
+    { std::ofstream(config + "RATE.txt.tbl", std::ios::binary) << "mine\r\n"; }
+    EXPECT_EQ(CreateNewParameterFile(&app, CString(source), "RATE.txt"), CString());
+    EXPECT_EQ(readAll(config + "RATE.txt.tbl"), "mine\r\n");
+
+    // "Copy  Table file": no name offered; the copy opens in the text editor.
+    ASSERT_TRUE(f.isCommandEnabled(ID_FILE_NEWPARAMETERFILE_DEFAULT));
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return source; };
+    std::vector<std::string> started;
+    app.m_launchHook = [&](const std::string&, const std::string& a) { started.push_back(a); };
+    wxString offered = "unset";
+    bool came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        offered = dlg.name();
+        dlg.setName(wxString('x', 57));
+        EXPECT_EQ(dlg.name().length(), 57u);
+        gSeen.clear();
+        EXPECT_FALSE(dlg.TryAccept());  // too long
+        EXPECT_EQ(gSeen.size(), 1u);
+        dlg.setName("RATE2");
+        EXPECT_TRUE(dlg.TryAccept());
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERFILE_DEFAULT); });
+    ASSERT_TRUE(came);
+    EXPECT_EQ(offered, "");
+    ASSERT_TRUE(vqtest::exists(config + "RATE2.tbl"));
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source) + "\r\n");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], config + "RATE2.tbl");
+
+    // The same name again: the message, nothing copied.
+    { std::ofstream(config + "RATE2.tbl", std::ios::binary) << "edited\r\n"; }
+    gSeen.clear();
+    came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        dlg.setName("RATE2");
+        dlg.TryAccept();
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERFILE_DEFAULT); });
+    EXPECT_TRUE(came);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].title, "Varnoquiste - New/Copy Parameter File");
+    EXPECT_EQ(gSeen[0].text, "Parameter file: " + config +
+                                 "RATE2.tbl already exists.  You must first delete the file before creating a new one "
+                                 "with the same name.");
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), "edited\r\n");
+
+    // "Create New Table from Template" on a ".cfg": the picked name is
+    // offered and the copy opens the parameter dialog.
+    const std::string cfg = std::string(sDataDir.c_str()) + "demo.cfg";
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return cfg; };
+    bool dialogCame = false;
+    came = whenShown<CNewParameterName>([&](CNewParameterName& dlg) {
+        offered = dlg.name();
+        dlg.setName("payers");
+        gEditorHook = [&](wxDialog& d) -> int {
+            if (!dynamic_cast<CEditCfgDlg*>(&d)) return 0;
+            dialogCame = true;
+            EXPECT_EQ(d.GetTitle(), "Configuration Parameter File - " + config + "payers.cfg");
+            dynamic_cast<CEditCfgDlg&>(d).cancel();
+            return wxID_CANCEL;
+        };
+        dlg.TryAccept();
+    }, [&] { f.runCommand(ID_FILE_NEWPARAMETERTEMPLATE); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(offered, "demo.cfg");
+    EXPECT_TRUE(dialogCame);
+    EXPECT_TRUE(vqtest::exists(config + "payers.cfg"));
+    app.m_fileHook = nullptr;
+    app.m_launchHook = nullptr;
 }
