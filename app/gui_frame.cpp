@@ -3,6 +3,7 @@
 #include "app/package.h"
 #include "app/remit_cmds.h"
 #include "app/transmit.h"
+#include "app/legacy_cmd.h"
 
 #include <wx/artprov.h>
 #include <wx/filedlg.h>
@@ -69,6 +70,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 
 // The commands this version carries out; the others stay disabled.
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
+                      32804,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
                       32814, 32812, 32772, 32773,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
@@ -267,6 +269,7 @@ void CMainFrame::runCommand(int command) {
         case ID_REMIT_CONVERTREMITTANCETOADJUSTMENT: StartRemitToAdjust(&app); break;
         case ID_TRANSMIT_PACKAGEFORSEND: StartPackageForSend(&app); break;
         case ID_TRANSMIT_TRANSMITNOW: StartTransmit(&app); break;
+        case ID_FILE_CHANGEINSURANCEOPTIONS: StartConvertFileConfiguration(&app); break;
         case ID_TRANSMIT_MARKASSENT: StartMarkAsSent(&app); break;
         case ID_FILE_CHGPASSWORD: {
             GetDefaultDir(&app, MENU_TABLE_FILES);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/package.h"
+#include "app/legacy_cmd.h"
 #include "app/remit_cmds.h"
 #include "config/cfgparam.h"
 #include "engine/remit.h"
@@ -126,4 +127,13 @@ TEST(Packaging, MissingNameAndMissingFiles) {
     EXPECT_EQ(f.app.shown.back().text, "No Claims File: CLAIMS.TXT Found.");
     EXPECT_FALSE(addToClaimsFile("CLAIMS.TXT", CString(f.dir.file("out/none.clm")), &f.app));
     EXPECT_EQ(f.app.shown.back().text, "Error in Opening Claims File: " + f.dir.file("out/none.clm") + " To Package For Send.");
+}
+
+TEST(LegacyConversion, PracticeKeyFromTheFolderAboveConfig) {
+    struct Case { const char* path; const char* key; };
+    const Case cases[] = {{"/base/Pract1/config/ins.cfg", "pract1"},
+                          {"/base/pract1/CONFIG/x.cfg", "pract1"},
+                          {"/base/other/x.cfg", "conversion"},
+                          {"config/x.cfg", "conversion"}};
+    for (const Case& c : cases) EXPECT_EQ(legacyPracticeKey(c.path), c.key) << c.path;
 }
