@@ -38,25 +38,6 @@ bool paramsUsable() { return CConfigParam.validateName() && CConfigParam.validat
 
 void showTitle(vq::AppServices* app, bool withBillFile) { app->SetTitle(makeTitle(withBillFile).str()); }
 
-// The message a failed check shows; "" for the states that show none.
-// SetConfiguration shows no message for a receiver mismatch.
-CString checkMessage(T_BILL_FILE_STATE state, bool selecting) {
-    switch (state) {
-        case BILL_FILE_NOT_X12: return "The first segment in a billing file must be an ISA segment.\r\n";
-        case BILL_FILE_BAD_ELEMENT_SEP:
-            return "The component separator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_COMPONENT_SEP:
-            return "The element separator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_LINE_END:
-            return "The end of line indicator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_RECEIVER:
-            if (!selecting) return "";
-            return "Mismatches between selected billing file and configuration, \r\n"
-                   "Select another billing file or configuration in order to process.";
-        default: return "";
-    }
-}
-
 // The transmission id names six files: one that could reach outside the
 // output folder is refused. A blank id (still to be drawn) is accepted.
 bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
@@ -194,7 +175,7 @@ void SetConfiguration(vq::AppServices* app, const CString& practice, const CStri
             app->SetStatusMessage(kStatusSelectBillFile);
         }
     } else {
-        CString msg = checkMessage(state, false);
+        CString msg = billFileStateMessage(state, false);
         if (!msg.IsEmpty()) app->ShowMessageBox(msg.str(), kTitleSelectConfiguration, vq::MB_TYPE_OK);
         app->SetStatusMessage(kStatusSelectBillFile);
     }
@@ -221,7 +202,7 @@ void SetBillingFile(vq::AppServices* app, const CString& file) {
         app->SetMenuItem(MENU_RUN, MENU_ON);
         app->SetStatusMessage(kStatusReady);
     } else {
-        CString msg = checkMessage(state, true);
+        CString msg = billFileStateMessage(state, true);
         if (!msg.IsEmpty()) app->ShowMessageBox(msg.str(), kTitleSelectBillFile, vq::MB_TYPE_OK);
         app->SetStatusMessage(kStatusSelectBillFile);
     }

@@ -39,22 +39,6 @@ int usage() {
     return 2;
 }
 
-// What the selection of a billing file says about a file that fails its check.
-const char* validationMessage(T_BILL_FILE_STATE state) {
-    switch (state) {
-        case BILL_FILE_NOT_X12: return "The first segment in a billing file must be an ISA segment.\r\n";
-        case BILL_FILE_BAD_ELEMENT_SEP:
-            return "The component separator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_COMPONENT_SEP:
-            return "The element separator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_LINE_END:
-            return "The end of line indicator in the first ISA segment\r\nmust match the configuration parameter.";
-        case BILL_FILE_BAD_RECEIVER:
-            return "Mismatches between selected billing file and configuration, \r\n"
-                   "Select another billing file or configuration in order to process.";
-        default: return "The billing file cannot be read.";
-    }
-}
 
 bool endsWith(const std::string& s, const char* tail) {
     std::size_t n = std::strlen(tail);
@@ -129,7 +113,7 @@ int main(int argc, char** argv) {
     CCurBillFile.close();
     if (state != BILL_FILE_VALID) {
         std::fprintf(stderr, "vqrun: %s is not a billing file for these parameters (state %d):\n%s\n", bill.c_str(),
-                     static_cast<int>(state), validationMessage(state));
+                     static_cast<int>(state), billFileStateMessage(state, true).c_str());
         return 1;
     }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);

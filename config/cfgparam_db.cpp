@@ -8,12 +8,7 @@ namespace ConfigParam {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    std::size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+std::string trimmed(const std::string& s) { return vq::trimmed(s); }
 
 // Runs the query of a loader. False when the connection or the query fails
 // (the connection failure is kept for the caller).

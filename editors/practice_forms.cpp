@@ -5,12 +5,7 @@
 namespace Varnoquiste {
 
 namespace {
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    std::size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+std::string trimmed(const std::string& s) { return vq::trimmed(s); }
 bool equalsNoCase(const std::string& a, const std::string& b) { return vq::upper(a) == vq::upper(b); }
 }  // namespace
 

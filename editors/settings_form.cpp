@@ -21,12 +21,7 @@ bool beginMaintenance(FormPrompter& prompter) {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    std::size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+std::string trimmed(const std::string& s) { return vq::trimmed(s); }
 
 std::vector<KeyName> keyNames(vq::db::Connection& c, const char* sql) {
     std::vector<KeyName> out;

@@ -12,12 +12,7 @@ std::optional<std::vector<Tag>>& sharedTags() {
     return t;
 }
 
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    std::size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
+std::string trimmed(const std::string& s) { return vq::trimmed(s); }
 
 bool isNothing(const std::string& cell) { return cell.empty() || cell == "NULL"; }
 

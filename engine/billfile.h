@@ -176,6 +176,11 @@ private:
     std::string readError_;
 };
 
+// What the selection of a billing file says about a file that fails its
+// check; "" for the states that show none. Selecting a configuration
+// (selecting false) shows nothing for a receiver mismatch.
+CString billFileStateMessage(T_BILL_FILE_STATE state, bool selecting);
+
 // The reader of the billing file of the current run.
 extern CBillFile CCurBillFile;
 

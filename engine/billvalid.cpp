@@ -318,3 +318,21 @@ CString CBillFile::resetTransID(const CString& sTransIDFileName, CString& sTranI
     if (!writeTracker(name, id)) return {};
     return CString(id);
 }
+
+CString billFileStateMessage(T_BILL_FILE_STATE state, bool selecting) {
+    switch (state) {
+        case BILL_FILE_NOT_X12: return "The first segment in a billing file must be an ISA segment.\r\n";
+        case BILL_FILE_BAD_ELEMENT_SEP:
+            return "The component separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_COMPONENT_SEP:
+            return "The element separator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_LINE_END:
+            return "The end of line indicator in the first ISA segment\r\nmust match the configuration parameter.";
+        case BILL_FILE_BAD_RECEIVER:
+            if (!selecting) return "";
+            return "Mismatches between selected billing file and configuration, \r\n"
+                   "Select another billing file or configuration in order to process.";
+        default: return "";
+    }
+}
+

@@ -14,6 +14,12 @@ bool iequals(std::string_view a, std::string_view b) {
         if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
     return true;
 }
+std::string trimmed(std::string_view s) {
+    const char* ws = " \t\r\n\v\f";
+    std::size_t a = s.find_first_not_of(ws);
+    if (a == std::string_view::npos) return {};
+    return std::string(s.substr(a, s.find_last_not_of(ws) - a + 1));
+}
 }  // namespace vq
 
 CString& CString::MakeUpper() {

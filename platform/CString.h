@@ -73,4 +73,6 @@ inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<cha
 inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
+// s without blanks, tabs and line breaks at its ends.
+std::string trimmed(std::string_view s);
 }  // namespace vq
