@@ -29,6 +29,11 @@
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
 #include "app/gui_editors.h"
+#include "app/gui_forms.h"
+#include <wx/choice.h>
+#include "config/configdb.h"
+#include "tables/connection_info.h"
+#include "platform/db.h"
 #include "app/gui_frame.h"
 #include "app/gui_transmit.h"
 #include <wx/checkbox.h>
@@ -231,27 +236,6 @@ TEST(DesktopProgram, ShellDialogs) {
     EXPECT_EQ(id, "500");
     app.m_modalHook = answer;
     gAnswers.clear();
-}
-
-TEST(DesktopProgram, SelectPracticeAndInsuranceSetsTheWorkingFolderUnderTheDataFolder) {
-    CVarnoquisteApp& app = wxGetApp();
-    app.m_modalHook = [](wxDialog& d) -> int {
-        auto* p = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("practice"));
-        auto* i = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("insurance"));
-        if (!p || !i) return answer(d);
-        EXPECT_EQ(p->GetValue(), "DEMO");  // the current choice is offered
-        p->ChangeValue("demo");
-        i->ChangeValue("demoins");
-        return wxID_OK;
-    };
-    frame().runCommand(ID_FILE_SETWORKINGDIRECTORY);
-    app.m_modalHook = answer;
-    // VQBASEPATH is empty in the demo: the practice lies under the data
-    // folder, as at start-up.
-    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/demo/"));
-    EXPECT_EQ(frame().statusMessage(), "Select Billing File");
-    EXPECT_FALSE(frame().isCommandEnabled(ID_RUN_PROCESS));  // the billing file was dropped
-    EXPECT_EQ(std::string(sSelectedInsurance.c_str()), "demoins");
 }
 
 TEST(DesktopProgram, ChangePasswordThroughItsDialog) {
@@ -706,4 +690,167 @@ TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
     EXPECT_TRUE(vqtest::exists(config + "payers.cfg"));
     app.m_fileHook = nullptr;
     app.m_launchHook = nullptr;
+}
+
+namespace {
+// The configuration database of the copied data folder (made with the demo
+// practice on first use), with a second practice configured for another
+// insurance.
+void seedSecondPractice() {
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    if (!vq::db::query(*c, "SELECT Practice FROM Practice WHERE Practice = 'P2'").empty()) return;
+    vq::db::execute(*c, "INSERT INTO VqINS (Ins, Description) VALUES ('OTHERINS', 'Other Insurance')");
+    vq::db::execute(*c, "INSERT INTO Practice (Practice, Description, practiceFolder) VALUES ('P2', 'Second Practice', 'p2')");
+    vq::db::execute(*c, "INSERT INTO configvalues (Practice, Ins) VALUES ('P2', 'OTHERINS')");
+}
+int indexOf(wxChoice* c, const char* entry) { return c->FindString(entry); }
+}  // namespace
+
+TEST(DesktopProgram, SelectPracticeFormChoosesThePairAndSetsTheWorkingFolder) {
+    seedSecondPractice();
+    sSelectedPractice = "DEMO";
+    sSelectedInsurance = "DEMOINS";
+    const std::string workBefore = sCurWorkingDirName.str();
+
+    // Another practice chosen, then CANCEL answered No: nothing changes.
+    gSeen.clear();
+    gAnswers = {wxID_NO};
+    bool came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Select Practice and Insurance");
+        ASSERT_EQ(dlg.practices()->GetCount(), 2u);
+        EXPECT_EQ(dlg.practices()->GetStringSelection(), "Demo Family Practice");
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "DEMO");
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        EXPECT_EQ(dlg.insurances()->GetCount(), 1u);
+        EXPECT_EQ(dlg.insurances()->GetSelection(), 0);
+        dlg.choosePractice(indexOf(dlg.practices(), "Second Practice"));
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "P2");
+        // P2 has no configuration for DEMOINS: no choice, the key stays.
+        ASSERT_EQ(dlg.insurances()->GetCount(), 1u);
+        EXPECT_EQ(dlg.insurances()->GetString(0), "Other Insurance");
+        EXPECT_EQ(dlg.insurances()->GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        dlg.cancel();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_CANCEL);
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen.back().title, "Exit Without Saving");
+    EXPECT_EQ(gSeen.back().text, "You chose a new practice or insurance. Do you want to save first?");
+    EXPECT_EQ(sSelectedPractice, "DEMO");
+    EXPECT_EQ(sCurWorkingDirName.str(), workBefore);
+
+    // The same choice, CANCEL answered Yes: applied as OK.
+    gAnswers = {wxID_YES};
+    came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        dlg.choosePractice(indexOf(dlg.practices(), "Second Practice"));
+        dlg.chooseInsurance(0);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "OTHERINS");
+        dlg.cancel();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    gAnswers.clear();
+    EXPECT_EQ(sSelectedPractice, "P2");
+    EXPECT_EQ(sSelectedInsurance, "OTHERINS");
+    // VQBASEPATH is empty in the demo: the practice lies under the data
+    // folder, as at start-up.
+    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/p2/"));
+    EXPECT_FALSE(frame().isCommandEnabled(ID_RUN_PROCESS));  // the billing file was dropped
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        EXPECT_EQ(vq::db::query(*c, "SELECT lastIns FROM Practice WHERE Practice = 'P2'"), (vq::db::Rows{{"OTHERINS"}}));
+    }
+
+    // Back to the demo pair through OK.
+    came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "P2");
+        dlg.choosePractice(indexOf(dlg.practices(), "Demo Family Practice"));
+        // DEMO has no configuration for OTHERINS: its key stays until chosen.
+        EXPECT_EQ(dlg.insurances()->GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "OTHERINS");
+        dlg.chooseInsurance(0);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        dlg.ok();
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(sSelectedPractice, "DEMO");
+    EXPECT_EQ(sSelectedInsurance, "DEMOINS");
+    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/demo/"));
+    EXPECT_EQ(frame().statusMessage(), "Select Billing File");
+}
+
+namespace {
+int gridRowOf(wxGrid* g, const char* key) {
+    for (int r = 0; r < g->GetNumberRows(); ++r)
+        if (g->GetCellValue(r, 0) == key) return r;
+    return -1;
+}
+}  // namespace
+
+TEST(DesktopProgram, EditPracticeGridWritesEditsAndNewRows) {
+    seedSecondPractice();
+    std::string yes;
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        auto r = vq::db::query(*c, "SELECT \"desc\" FROM validvalues WHERE valkey = 'YN' AND value = 'Y'");
+        ASSERT_EQ(r.size(), 1u);
+        yes = r[0][0];
+    }
+    ASSERT_TRUE(frame().isCommandEnabled(ID_FILE_SELECTCONFIGURATION));
+    gSeen.clear();
+    bool came = whenShown<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
+        wxGrid* g = dlg.grid();
+        EXPECT_EQ(dlg.GetTitle(), "EditPractice");
+        ASSERT_EQ(g->GetNumberCols(), 7);
+        EXPECT_EQ(g->GetColLabelValue(2), "Folder");
+        EXPECT_EQ(g->GetColLabelValue(6), "Default?");
+        ASSERT_EQ(g->GetNumberRows(), 3);  // two practices and the new-row line
+        int p2 = gridRowOf(g, "P2"), demo = gridRowOf(g, "DEMO");
+        ASSERT_GE(p2, 0);
+        ASSERT_GE(demo, 0);
+        EXPECT_TRUE(g->IsReadOnly(p2, 0));  // a loaded key cannot be edited
+        EXPECT_FALSE(g->IsReadOnly(p2, 1));
+        EXPECT_FALSE(g->IsReadOnly(2, 0));  // the new row's key is typed
+        EXPECT_EQ(g->GetCellValue(p2, 5), "N");  // empty shows N
+        EXPECT_EQ(g->GetCellValue(p2, 2), "p2");
+
+        dlg.cellTyped(p2, 1, "Second Practice Renamed");
+        dlg.cellTyped(p2, 6, "N");  // what the empty cell showed: stays empty
+        dlg.cellTyped(p2, 5, wxString(yes));
+        EXPECT_EQ(g->GetCellValue(p2, 5), wxString(yes));
+        // A new row whose key is taken: Apply shows the failure, keeps the edits.
+        dlg.cellTyped(2, 0, "DEMO");
+        EXPECT_EQ(g->GetNumberRows(), 4);
+        EXPECT_FALSE(dlg.apply());
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "EditPractice");
+        EXPECT_EQ(g->GetCellValue(p2, 1), "Second Practice Renamed");
+        dlg.cellTyped(2, 0, "P3");
+        dlg.cellTyped(2, 1, "Third");
+        dlg.ok();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    }, [] { frame().runCommand(ID_FILE_SELECTCONFIGURATION); });
+    EXPECT_TRUE(came);
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description, noCrossover, defaultPractice FROM Practice WHERE Practice = 'P2'"),
+              (vq::db::Rows{{"Second Practice Renamed", "Y", ""}}));
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'P3'"), (vq::db::Rows{{"Third"}}));
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'DEMO'"),
+              (vq::db::Rows{{"Demo Family Practice"}}));
+
+    // Reload drops edits not applied; CANCEL writes nothing.
+    came = whenShown<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
+        int p3 = gridRowOf(dlg.grid(), "P3");
+        ASSERT_GE(p3, 0);
+        EXPECT_TRUE(dlg.grid()->IsReadOnly(p3, 0));
+        dlg.cellTyped(p3, 1, "Changed");
+        dlg.reload();
+        EXPECT_EQ(dlg.grid()->GetCellValue(p3, 1), "Third");
+        EXPECT_TRUE(dlg.grid()->IsReadOnly(p3, 0));
+        dlg.cellTyped(p3, 1, "Changed");
+        dlg.cancel();
+    }, [] { frame().runCommand(ID_FILE_SELECTCONFIGURATION); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'P3'"), (vq::db::Rows{{"Third"}}));
 }
