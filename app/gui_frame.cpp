@@ -22,6 +22,7 @@
 #include "app/gui_dialogs.h"
 #include "app/gui_editors.h"
 #include "app/gui_forms.h"
+#include "app/gui_settings.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
@@ -71,7 +72,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 // The commands this version carries out; the others stay disabled.
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
-                      32814, 32812, 32772, 32773, 32775,
+                      32814, 32812, 32772, 32773, 32775, 32771,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
 template <std::size_t N>
@@ -191,6 +192,7 @@ void CMainFrame::runCommand(int command) {
         case ID_FILE_SELECTBILLINGFILE: OnSelectBillingFile(&app); break;
         case ID_FILE_SETWORKINGDIRECTORY: selectPracticeAndInsurance(); break;
         case ID_FILE_SELECTCONFIGURATION: EditPractices(app, this); break;
+        case ID_FILE_OPENPARAMETERFILE: ChangeInsuranceSettings(app, this); break;
         case ID_RUN_PROCESS: StartProcess(&app); break;
         case ID_VIEW_INVALIDCLAIMS: OnViewClaims(&app, true); break;
         case ID_VIEW_VALIDCLAIMS: OnViewClaims(&app, false); break;

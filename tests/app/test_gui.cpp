@@ -30,6 +30,10 @@
 #include "app/gui_dialogs.h"
 #include "app/gui_editors.h"
 #include "app/gui_forms.h"
+#include "app/gui_settings.h"
+#include <wx/notebook.h>
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/choice.h>
 #include "config/configdb.h"
 #include "tables/connection_info.h"
@@ -118,10 +122,10 @@ TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     EXPECT_TRUE(f.isCommandEnabled(ID_FILE_SELECTBILLINGFILE));
     EXPECT_FALSE(f.isCommandEnabled(ID_RUN_PROCESS));
     // Commands without their workflow in this version stay disabled.
-    EXPECT_FALSE(f.isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
+    EXPECT_FALSE(f.isCommandEnabled(ID_FILE_CHANGEINSURANCEOPTIONS));
     EXPECT_TRUE(f.isCommandEnabled(ID_REMIT_PROCESSREMITTANCE));
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_MRU_FILE1));  // the list is empty
-    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_OPENPARAMETERFILE));
+    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_CHANGEINSURANCEOPTIONS));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetHelp(), "Not available in this version of Varnoquiste");
     EXPECT_EQ(f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_MRU_FILE1))->GetItemLabel(), "Recent Files");
@@ -853,4 +857,85 @@ TEST(DesktopProgram, EditPracticeGridWritesEditsAndNewRows) {
     }, [] { frame().runCommand(ID_FILE_SELECTCONFIGURATION); });
     EXPECT_TRUE(came);
     EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'P3'"), (vq::db::Rows{{"Third"}}));
+}
+
+TEST(DesktopProgram, SettingsFormEditsTheConfigurationInItsPropertyGrid) {
+    sSelectedPractice = "DEMO";
+    sSelectedInsurance = "DEMOINS";
+    ASSERT_TRUE(frame().isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        vq::db::execute(*c, "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag IN "
+                            "('CONTACTNAME', 'FACTBL', 'WEBCONNECT', 'SQLPASS', 'NPIREF')");
+        vq::db::execute(*c, "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', "
+                            "'CONTACTNAME', 'Old Name'), ('DEMO', 'DEMOINS', 'FACTBL', 'OLD.tbl'), "
+                            "('DEMO', 'DEMOINS', 'WEBCONNECT', 'N'), ('DEMO', 'DEMOINS', 'SQLPASS', 'secret'), "
+                            "('DEMO', 'DEMOINS', 'NPIREF', 'T')");
+    }
+    gSeen.clear();
+    bool came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Maintenance");
+        ASSERT_EQ(dlg.tabs()->GetPageCount(), 4u);
+        EXPECT_EQ(dlg.tabs()->GetPageText(2), "Standard");
+        EXPECT_GE(dlg.level()->GetSelection(), 0);
+        EXPECT_EQ(dlg.insurance()->GetStringSelection(), "Key Insurance Company");
+        EXPECT_EQ(dlg.practice()->GetStringSelection(), "Demo Family Practice");
+        EXPECT_EQ(dlg.copyPractice()->GetStringSelection(), "no copy");
+        wxPropertyGrid* g = dlg.grid();
+        // No second form while this one is open.
+        frame().runCommand(ID_FILE_OPENPARAMETERFILE);
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Maintenance Screen Message");
+        EXPECT_EQ(gSeen.back().text, "Maintenance Screen is already open");
+        // The Practice tab: editors by mark, values of the loaded pair.
+        ASSERT_NE(g->GetProperty("contactname"), nullptr);
+        EXPECT_EQ(g->GetPropertyValueAsString("contactname"), "Old Name");
+        EXPECT_FALSE(g->GetProperty("contactname")->HasFlag(wxPG_PROP_READONLY));
+        EXPECT_NE(dynamic_cast<wxEnumProperty*>(g->GetProperty("webconnect")), nullptr);
+        EXPECT_NE(dynamic_cast<wxFileProperty*>(g->GetProperty("factbl")), nullptr);
+        // A tag the full configuration does not hold: shown, not editable.
+        ASSERT_NE(g->GetProperty("billfiledir"), nullptr);
+        EXPECT_TRUE(g->GetProperty("billfiledir")->HasFlag(wxPG_PROP_READONLY));
+        EXPECT_EQ(g->GetPropertyValueAsString("billfiledir").Left(9), "(System) ");
+        EXPECT_EQ(g->GetProperty("test"), nullptr);  // on its own tab
+        dlg.propertyChanged("contactname", "Jane Doe");
+        EXPECT_EQ(g->GetPropertyValueAsString("contactname"), "Jane Doe");
+        // A picked table file keeps only its name.
+        dlg.propertyChanged("factbl", "/somewhere/else/FAC.tbl");
+        EXPECT_EQ(g->GetPropertyValueAsString("factbl"), "FAC.tbl");
+
+        dlg.chooseTab(3);
+        EXPECT_EQ(dlg.tabs()->GetSelection(), 3);
+        ASSERT_NE(g->GetProperty("test"), nullptr);
+        EXPECT_EQ(g->GetProperty("contactname"), nullptr);
+        // The password of the Optional tab is masked.
+        dlg.chooseTab(1);
+        ASSERT_NE(g->GetProperty("sqlpass"), nullptr);
+        EXPECT_TRUE(g->GetProperty("sqlpass")->GetAttribute(wxPG_STRING_PASSWORD).GetBool());
+
+        // Exit with unsaved changes asks; Cancel keeps the form open.
+        gAnswers = {wxID_CANCEL};
+        EXPECT_FALSE(dlg.exit());
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Changes made but not saved");
+        dlg.save();
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Configuration Save");
+        EXPECT_EQ(gSeen.back().text, "Configuration successfully saved.");
+        // Saved: closing asks nothing.
+        std::size_t seen = gSeen.size();
+        EXPECT_TRUE(dlg.exit());
+        EXPECT_EQ(gSeen.size(), seen);
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_CANCEL);
+    }, [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
+    EXPECT_TRUE(came);
+    gAnswers.clear();
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    EXPECT_EQ(vq::db::query(*c, "SELECT tag, value FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' "
+                                "AND tag IN ('CONTACTNAME', 'FACTBL') ORDER BY tag"),
+              (vq::db::Rows{{"CONTACTNAME", "Jane Doe"}, {"FACTBL", "FAC.tbl"}}));
+    // Closed: the command opens the form again.
+    came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) { EXPECT_TRUE(dlg.exit()); },
+                                      [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
+    EXPECT_TRUE(came);
 }
