@@ -935,7 +935,29 @@ TEST(DesktopProgram, SettingsFormEditsTheConfigurationInItsPropertyGrid) {
                                 "AND tag IN ('CONTACTNAME', 'FACTBL') ORDER BY tag"),
               (vq::db::Rows{{"CONTACTNAME", "Jane Doe"}, {"FACTBL", "FAC.tbl"}}));
     // Closed: the command opens the form again.
-    came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) { EXPECT_TRUE(dlg.exit()); },
-                                      [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
+    // The selectors follow the level; Load at level "S" needs none of them.
+    came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) {
+        struct Case {
+            const char* level;
+            bool ins, prac, copy;
+        };
+        for (const Case& c : {Case{"Insurance override", true, false, false}, Case{"System override", false, false, false},
+                              Case{"Configuration", true, true, true}}) {
+            SCOPED_TRACE(c.level);
+            dlg.chooseLevel(dlg.level()->FindString(c.level));
+            EXPECT_EQ(dlg.level()->GetStringSelection(), c.level);
+            EXPECT_EQ(dlg.insurance()->IsEnabled(), c.ins);
+            EXPECT_EQ(dlg.practice()->IsEnabled(), c.prac);
+            EXPECT_EQ(dlg.copyInsurance()->IsEnabled(), c.copy);
+            EXPECT_EQ(dlg.copyPractice()->IsEnabled(), c.copy);
+        }
+        // Only the copy-from insurance chosen: Load says what is missing.
+        dlg.chooseCopyInsurance(1);
+        gSeen.clear();
+        dlg.load();
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().text, "Please select a practice to copy from.");
+        EXPECT_TRUE(dlg.exit());
+    }, [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
     EXPECT_TRUE(came);
 }
