@@ -22,6 +22,8 @@
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
 #include "app/gui_editors.h"
+#include "app/gui_forms.h"
+#include "app/gui_settings.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
@@ -72,7 +74,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32804,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
-                      32814, 32812, 32772, 32773,
+                      32814, 32812, 32772, 32773, 32775, 32771,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
 template <std::size_t N>
@@ -92,31 +94,6 @@ std::string readWhole(const std::string& file) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-// The practice and insurance keys; the full selection form is not part of
-// this version.
-bool askPracticeAndInsurance(wxWindow* parent, CString& practice, CString& insurance) {
-    wxDialog dlg(parent, wxID_ANY, "Select Practice & Insurance");
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 8, 8);
-    grid->Add(new wxStaticText(&dlg, wxID_ANY, "Practice:"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* p = new wxTextCtrl(&dlg, wxID_ANY, toWx(practice.str()), wxDefaultPosition, wxSize(220, -1));
-    p->SetName("practice");
-    grid->Add(p, 1, wxEXPAND);
-    grid->Add(new wxStaticText(&dlg, wxID_ANY, "Insurance:"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* i = new wxTextCtrl(&dlg, wxID_ANY, toWx(insurance.str()), wxDefaultPosition, wxSize(220, -1));
-    i->SetName("insurance");
-    grid->Add(i, 1, wxEXPAND);
-    top->Add(grid, 1, wxALL | wxEXPAND, 12);
-    top->Add(dlg.CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
-    dlg.SetSizerAndFit(top);
-    if (wxGetApp().RunModal(dlg) != wxID_OK) return false;
-    practice = CString(fromWx(p->GetValue()).c_str());
-    insurance = CString(fromWx(i->GetValue()).c_str());
-    practice.Trim();
-    insurance.Trim();
-    return !practice.IsEmpty() && !insurance.IsEmpty();
 }
 
 }  // namespace
@@ -216,6 +193,8 @@ void CMainFrame::runCommand(int command) {
     switch (command) {
         case ID_FILE_SELECTBILLINGFILE: OnSelectBillingFile(&app); break;
         case ID_FILE_SETWORKINGDIRECTORY: selectPracticeAndInsurance(); break;
+        case ID_FILE_SELECTCONFIGURATION: EditPractices(app, this); break;
+        case ID_FILE_OPENPARAMETERFILE: ChangeInsuranceSettings(app, this); break;
         case ID_RUN_PROCESS: StartProcess(&app); break;
         case ID_VIEW_INVALIDCLAIMS: OnViewClaims(&app, true); break;
         case ID_VIEW_VALIDCLAIMS: OnViewClaims(&app, false); break;
@@ -303,7 +282,7 @@ void CMainFrame::selectPracticeAndInsurance() {
     CVarnoquisteApp& app = wxGetApp();
     if (!sCurBaseDataDirName.IsEmpty()) changeCurrentDir(sCurBaseDataDirName);
     CString practice = sSelectedPractice, insurance = sSelectedInsurance;
-    if (!askPracticeAndInsurance(this, practice, insurance)) return;
+    if (!SelectPracticeAndInsurance(app, this, practice, insurance)) return;
     SetConfiguration(&app, practice, insurance);
     CCurPracticeTbl.loadFromFile();
     CString folder = CCurPracticeTbl.getFolder(practice);

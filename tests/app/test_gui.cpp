@@ -29,6 +29,15 @@
 #include "app/gui_app.h"
 #include "app/gui_dialogs.h"
 #include "app/gui_editors.h"
+#include "app/gui_forms.h"
+#include "app/gui_settings.h"
+#include <wx/notebook.h>
+#include <wx/propgrid/advprops.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/choice.h>
+#include "config/configdb.h"
+#include "tables/connection_info.h"
+#include "platform/db.h"
 #include "app/gui_frame.h"
 #include "app/gui_transmit.h"
 #include <wx/checkbox.h>
@@ -112,13 +121,13 @@ TEST(DesktopProgram, StartsOnTheDemoPracticeReadyForABillingFile) {
     EXPECT_EQ(f.GetTitle(), "Varnoquiste -  *TEST* DEMO FAMILY PRACTICE");
     EXPECT_TRUE(f.isCommandEnabled(ID_FILE_SELECTBILLINGFILE));
     EXPECT_FALSE(f.isCommandEnabled(ID_RUN_PROCESS));
-    // Commands without their workflow in this version stay disabled.
-    EXPECT_FALSE(f.isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
+    // Every command has its workflow: none carries the "not available" text.
+    EXPECT_TRUE(f.isCommandEnabled(ID_FILE_CHANGEINSURANCEOPTIONS));
     EXPECT_TRUE(f.isCommandEnabled(ID_REMIT_PROCESSREMITTANCE));
     EXPECT_FALSE(f.isCommandEnabled(ID_FILE_MRU_FILE1));  // the list is empty
-    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_OPENPARAMETERFILE));
+    wxMenuItem* item = f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_CHANGEINSURANCEOPTIONS));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->GetHelp(), "Not available in this version of Varnoquiste");
+    EXPECT_EQ(item->GetHelp(), "");
     EXPECT_EQ(f.GetMenuBar()->FindItem(commandToWxId(ID_FILE_MRU_FILE1))->GetItemLabel(), "Recent Files");
     // Every menu item carries a wx id below the toolkit's limit.
     EXPECT_EQ(f.GetMenuBar()->FindItem(commandToWxId(ID_RUN_PROCESS))->GetItemLabelText(), "Process");
@@ -231,27 +240,6 @@ TEST(DesktopProgram, ShellDialogs) {
     EXPECT_EQ(id, "500");
     app.m_modalHook = answer;
     gAnswers.clear();
-}
-
-TEST(DesktopProgram, SelectPracticeAndInsuranceSetsTheWorkingFolderUnderTheDataFolder) {
-    CVarnoquisteApp& app = wxGetApp();
-    app.m_modalHook = [](wxDialog& d) -> int {
-        auto* p = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("practice"));
-        auto* i = dynamic_cast<wxTextCtrl*>(d.FindWindowByName("insurance"));
-        if (!p || !i) return answer(d);
-        EXPECT_EQ(p->GetValue(), "DEMO");  // the current choice is offered
-        p->ChangeValue("demo");
-        i->ChangeValue("demoins");
-        return wxID_OK;
-    };
-    frame().runCommand(ID_FILE_SETWORKINGDIRECTORY);
-    app.m_modalHook = answer;
-    // VQBASEPATH is empty in the demo: the practice lies under the data
-    // folder, as at start-up.
-    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/demo/"));
-    EXPECT_EQ(frame().statusMessage(), "Select Billing File");
-    EXPECT_FALSE(frame().isCommandEnabled(ID_RUN_PROCESS));  // the billing file was dropped
-    EXPECT_EQ(std::string(sSelectedInsurance.c_str()), "demoins");
 }
 
 TEST(DesktopProgram, ChangePasswordThroughItsDialog) {
@@ -706,4 +694,270 @@ TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
     EXPECT_TRUE(vqtest::exists(config + "payers.cfg"));
     app.m_fileHook = nullptr;
     app.m_launchHook = nullptr;
+}
+
+namespace {
+// The configuration database of the copied data folder (made with the demo
+// practice on first use), with a second practice configured for another
+// insurance.
+void seedSecondPractice() {
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    if (!vq::db::query(*c, "SELECT Practice FROM Practice WHERE Practice = 'P2'").empty()) return;
+    vq::db::execute(*c, "INSERT INTO VqINS (Ins, Description) VALUES ('OTHERINS', 'Other Insurance')");
+    vq::db::execute(*c, "INSERT INTO Practice (Practice, Description, practiceFolder) VALUES ('P2', 'Second Practice', 'p2')");
+    vq::db::execute(*c, "INSERT INTO configvalues (Practice, Ins) VALUES ('P2', 'OTHERINS')");
+}
+int indexOf(wxChoice* c, const char* entry) { return c->FindString(entry); }
+}  // namespace
+
+TEST(DesktopProgram, SelectPracticeFormChoosesThePairAndSetsTheWorkingFolder) {
+    seedSecondPractice();
+    sSelectedPractice = "DEMO";
+    sSelectedInsurance = "DEMOINS";
+    const std::string workBefore = sCurWorkingDirName.str();
+
+    // Another practice chosen, then CANCEL answered No: nothing changes.
+    gSeen.clear();
+    gAnswers = {wxID_NO};
+    bool came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Select Practice and Insurance");
+        ASSERT_EQ(dlg.practices()->GetCount(), 2u);
+        EXPECT_EQ(dlg.practices()->GetStringSelection(), "Demo Family Practice");
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "DEMO");
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        EXPECT_EQ(dlg.insurances()->GetCount(), 1u);
+        EXPECT_EQ(dlg.insurances()->GetSelection(), 0);
+        dlg.choosePractice(indexOf(dlg.practices(), "Second Practice"));
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "P2");
+        // P2 has no configuration for DEMOINS: no choice, the key stays.
+        ASSERT_EQ(dlg.insurances()->GetCount(), 1u);
+        EXPECT_EQ(dlg.insurances()->GetString(0), "Other Insurance");
+        EXPECT_EQ(dlg.insurances()->GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        dlg.cancel();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_CANCEL);
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    ASSERT_FALSE(gSeen.empty());
+    EXPECT_EQ(gSeen.back().title, "Exit Without Saving");
+    EXPECT_EQ(gSeen.back().text, "You chose a new practice or insurance. Do you want to save first?");
+    EXPECT_EQ(sSelectedPractice, "DEMO");
+    EXPECT_EQ(sCurWorkingDirName.str(), workBefore);
+
+    // The same choice, CANCEL answered Yes: applied as OK.
+    gAnswers = {wxID_YES};
+    came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        dlg.choosePractice(indexOf(dlg.practices(), "Second Practice"));
+        dlg.chooseInsurance(0);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "OTHERINS");
+        dlg.cancel();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    gAnswers.clear();
+    EXPECT_EQ(sSelectedPractice, "P2");
+    EXPECT_EQ(sSelectedInsurance, "OTHERINS");
+    // VQBASEPATH is empty in the demo: the practice lies under the data
+    // folder, as at start-up.
+    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/p2/"));
+    EXPECT_FALSE(frame().isCommandEnabled(ID_RUN_PROCESS));  // the billing file was dropped
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        EXPECT_EQ(vq::db::query(*c, "SELECT lastIns FROM Practice WHERE Practice = 'P2'"), (vq::db::Rows{{"OTHERINS"}}));
+    }
+
+    // Back to the demo pair through OK.
+    came = whenShown<CSelectPracticeDlg>([](CSelectPracticeDlg& dlg) {
+        EXPECT_EQ(dlg.practiceKey()->GetValue(), "P2");
+        dlg.choosePractice(indexOf(dlg.practices(), "Demo Family Practice"));
+        // DEMO has no configuration for OTHERINS: its key stays until chosen.
+        EXPECT_EQ(dlg.insurances()->GetSelection(), wxNOT_FOUND);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "OTHERINS");
+        dlg.chooseInsurance(0);
+        EXPECT_EQ(dlg.insuranceKey()->GetValue(), "DEMOINS");
+        dlg.ok();
+    }, [] { frame().runCommand(ID_FILE_SETWORKINGDIRECTORY); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(sSelectedPractice, "DEMO");
+    EXPECT_EQ(sSelectedInsurance, "DEMOINS");
+    EXPECT_EQ(std::string(sCurWorkingDirName.c_str()), gDir->file("prog/data/demo/"));
+    EXPECT_EQ(frame().statusMessage(), "Select Billing File");
+}
+
+namespace {
+int gridRowOf(wxGrid* g, const char* key) {
+    for (int r = 0; r < g->GetNumberRows(); ++r)
+        if (g->GetCellValue(r, 0) == key) return r;
+    return -1;
+}
+}  // namespace
+
+TEST(DesktopProgram, EditPracticeGridWritesEditsAndNewRows) {
+    seedSecondPractice();
+    std::string yes;
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        auto r = vq::db::query(*c, "SELECT \"desc\" FROM validvalues WHERE valkey = 'YN' AND value = 'Y'");
+        ASSERT_EQ(r.size(), 1u);
+        yes = r[0][0];
+    }
+    ASSERT_TRUE(frame().isCommandEnabled(ID_FILE_SELECTCONFIGURATION));
+    gSeen.clear();
+    bool came = whenShown<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
+        wxGrid* g = dlg.grid();
+        EXPECT_EQ(dlg.GetTitle(), "EditPractice");
+        ASSERT_EQ(g->GetNumberCols(), 7);
+        EXPECT_EQ(g->GetColLabelValue(2), "Folder");
+        EXPECT_EQ(g->GetColLabelValue(6), "Default?");
+        ASSERT_EQ(g->GetNumberRows(), 3);  // two practices and the new-row line
+        int p2 = gridRowOf(g, "P2"), demo = gridRowOf(g, "DEMO");
+        ASSERT_GE(p2, 0);
+        ASSERT_GE(demo, 0);
+        EXPECT_TRUE(g->IsReadOnly(p2, 0));  // a loaded key cannot be edited
+        EXPECT_FALSE(g->IsReadOnly(p2, 1));
+        EXPECT_FALSE(g->IsReadOnly(2, 0));  // the new row's key is typed
+        EXPECT_EQ(g->GetCellValue(p2, 5), "N");  // empty shows N
+        EXPECT_EQ(g->GetCellValue(p2, 2), "p2");
+
+        dlg.cellTyped(p2, 1, "Second Practice Renamed");
+        dlg.cellTyped(p2, 6, "N");  // what the empty cell showed: stays empty
+        dlg.cellTyped(p2, 5, wxString(yes));
+        EXPECT_EQ(g->GetCellValue(p2, 5), wxString(yes));
+        // A new row whose key is taken: Apply shows the failure, keeps the edits.
+        dlg.cellTyped(2, 0, "DEMO");
+        EXPECT_EQ(g->GetNumberRows(), 4);
+        EXPECT_FALSE(dlg.apply());
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "EditPractice");
+        EXPECT_EQ(g->GetCellValue(p2, 1), "Second Practice Renamed");
+        dlg.cellTyped(2, 0, "P3");
+        dlg.cellTyped(2, 1, "Third");
+        dlg.ok();
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+    }, [] { frame().runCommand(ID_FILE_SELECTCONFIGURATION); });
+    EXPECT_TRUE(came);
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description, noCrossover, defaultPractice FROM Practice WHERE Practice = 'P2'"),
+              (vq::db::Rows{{"Second Practice Renamed", "Y", ""}}));
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'P3'"), (vq::db::Rows{{"Third"}}));
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'DEMO'"),
+              (vq::db::Rows{{"Demo Family Practice"}}));
+
+    // Reload drops edits not applied; CANCEL writes nothing.
+    came = whenShown<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
+        int p3 = gridRowOf(dlg.grid(), "P3");
+        ASSERT_GE(p3, 0);
+        EXPECT_TRUE(dlg.grid()->IsReadOnly(p3, 0));
+        dlg.cellTyped(p3, 1, "Changed");
+        dlg.reload();
+        EXPECT_EQ(dlg.grid()->GetCellValue(p3, 1), "Third");
+        EXPECT_TRUE(dlg.grid()->IsReadOnly(p3, 0));
+        dlg.cellTyped(p3, 1, "Changed");
+        dlg.cancel();
+    }, [] { frame().runCommand(ID_FILE_SELECTCONFIGURATION); });
+    EXPECT_TRUE(came);
+    EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'P3'"), (vq::db::Rows{{"Third"}}));
+}
+
+TEST(DesktopProgram, SettingsFormEditsTheConfigurationInItsPropertyGrid) {
+    sSelectedPractice = "DEMO";
+    sSelectedInsurance = "DEMOINS";
+    ASSERT_TRUE(frame().isCommandEnabled(ID_FILE_OPENPARAMETERFILE));
+    {
+        auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+        vq::db::execute(*c, "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag IN "
+                            "('CONTACTNAME', 'FACTBL', 'WEBCONNECT', 'SQLPASS', 'NPIREF')");
+        vq::db::execute(*c, "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', "
+                            "'CONTACTNAME', 'Old Name'), ('DEMO', 'DEMOINS', 'FACTBL', 'OLD.tbl'), "
+                            "('DEMO', 'DEMOINS', 'WEBCONNECT', 'N'), ('DEMO', 'DEMOINS', 'SQLPASS', 'secret'), "
+                            "('DEMO', 'DEMOINS', 'NPIREF', 'T')");
+    }
+    gSeen.clear();
+    bool came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Maintenance");
+        ASSERT_EQ(dlg.tabs()->GetPageCount(), 4u);
+        EXPECT_EQ(dlg.tabs()->GetPageText(2), "Standard");
+        EXPECT_GE(dlg.level()->GetSelection(), 0);
+        EXPECT_EQ(dlg.insurance()->GetStringSelection(), "Key Insurance Company");
+        EXPECT_EQ(dlg.practice()->GetStringSelection(), "Demo Family Practice");
+        EXPECT_EQ(dlg.copyPractice()->GetStringSelection(), "no copy");
+        wxPropertyGrid* g = dlg.grid();
+        // No second form while this one is open.
+        frame().runCommand(ID_FILE_OPENPARAMETERFILE);
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Maintenance Screen Message");
+        EXPECT_EQ(gSeen.back().text, "Maintenance Screen is already open");
+        // The Practice tab: editors by mark, values of the loaded pair.
+        ASSERT_NE(g->GetProperty("contactname"), nullptr);
+        EXPECT_EQ(g->GetPropertyValueAsString("contactname"), "Old Name");
+        EXPECT_FALSE(g->GetProperty("contactname")->HasFlag(wxPG_PROP_READONLY));
+        EXPECT_NE(dynamic_cast<wxEnumProperty*>(g->GetProperty("webconnect")), nullptr);
+        EXPECT_NE(dynamic_cast<wxFileProperty*>(g->GetProperty("factbl")), nullptr);
+        // A tag the full configuration does not hold: shown, not editable.
+        ASSERT_NE(g->GetProperty("billfiledir"), nullptr);
+        EXPECT_TRUE(g->GetProperty("billfiledir")->HasFlag(wxPG_PROP_READONLY));
+        EXPECT_EQ(g->GetPropertyValueAsString("billfiledir").Left(9), "(System) ");
+        EXPECT_EQ(g->GetProperty("test"), nullptr);  // on its own tab
+        dlg.propertyChanged("contactname", "Jane Doe");
+        EXPECT_EQ(g->GetPropertyValueAsString("contactname"), "Jane Doe");
+        // A picked table file keeps only its name.
+        dlg.propertyChanged("factbl", "/somewhere/else/FAC.tbl");
+        EXPECT_EQ(g->GetPropertyValueAsString("factbl"), "FAC.tbl");
+
+        dlg.chooseTab(3);
+        EXPECT_EQ(dlg.tabs()->GetSelection(), 3);
+        ASSERT_NE(g->GetProperty("test"), nullptr);
+        EXPECT_EQ(g->GetProperty("contactname"), nullptr);
+        // The password of the Optional tab is masked.
+        dlg.chooseTab(1);
+        ASSERT_NE(g->GetProperty("sqlpass"), nullptr);
+        EXPECT_TRUE(g->GetProperty("sqlpass")->GetAttribute(wxPG_STRING_PASSWORD).GetBool());
+
+        // Exit with unsaved changes asks; Cancel keeps the form open.
+        gAnswers = {wxID_CANCEL};
+        EXPECT_FALSE(dlg.exit());
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Changes made but not saved");
+        dlg.save();
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().title, "Configuration Save");
+        EXPECT_EQ(gSeen.back().text, "Configuration successfully saved.");
+        // Saved: closing asks nothing.
+        std::size_t seen = gSeen.size();
+        EXPECT_TRUE(dlg.exit());
+        EXPECT_EQ(gSeen.size(), seen);
+        EXPECT_EQ(dlg.GetReturnCode(), wxID_CANCEL);
+    }, [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
+    EXPECT_TRUE(came);
+    gAnswers.clear();
+    auto c = ConfigDb::openEmbedded(stSQLConnectionInfoValues.database.str(), sDataDir.str());
+    EXPECT_EQ(vq::db::query(*c, "SELECT tag, value FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' "
+                                "AND tag IN ('CONTACTNAME', 'FACTBL') ORDER BY tag"),
+              (vq::db::Rows{{"CONTACTNAME", "Jane Doe"}, {"FACTBL", "FAC.tbl"}}));
+    // Closed: the command opens the form again.
+    // The selectors follow the level; Load at level "S" needs none of them.
+    came = whenShown<CMaintenanceDlg>([](CMaintenanceDlg& dlg) {
+        struct Case {
+            const char* level;
+            bool ins, prac, copy;
+        };
+        for (const Case& c : {Case{"Insurance override", true, false, false}, Case{"System override", false, false, false},
+                              Case{"Configuration", true, true, true}}) {
+            SCOPED_TRACE(c.level);
+            dlg.chooseLevel(dlg.level()->FindString(c.level));
+            EXPECT_EQ(dlg.level()->GetStringSelection(), c.level);
+            EXPECT_EQ(dlg.insurance()->IsEnabled(), c.ins);
+            EXPECT_EQ(dlg.practice()->IsEnabled(), c.prac);
+            EXPECT_EQ(dlg.copyInsurance()->IsEnabled(), c.copy);
+            EXPECT_EQ(dlg.copyPractice()->IsEnabled(), c.copy);
+        }
+        // Only the copy-from insurance chosen: Load says what is missing.
+        dlg.chooseCopyInsurance(1);
+        gSeen.clear();
+        dlg.load();
+        ASSERT_FALSE(gSeen.empty());
+        EXPECT_EQ(gSeen.back().text, "Please select a practice to copy from.");
+        EXPECT_TRUE(dlg.exit());
+    }, [] { frame().runCommand(ID_FILE_OPENPARAMETERFILE); });
+    EXPECT_TRUE(came);
 }

@@ -1,0 +1,276 @@
+#include "app/gui_forms.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/settings.h>
+#include <wx/textctrl.h>
+
+#include "app/gui_app.h"
+#include "config/practice.h"
+#include "config/vqsql.h"
+
+using Varnoquiste::EditPractice;
+using Varnoquiste::SelectPractice;
+
+namespace {
+
+wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
+std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
+
+void tell(const std::string& text, const char* title) { wxGetApp().ShowMessageBox(text, title, vq::MB_TYPE_OK); }
+
+// A connection failure kept by a model's load is shown once, in its box.
+void showConnectionFailure() {
+    std::string box;
+    if (takeConnectionFailure(box)) tell(box, kConnectionErrorCaption);
+}
+
+wxTextCtrl* keyBox(wxWindow* parent, const char* name) {
+    auto* t = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(160, -1), wxTE_READONLY | wxBORDER_NONE);
+    t->SetName(name);
+    t->SetFont(t->GetFont().Bold());
+    t->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    return t;
+}
+
+// Ends a modal dialog; one driven without being shown keeps the code.
+void finish(wxDialog& d, int code) {
+    if (d.IsModal()) d.EndModal(code);
+    else d.SetReturnCode(code);
+}
+
+const int kComboColumns[] = {4, 5, 6};
+bool isComboColumn(int col) {
+    for (int c : kComboColumns)
+        if (c == col) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- practice selection ----
+
+CSelectPracticeDlg::CSelectPracticeDlg(wxWindow* parent, SelectPractice& model)
+    : wxDialog(parent, wxID_ANY, SelectPractice::kTitle), m_model(model) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(3, 8, 8);
+    m_pract = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(240, -1));
+    m_pract->SetName("practiceSelected");
+    m_practName = keyBox(this, "practName");
+    m_ins = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(240, -1));
+    m_ins->SetName("insSelected");
+    m_insName = keyBox(this, "insName");
+    grid->Add(new wxStaticText(this, wxID_ANY, "Choose Practice:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_pract, 1, wxEXPAND);
+    grid->Add(m_practName, 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, "Choose Insurance:"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_ins, 1, wxEXPAND);
+    grid->Add(m_insName, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(grid, 1, wxALL | wxEXPAND, 12);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* okButton = new wxButton(this, wxID_OK, "OK");
+    auto* cancelButton = new wxButton(this, wxID_CANCEL, "CANCEL");
+    buttons->Add(okButton, 0, wxRIGHT, 8);
+    buttons->Add(cancelButton);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizerAndFit(top);
+
+    m_pract->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { choosePractice(e.GetSelection()); });
+    m_ins->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { chooseInsurance(e.GetSelection()); });
+    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ok(); });
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { cancel(); });
+    showModel();
+}
+
+void CSelectPracticeDlg::showModel() {
+    auto fill = [](wxChoice* c, const std::vector<std::string>& entries, int sel) {
+        c->Clear();
+        for (const auto& e : entries) c->Append(toWx(e));
+        c->SetSelection(sel);
+    };
+    fill(m_pract, m_model.practiceEntries(), m_model.practiceSelection());
+    fill(m_ins, m_model.insuranceEntries(), m_model.insuranceSelection());
+    m_practName->ChangeValue(toWx(m_model.getPractice()));
+    m_insName->ChangeValue(toWx(m_model.getInsurance()));
+}
+
+void CSelectPracticeDlg::choosePractice(int index) {
+    m_model.practSelectedIndexChanged(index);
+    showModel();
+}
+
+void CSelectPracticeDlg::chooseInsurance(int index) {
+    m_model.insSelectedIndexChanged(index);
+    showModel();
+}
+
+void CSelectPracticeDlg::ok() {
+    m_model.OKButton_Click();
+    showModel();
+    finish(*this, wxID_OK);
+}
+
+void CSelectPracticeDlg::cancel() {
+    if (m_model.cancelNeedsQuestion() &&
+        wxGetApp().ShowMessageBox(SelectPractice::kCancelQuestion, SelectPractice::kCancelCaption,
+                                  vq::MB_TYPE_YES_NO) == vq::ANSWER_YES) {
+        ok();
+        return;
+    }
+    finish(*this, wxID_CANCEL);
+}
+
+bool SelectPracticeAndInsurance(CVarnoquisteApp& app, wxWindow* parent, CString& practice, CString& insurance) {
+    SelectPractice model;
+    try {
+        model.SelectPractice_Load();
+    } catch (const vq::db::DbError& e) {
+        tell(e.what(), SelectPractice::kTitle);
+    }
+    // An unreachable database leaves the lists empty: the keys in force stay.
+    showConnectionFailure();
+    CSelectPracticeDlg dlg(parent, model);
+    if (app.RunModal(dlg) != wxID_OK) return false;
+    practice = CString(model.getPractice());
+    insurance = CString(model.getInsurance());
+    practice.Trim();
+    insurance.Trim();
+    return !practice.IsEmpty() && !insurance.IsEmpty();
+}
+
+// ---- practice grid ----
+
+CEditPracticeDlg::CEditPracticeDlg(wxWindow* parent, EditPractice& model)
+    : wxDialog(parent, wxID_ANY, EditPractice::kTitle, wxDefaultPosition, wxSize(820, 420),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_model(model) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_message = new wxStaticText(this, wxID_ANY, "");
+    top->Add(m_message, 0, wxALL | wxEXPAND, 6);
+    m_grid = new wxGrid(this, wxID_ANY);
+    m_grid->CreateGrid(0, static_cast<int>(EditPractice::headers().size()));
+    m_grid->EnableDragColMove(true);
+    for (std::size_t c = 0; c < EditPractice::headers().size(); ++c)
+        m_grid->SetColLabelValue(static_cast<int>(c), toWx(EditPractice::headers()[c]));
+    top->Add(m_grid, 1, wxALL | wxEXPAND, 6);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* reloadButton = new wxButton(this, wxID_ANY, "Reload");
+    reloadButton->SetName("reload");
+    auto* applyButton = new wxButton(this, wxID_APPLY, "Apply");
+    auto* cancelButton = new wxButton(this, wxID_CANCEL, "CANCEL");
+    auto* okButton = new wxButton(this, wxID_OK, "OK");
+    for (wxButton* b : {reloadButton, applyButton, cancelButton, okButton}) buttons->Add(b, 0, wxLEFT, 8);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizer(top);
+
+    m_grid->Bind(wxEVT_GRID_CELL_CHANGED, &CEditPracticeDlg::onCellChanged, this);
+    reloadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload(); });
+    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); });
+    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ok(); });
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { cancel(); });
+    showModel();
+}
+
+// The grid shows the model's rows and, last, the line where a new row is
+// typed.
+void CEditPracticeDlg::showModel() {
+    m_message->SetLabel(toWx(m_model.connectionError()));
+    int want = static_cast<int>(m_model.grid().rowCount()) + 1;
+    if (m_grid->GetNumberRows() > want) m_grid->DeleteRows(want, m_grid->GetNumberRows() - want);
+    if (m_grid->GetNumberRows() < want) m_grid->AppendRows(want - m_grid->GetNumberRows());
+    auto choices = [](const std::vector<Varnoquiste::Choice>& list) {
+        wxArrayString a;
+        for (const auto& c : list) a.Add(toWx(c.display));
+        return a;
+    };
+    wxArrayString catalogs = choices(m_model.sqlCatalogChoices()), yesNo = choices(m_model.yesNoChoices());
+    for (int r = 0; r < want; ++r) {
+        bool newLine = r == want - 1;
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            auto row = static_cast<std::size_t>(r), col = static_cast<std::size_t>(c);
+            m_grid->SetCellValue(r, c, newLine ? wxString() : toWx(m_model.displayText(row, col)));
+            m_grid->SetReadOnly(r, c, !newLine && m_model.grid().isReadOnly(row, col));
+            if (isComboColumn(c)) m_grid->SetCellEditor(r, c, new wxGridCellChoiceEditor(c == 4 ? catalogs : yesNo));
+        }
+    }
+    m_grid->AutoSizeColumns(false);
+    for (int c : kComboColumns) m_grid->SetColSize(c, std::max(90, m_grid->GetColSize(c)));
+}
+
+void CEditPracticeDlg::cellTyped(int row, int col, const wxString& text) {
+    auto& table = m_model.grid();
+    if (row < 0 || col < 0 || col >= static_cast<int>(table.columns().size())) return;
+    auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r > table.rowCount()) return;
+    std::string value = fromWx(text);
+    if (isComboColumn(col)) {
+        // What the cell showed already is no choice: an empty cell stays empty.
+        if (r < table.rowCount() && value == m_model.displayText(r, c)) return;
+        const auto& list = col == 4 ? m_model.sqlCatalogChoices() : m_model.yesNoChoices();
+        for (const auto& ch : list)
+            if (ch.display == value) {
+                value = ch.value;
+                break;
+            }
+    }
+    if (r == table.rowCount()) {
+        if (value.empty()) return;
+        table.addRow();
+    }
+    table.setCell(r, c, value);
+    showModel();
+}
+
+void CEditPracticeDlg::onCellChanged(wxGridEvent& e) {
+    cellTyped(e.GetRow(), e.GetCol(), m_grid->GetCellValue(e.GetRow(), e.GetCol()));
+}
+
+void CEditPracticeDlg::addRow() {
+    m_model.grid().addRow();
+    showModel();
+}
+
+void CEditPracticeDlg::reload() {
+    try {
+        m_model.reload();
+    } catch (const vq::db::DbError& e) {
+        tell(e.what(), EditPractice::kTitle);
+    }
+    if (!m_model.connectionBox().empty()) tell(m_model.connectionBox(), kConnectionErrorCaption);
+    showModel();
+}
+
+bool CEditPracticeDlg::apply() {
+    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
+    try {
+        m_model.savePractice();
+    } catch (const std::exception& e) {
+        tell(e.what(), EditPractice::kTitle);
+        return false;
+    }
+    showModel();
+    return true;
+}
+
+void CEditPracticeDlg::ok() {
+    if (apply()) finish(*this, wxID_OK);
+}
+
+void CEditPracticeDlg::cancel() { finish(*this, wxID_CANCEL); }
+
+void EditPractices(CVarnoquisteApp& app, wxWindow* parent) {
+    EditPractice model;
+    try {
+        if (!model.EditPractice_Load()) tell(model.connectionBox(), kConnectionErrorCaption);
+    } catch (const vq::db::DbError& e) {
+        tell(e.what(), EditPractice::kTitle);
+    }
+    CEditPracticeDlg dlg(parent, model);
+    app.RunModal(dlg);
+    CCurPracticeTbl.loadFromFile();
+}
