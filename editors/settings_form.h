@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "config/cfgparam.h"
+#include "editors/tag_defs.h"
 #include "platform/CString.h"
 
 namespace Maintenance {
 
-struct KeyName {
-    std::string key, name;
-};
+// KeyName (one entry of a choice list) is shared with the tag definitions.
 
 // A required tag as the saving rules report it.
 struct RequiredTag {
