@@ -236,7 +236,7 @@ INSERT INTO configtags (tag, length, valkey, mandatory, categoryid, prompt, grou
   ('instype', 80, NULL, 'False', 3, 'insurance type', 15),
   ('noadjallowed', NULL, 'YN', 'False', 3, 'no adjustment allowed?', 15),
   ('onebatch', NULL, 'YESNO', 'False', 3, 'send only one batch per transmission', 15),
-  ('specid', NULL, 'SPECID', 'True', 3, 'specification id', 15),
+  ('specid', NULL, 'SPECID', 'True', 3, 'X12 version id', 15),
   ('usevqpayorname', NULL, 'YN', 'False', 3, 'use Varnoquiste payer name?', 15),
   ('useinspayorid', NULL, 'YN', 'False', 3, 'use insurance payer id?', 15),
   ('prefix', 80, NULL, 'False', 3, 'prefix', 15),

@@ -204,7 +204,7 @@ const std::vector<PropertyInfo>& CategoryStandard::properties() const {
         {"noadjallowed", gi, "no adjustment allowed?", ic, M::List},
         {"onebatch", gi, "send only one batch per transmission",
          "Should always be yes. If no, then new testing must be done. Send as one batch (one BHT)", M::List},
-        {"specid", gi, "specification id *", "X12 version of the claim file", M::List},
+        {"specid", gi, "X12 version id *", "X12 version of the claim file", M::List},
         {"usevqpayorname", gi, "use Varnoquiste payer name?", ic, M::List},
         {"useinspayorid", gi, "use insurance payer id?", ic, M::List},
         {"prefix", gi, "prefix", ic, M::Text},
