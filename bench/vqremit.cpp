@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver_setup.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "engine/billfile.h"
@@ -61,13 +62,7 @@ int main(int argc, char** argv) {
     if (data.back() != '/') data += '/';
 
     setDataFolder(CString(data));
-    std::vector<ConfigParam::CfgRecord> records;
-    std::string err;
-    if (!vq::readTagValueFile(params, "c", records, &err)) {
-        std::fprintf(stderr, "vqremit: %s\n", err.c_str());
-        return 1;
-    }
-    CConfigParam.load("c", "", "", std::move(records));
+    if (!vqdriver::loadParamsFile(params, "vqremit")) return 1;
     StatusPrinter app;
 
     if (mode == "--era") {
@@ -93,13 +88,7 @@ int main(int argc, char** argv) {
 
     // The adjustment conversion runs the bound processing functions, in
     // remittance-adjustment mode.
-    initializeErrFnNameTbl();
-    initializeProcFnNameTbl();
-    CCurBillFile.reset();
-    CCurBillFile.assocCfgParam(&CConfigParam);
-    sCurConfigDirName = CString(config.empty() ? data : config);
-    if (sCurConfigDirName[sCurConfigDirName.GetLength() - 1] != '/') sCurConfigDirName += "/";
-    loadCtlTbl();
+    vqdriver::setUpRun(data, config);
     sCurBillFilename = CString(file);
     bRemitToAdjust = true;
     ProcessRemitToAdjust(&app, "not used");

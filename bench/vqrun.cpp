@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver_setup.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
@@ -71,7 +72,6 @@ int main(int argc, char** argv) {
         return usage();
 
     setDataFolder(CString(data));
-    std::string err;
     if (fromDb) {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSelectedPractice = CString(practice);
@@ -85,25 +85,11 @@ int main(int argc, char** argv) {
         // The practice table gives the practice-management catalog; each
         // run's table load reads it again.
         setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
-    } else {
-        std::vector<ConfigParam::CfgRecord> records;
-        if (!vq::readTagValueFile(params, "c", records, &err)) {
-            std::fprintf(stderr, "vqrun: %s\n", err.c_str());
-            return 1;
-        }
-        CConfigParam.load("c", "", "", std::move(records));
+    } else if (!vqdriver::loadParamsFile(params, "vqrun")) {
+        return 1;
     }
     installPracticeDbHooks();
-
-    initializeErrFnNameTbl();
-    initializeProcFnNameTbl();
-    CCurBillFile.reset();
-    CCurBillFile.assocCfgParam(&CConfigParam);
-    // Every table of the run, from the data folder and the config folder.
-    sCurConfigDirName = CString(config.empty() ? data : config);
-    if (!sCurConfigDirName.IsEmpty() && sCurConfigDirName[sCurConfigDirName.GetLength() - 1] != '/')
-        sCurConfigDirName += "/";
-    loadCtlTbl();
+    vqdriver::setUpRun(data, config);
 
     if (CCurBillFile.open(CString(bill)) != BILL_FILE_VALID) {
         std::fprintf(stderr, "vqrun: Cannot open Billing file %s.\nPlease select another billing file.\n", bill.c_str());
