@@ -4,8 +4,9 @@
 # Times are the best of three runs (five for the floor). Usage: bash bench/bench.sh [SIZES...]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-bin="$top/build/bench"
-[ -x "$bin/vqrun" ] && [ -x "$bin/gen837" ] || bash "$top/scripts/build.sh" >/dev/null
+bin="$top/build/bin"
+gen="$top/build/bench/gen837"
+[ -x "$bin/vqrun" ] && [ -x "$gen" ] || bash "$top/scripts/build.sh" >/dev/null
 work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 sizes=("$@"); [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 
@@ -28,7 +29,7 @@ best() {
 printf '%8s %9s %8s %8s %12s %9s %8s %10s\n' bills "input MB" seconds "MB/s" "segments/s" "peak MB" floor "vs floor"
 for n in "${sizes[@]}"; do
   in="$work/bill$n.txt"
-  "$bin/gen837" "$n" 7 > "$in"
+  "$gen" "$n" 7 > "$in"
   bytes=$(stat -c %s "$in")
   segs=$(tr -cd '~' < "$in" | wc -c)
   read -r fs _ < <(best 5 sh -c "tr '~' '\n' < '$in' > '$work/floor.txt'")

@@ -7,13 +7,13 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # The program finds its data folder beside itself: build/bench/data, a copy
-  # of data/ whose demo practice works in build/bench/data/demo/.
-  exec "$top/build/bench/varnoquiste"
+  # The program finds its data folder beside itself: build/bin/data, a copy
+  # of data/ whose demo practice works in build/bin/data/demo/.
+  exec "$top/build/bin/varnoquiste"
 fi
 out="$top/out/demo"
 mkdir -p "$out"
 # vqrun rewrites its billing file in place: it works on a copy.
 cp "$top/data/demo/demo837.txt" "$out/demo837.txt"
-"$top/build/bench/vqrun" --data "$top/build/bench/data" --params "$top/data/demo.cfg" --out "$out" \
+"$top/build/bin/vqrun" --data "$top/build/bin/data" --params "$top/data/demo.cfg" --out "$out" \
   "$out/demo837.txt"

@@ -21,7 +21,7 @@ struct Folders {
     vqtest::TempDir dir;
     vqtest::ScriptedApp app;
     Folders() {
-        fs::copy(std::string(VQ_BINARY_DIR) + "/bench/data", dir.file("data"), fs::copy_options::recursive);
+        fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("data"), fs::copy_options::recursive);
         setDataFolder(CString(dir.file("data")));
         fs::create_directories(dir.file("out"));
         fs::create_directories(dir.file("dl"));

@@ -76,7 +76,7 @@ TEST_F(VqSQLHandlerTest, EmbeddedDatabaseIsCreatedOwnerOnlyOnFirstConnect) {
     VqSQLHandler never;
     never.disconnect();
 
-    // The file name is found whatever its case, as on the original platform.
+    // The file name is found whatever its case.
     VqSQLHandler again("sqlite", "CONFIG.DB", "", "");
     again.connect();
     EXPECT_EQ(vq::db::query(again.getConnection(), "SELECT count(*) FROM ConfigLevel"), (vq::db::Rows{{"3"}}));

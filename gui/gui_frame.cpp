@@ -1,4 +1,4 @@
-#include "app/gui_frame.h"
+#include "gui/gui_frame.h"
 
 #include "app/package.h"
 #include "app/remit_cmds.h"
@@ -19,11 +19,11 @@
 #include <sstream>
 
 #include "app/folders.h"
-#include "app/gui_app.h"
-#include "app/gui_dialogs.h"
-#include "app/gui_editors.h"
-#include "app/gui_forms.h"
-#include "app/gui_settings.h"
+#include "gui/gui_app.h"
+#include "gui/gui_dialogs.h"
+#include "gui/gui_editors.h"
+#include "gui/gui_forms.h"
+#include "gui/gui_settings.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"

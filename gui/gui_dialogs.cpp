@@ -1,4 +1,4 @@
-#include "app/gui_dialogs.h"
+#include "gui/gui_dialogs.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "app/credentials.h"
-#include "app/gui_app.h"
+#include "gui/gui_app.h"
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
 #include "platform/app_services.h"

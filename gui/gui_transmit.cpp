@@ -1,4 +1,4 @@
-#include "app/gui_transmit.h"
+#include "gui/gui_transmit.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "app/folders.h"
-#include "app/gui_app.h"
+#include "gui/gui_app.h"
 #include "app/resource_ids.h"
 #include "platform/settings.h"
 

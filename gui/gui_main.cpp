@@ -1,4 +1,4 @@
 // The desktop program varnoquiste.
-#include "app/gui_app.h"
+#include "gui/gui_app.h"
 
 wxIMPLEMENT_APP(CVarnoquisteApp);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver_setup.h"
+#include "tools/driver_setup.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "config/vqsql.h"

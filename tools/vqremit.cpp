@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/driver_setup.h"
+#include "tools/driver_setup.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "engine/billfile.h"

@@ -1,4 +1,4 @@
-#include "app/gui_forms.h"
+#include "gui/gui_forms.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
-#include "app/gui_app.h"
+#include "gui/gui_app.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
 

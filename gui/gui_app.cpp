@@ -1,6 +1,6 @@
-#include "app/gui_app.h"
+#include "gui/gui_app.h"
 
-#include "app/gui_transmit.h"
+#include "gui/gui_transmit.h"
 
 #include <wx/config.h>
 #include <wx/filedlg.h>
@@ -16,8 +16,8 @@
 #include "app/credentials.h"
 #include "app/desktop_entry.h"
 #include "app/folders.h"
-#include "app/gui_dialogs.h"
-#include "app/gui_frame.h"
+#include "gui/gui_dialogs.h"
+#include "gui/gui_frame.h"
 #include "app/selection.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-// The registry key of the original program names the settings store.
+// The program's settings-store name (its key under ~/.config).
 const char* kConfigKey = "QuenrikVarnoquiste";
 const char* kRecentSection = "/Recent File List";
 constexpr int kRecentCount = 16;

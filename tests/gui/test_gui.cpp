@@ -26,11 +26,11 @@
 
 #include "app/credentials.h"
 #include "app/folders.h"
-#include "app/gui_app.h"
-#include "app/gui_dialogs.h"
-#include "app/gui_editors.h"
-#include "app/gui_forms.h"
-#include "app/gui_settings.h"
+#include "gui/gui_app.h"
+#include "gui/gui_dialogs.h"
+#include "gui/gui_editors.h"
+#include "gui/gui_forms.h"
+#include "gui/gui_settings.h"
 #include <wx/notebook.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
@@ -38,8 +38,8 @@
 #include "config/configdb.h"
 #include "tables/connection_info.h"
 #include "platform/db.h"
-#include "app/gui_frame.h"
-#include "app/gui_transmit.h"
+#include "gui/gui_frame.h"
+#include "gui/gui_transmit.h"
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
     ::setenv("HOME", dir.path().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     fs::create_directories(dir.file("prog"));
-    fs::copy(std::string(VQ_BINARY_DIR) + "/bench/data", dir.file("prog/data"), fs::copy_options::recursive);
+    fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
     fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
     fs::remove_all(dir.file("prog/data/demo/output"));
     sInstallDir = CString(dir.file("prog").c_str());

@@ -1,4 +1,4 @@
-#include "app/gui_settings.h"
+#include "gui/gui_settings.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -11,8 +11,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "app/gui_app.h"
-#include "app/gui_frame.h"
+#include "gui/gui_app.h"
+#include "gui/gui_frame.h"
 #include "app/selection.h"
 #include "editors/settings_form.h"
 #include "editors/settings_model.h"

@@ -1,4 +1,4 @@
-#include "app/gui_editors.h"
+#include "gui/gui_editors.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -15,8 +15,8 @@
 #include <array>
 
 #include "app/folders.h"
-#include "app/gui_app.h"
-#include "app/gui_frame.h"
+#include "gui/gui_app.h"
+#include "gui/gui_frame.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/cfgparam.h"
