@@ -160,9 +160,17 @@ bool ctxMatches(const CString& col, const CString& ctx) {
 
 // ---------------------------------------------------------------- CBillFile
 
-CBillFile::CBillFile() { reset(); }
+// The segment-id table is not read here: the reader of the current run is a
+// global, and the table's name is a global of another file that is set only
+// once the data folder is known. reset() loads it at the start of a run.
+CBillFile::CBillFile() { clearState(); }
 
 void CBillFile::reset() {
+    clearState();
+    loadDfltSegTbl();
+}
+
+void CBillFile::clearState() {
     transID_.Empty();
     cfg_ = nullptr;
     fileName_.Empty();
@@ -171,7 +179,6 @@ void CBillFile::reset() {
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
     readPos_ = peekPos_ = 0;
-    loadDfltSegTbl();
     lineEndSep_.Empty();
     elementSep_.Empty();
     componentSep_.Empty();

@@ -83,6 +83,8 @@ public:
     CBillFile(const CBillFile&) = delete;
     CBillFile& operator=(const CBillFile&) = delete;
 
+    // Clears the run's state and loads the segment-id table named by
+    // sDfltSegIDTblName.
     void reset();
     void assocCfgParam(ConfigParam::CCfgParam* p) { cfg_ = p; }
     void assocCfgInsDefault(CCfgInsDefault* p) { insDefault_ = p; }
@@ -156,6 +158,7 @@ private:
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
+    void clearState();
     void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
     int writeCopy(const std::string& target, const CString& sTransIDFileName);

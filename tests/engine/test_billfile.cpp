@@ -143,9 +143,12 @@ TEST(SegmentIds, TableFileRules) {
     d.write("SegmentID.ctl", "<START_SEG_ID_TABLE> \n5,BHT,-,-,-,-,-,-,-\n<END_SEG_ID_TABLE>\n");
     setDataFolder(CString(d.path()));
     CBillFile f;
+    f.reset();
     EXPECT_EQ(f.segTable().count, 0);
     setDataFolder(CString(d.file("nowhere")));
     log.lines.clear();
-    CBillFile g;
+    CBillFile g;  // a reader loads its table at reset, not when it is made
+    EXPECT_TRUE(log.lines.empty());
+    g.reset();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Fatal Error - Cannot open Default Segment ID definition table"}));
 }
