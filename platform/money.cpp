@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace vq {
@@ -15,8 +16,12 @@ Money Money::parse(std::string_view t) {
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
     std::int64_t whole = 0;
     bool any = false;
+    // An amount saturates at the largest whole number whose ten-thousandths
+    // fit, so its two-decimal text still reads back as itself.
+    constexpr std::int64_t kMaxWhole = (INT64_MAX - 10000) / 10000;
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-        if (whole < 100000000000000LL) whole = whole * 10 + (t[i] - '0');
+        int d = t[i] - '0';
+        whole = whole > (kMaxWhole - d) / 10 ? kMaxWhole : whole * 10 + d;
         ++i;
         any = true;
     }
@@ -43,6 +48,7 @@ Money Money::parse(std::string_view t) {
         ++fd;
     }
     std::int64_t u = whole * 10000 + frac + (roundUp ? 1 : 0);
+    if (u > kMaxWhole * 10000) u = kMaxWhole * 10000;
     return fromUnits(neg ? -u : u);
 }
 

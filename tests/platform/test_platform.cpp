@@ -70,6 +70,8 @@ TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
         {"12.345", "12.35"}, {"-12.345", "-12.35"}, {"0", "0.00"}, {"  42abc", "42.00"}, {"abc", "0.00"},
         {"0.005", "0.01"},   {"1.0049", "1.00"},  {".5", "0.50"}, {"-0.004", "0.00"}, {"125.5", "125.50"},
         {"99999999999.99", "99999999999.99"},
+        // Past what ten-thousandths of an int64 hold, the amount saturates.
+        {"999991999999999", "922337203685476.00"}, {"-99999999999999999999", "-922337203685476.00"},
     };
     for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).toString2(), c.two) << c.text;
     EXPECT_EQ(Money::fromDouble(12.345).toString2(), "12.35");
