@@ -120,7 +120,8 @@ void rewriteClp(Segment& seg, const CString& option, bool exempt, const RemitPar
         } else if (dash >= 0) {
             if (!p.keepChart) {
                 std::string letters;
-                for (char ch : sSavedNM1QCLastName.Left(6).view())
+                const CString first6 = sSavedNM1QCLastName.Left(6);  // the loop reads from it
+                for (char ch : first6.view())
                     if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) letters += ch;
                 clp01 = CString(letters + "0000");
             }
