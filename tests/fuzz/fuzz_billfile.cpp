@@ -1,0 +1,102 @@
+// The billing-file reader, the segment parser and the processing run on a
+// fuzzed billing file, with the demo tables and parameters. What must hold:
+// every segment the reader returns keeps its values within its element and
+// component counts; a file the check
+// refuses is left byte for byte as it was; a run that writes a claim file
+// writes one sound interchange whose ISA13 is the run's transmission id;
+// the tracker keeps a nine-digit number; no temporary file stays behind.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/billfile.h"
+#include "engine/loop.h"
+#include "fuzz/envelope_check.h"
+#include "fuzz/fuzz_env.h"
+#include "platform/app_services.h"
+#include "tables/globals.h"
+
+namespace {
+
+const char* kTracker = "000000041\r\n";
+
+bool noTempFiles(const std::string& dir) {
+    for (const auto& e : vqfuzz::fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vqfuzz::setUpDemoRun();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vqfuzz;
+    Scratch& s = scratch();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string bill = s.root + "/bill.txt", tracker = s.data + "/LastTransmissionIDUsed.bin";
+    const std::string stem = s.out + "/run";
+    spill(bill, input);
+    spill(tracker, kTracker);
+    for (const char* ext : {".clm", ".cli", ".err.html", ".rpt.html"}) std::remove((stem + ext).c_str());
+
+    // The reader on its own: every segment it hands out, parsed again.
+    {
+        CBillFile reader;
+        reader.reset();
+        reader.assocCfgParam(&CConfigParam);
+        if (reader.open(CString(bill)) == BILL_FILE_VALID && reader.setSeparators() == BILL_FILE_VALID) {
+            Segment seg;
+            for (int n = 0; n < 100000 && reader.getNxtSeg(seg, 0) > 0; ++n) {
+                if (seg.iLastField < 0 || seg.iLastField > kMaxElements) fail("element count out of range");
+                for (int e = 1; e <= kMaxElements; ++e) {
+                    const Field& f = seg[e];
+                    if (f.iLastSubField < 0 || f.iLastSubField > kMaxComponents) fail("component count out of range");
+                    for (int c = 0; c <= kMaxComponents; ++c)
+                        if (!f[c].IsEmpty() && (e > seg.iLastField || c > f.iLastSubField))
+                            fail("a value outside the element and component counts");
+                }
+                seg.clearUsed();
+            }
+        }
+    }
+
+    // The run as vqrun makes it.
+    CCurBillFile.reset();
+    CCurBillFile.assocCfgParam(&CConfigParam);
+    if (CCurBillFile.open(CString(bill)) != BILL_FILE_VALID) fail("the billing file cannot be opened");
+    T_BILL_FILE_STATE state = CCurBillFile.isValid();
+    CCurBillFile.close();
+    if (state != BILL_FILE_VALID) {
+        if (slurp(bill) != input) fail("a refused billing file was changed");
+        return 0;
+    }
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
+    std::string after = slurp(tracker);
+    if (after.size() < 9 || after.substr(0, 9).find_first_not_of("0123456789") != std::string::npos)
+        fail("the tracker no longer holds a number: " + after);
+    if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
+        if (slurp(bill) != input) fail("a billing file whose rewrite failed was changed");
+        return 0;
+    }
+    sCurBillFilename = CCurBillFile.getName();
+    sCurXmitFilename = CString(stem + ".clm");
+    sCurBillIdxFilename = CString(stem + ".cli");
+    sCurErrFilename = CString(stem + ".err.html");
+    sCurRptFilename = CString(stem + ".rpt.html");
+    sCurBillCpyFilename = CString(s.root + "/bill.cpy");
+    vq::NullAppServices app;
+    CString result = ProcessBillFile(&app);
+    std::string clm = stem + ".clm";
+    if (fs::exists(clm)) {
+        if (result.Left(13) != "Valid Claims:") fail("a claim file was left by a failed run: " + result.str());
+        std::string text = slurp(clm);
+        std::string why = vqtest::checkInterchange(text, true);
+        if (!why.empty()) fail("the claim file is not one sound interchange: " + why);
+    }
+    if (!noTempFiles(s.out) || !noTempFiles(s.root) || !noTempFiles(s.data)) fail("a temporary file was left behind");
+    return 0;
+}

@@ -1,0 +1,79 @@
+// Set-up shared by the fuzz targets: a scratch copy of the demo data folder
+// with the demo parameters (any receiver accepted), the name tables and the
+// control tables loaded once, and the system error log kept off the disk.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tables/ctlfile.h"
+#include "tools/driver_setup.h"
+
+namespace vqfuzz {
+
+namespace fs = std::filesystem;
+
+inline std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void spill(const std::string& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Stops the run with the input that broke an invariant kept by libFuzzer.
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "INVARIANT BROKEN: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// The scratch folder of this process, removed when it exits.
+struct Scratch {
+    std::string root, data, out;
+    Scratch() {
+        std::string tmpl = (fs::temp_directory_path() / "vqfuzzXXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
+        data = root + "/data";
+        out = root + "/out";
+        fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);
+        fs::create_directories(out);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+};
+
+inline Scratch& scratch() {
+    static Scratch s;
+    return s;
+}
+
+// Loads the demo parameters and every table of a run from the scratch data
+// folder; the system error log goes nowhere.
+inline void setUpDemoRun() {
+    Scratch& s = scratch();
+    std::string cfg;
+    std::istringstream demo(slurp(std::string(VQ_SOURCE_DIR) + "/data/demo.cfg"));
+    for (std::string line; std::getline(demo, line);)
+        if (line.compare(0, 13, "RECNAME_GS03:") != 0) cfg += line + "\n";
+    cfg += "RECNAME_GS03: NCHK\n";
+    spill(s.root + "/params.cfg", cfg);
+    setDataFolder(CString(s.data));
+    sSysErrLogFilename.Empty();
+    vq::setSystemErrorHook([](const std::string&) {});
+    if (!vqdriver::loadParamsFile(s.root + "/params.cfg", "fuzz")) fail("demo parameters do not load");
+    vqdriver::setUpRun(s.data, "");
+}
+
+}  // namespace vqfuzz

@@ -1,0 +1,83 @@
+// The remittance reader: the ERA conversion and the download report on a
+// fuzzed 835, with the demo tables. What must hold: a conversion that
+// succeeds renames the remittance to ".proc" unchanged, one that fails
+// leaves it as it was; a sound interchange gives parts that are each a sound
+// interchange and hold all its claims; every file lands in the download
+// folder and no temporary file stays behind.
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "engine/remit.h"
+#include "engine/state.h"
+#include "fuzz/envelope_check.h"
+#include "fuzz/fuzz_env.h"
+#include "tables/globals.h"
+
+namespace {
+
+std::set<std::string> entries(const std::string& dir) {
+    std::set<std::string> out;
+    for (const auto& e : vqfuzz::fs::recursive_directory_iterator(dir)) out.insert(e.path().string());
+    return out;
+}
+
+int countClp(const std::string& text) {
+    std::vector<vqtest::X12Seg> segs;
+    std::string why;
+    if (!vqtest::splitX12(text, segs, why)) return -1;
+    int n = 0;
+    for (const auto& s : segs) n += s.at(0) == "CLP";
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vqfuzz::setUpDemoRun();
+    setRemitPracticeHooks({nullptr, [](const CString&) { return CString("N"); }});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vqfuzz;
+    Scratch& s = scratch();
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string dl = s.root + "/dl", remit = dl + "/remit.835";
+    fs::remove_all(dl);
+    fs::create_directories(dl);
+    spill(remit, input);
+    std::set<std::string> before = entries(s.root);
+
+    sSavedRemitOption = "NEW";
+    int r = ProcessRemitFileToEra(nullptr, CString(remit));
+    if (r == 0) {
+        if (fs::exists(remit) || slurp(remit + ".proc") != input) fail("a converted remittance was not renamed whole");
+    } else if (fs::exists(remit + ".proc") || slurp(remit) != input) {
+        fail("a remittance that failed to convert was changed");
+    }
+    int claims = 0;
+    bool soundInput = vqtest::checkInterchange(input, false).empty();
+    for (const auto& e : fs::directory_iterator(dl)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) fail("a temporary file was left behind: " + name);
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".era") != 0) continue;
+        std::string part = slurp(e.path().string());
+        if (soundInput && r == 0) {
+            std::string why = vqtest::checkInterchange(part, false);
+            if (!why.empty()) fail("ERA part " + name + " is not a sound interchange: " + why);
+            claims += countClp(part);
+        }
+    }
+    if (soundInput && r == 0 && claims != countClp(input)) fail("the ERA parts do not hold every claim");
+
+    // The download report of the same remittance.
+    std::string again = dl + "/again.835";
+    spill(again, input);
+    ProcessRemitFile(CString(again));
+
+    for (const std::string& p : entries(s.root))
+        if (!before.count(p) && p.compare(0, dl.size() + 1, dl + "/") != 0) fail("a file was written outside the download folder: " + p);
+    return 0;
+}
