@@ -102,9 +102,19 @@ int main(int argc, char** argv) {
                      static_cast<int>(state), billFileStateMessage(state, true).c_str());
         return 1;
     }
+    // The outputs are named after ISA13: an id that cannot name a file is
+    // refused before the billing file is rewritten. A blank one is drawn
+    // from the tracker, always nine digits.
+    std::string given = CCurBillFile.getTransID().str();
+    if (given.find_first_not_of(' ') != std::string::npos && !vq::isSafeFileName(given)) {
+        std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), given.c_str());
+        return 1;
+    }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
     if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
         std::fprintf(stderr, "vqrun: %s\n", kTransIDFailureMsg);
+        // Why the rewrite failed, when it was the billing file itself.
+        if (!CCurBillFile.readError().empty()) std::fprintf(stderr, "vqrun: %s\n", CCurBillFile.readError().c_str());
         return 1;
     }
     std::string id = CCurBillFile.getTransID().str();

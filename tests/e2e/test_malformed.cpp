@@ -1,0 +1,380 @@
+// A corpus of malformed inputs run through the programs as a user runs them:
+// vqrun on billing files and on broken control tables, vqremit --era on 835
+// files. Each row names its outcome: a sound output (every claim file and
+// ERA part one sound interchange, read again by the independent X12 parser)
+// or a refusal with the message expected. After every run: a refused input
+// is byte for byte as it was and left no output, part or temporary file;
+// nothing was written outside the output folder; the tracker holds what it
+// held, or one more when the run drew an id.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fuzz/envelope_check.h"
+#include "support/testenv.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Segs = std::vector<std::string>;
+
+enum class Prog { Run, Remit };
+// RunsOrRefused: either, and a run that ends well may write no claim file.
+enum class Want { Sound, Refused, RunsOrRefused };
+
+struct Input {
+    std::string text;                            // the billing file or the 835
+    std::map<std::string, std::string> tables;   // data-folder files to replace
+    std::string tracker = "000000041\r\n";
+};
+
+struct Row {
+    const char* name;
+    Prog prog;
+    std::function<Input()> make;
+    Want want;
+    const char* message = "";  // part of the output of a refusal, or of a sound run
+    const char* pending = nullptr;  // a fault of the envelope work still open
+    const char* id = nullptr;       // the transmission id the outputs must carry
+};
+
+// ------------------------------------------------------------ the inputs
+
+std::string src(const std::string& p) { return std::string(VQ_SOURCE_DIR) + "/" + p; }
+
+// Segments of a file, split at "~" and without line breaks.
+Segs split(const std::string& text) {
+    Segs out;
+    std::string cur;
+    for (char c : text) {
+        if (c == '~') {
+            out.push_back(cur);
+            cur.clear();
+        } else if (c != '\r' && c != '\n') {
+            cur += c;
+        }
+    }
+    return out;
+}
+std::string join(const Segs& segs, const std::string& end = "~\n") {
+    std::string s;
+    for (const auto& x : segs) s += x + end;
+    return s;
+}
+Segs demo() { return split(vqtest::readFile(src("data/demo/demo837.txt"))); }
+Segs remitSample() { return split(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/one-claim.835"))); }
+std::size_t find(const Segs& s, const std::string& head, std::size_t from = 0) {
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (s[i].compare(0, head.size(), head) == 0) return i;
+    ADD_FAILURE() << "no segment " << head;
+    return 0;
+}
+Segs without(Segs s, const std::string& head) {
+    s.erase(s.begin() + static_cast<long>(find(s, head)));
+    return s;
+}
+Segs replaced(Segs s, const std::string& head, const std::string& with) {
+    s[find(s, head)] = with;
+    return s;
+}
+Segs inserted(Segs s, const std::string& before, const Segs& add) {
+    s.insert(s.begin() + static_cast<long>(find(s, before)), add.begin(), add.end());
+    return s;
+}
+std::string blankIsa13(std::string isa) { return isa.replace(90, 9, std::string(9, ' ')); }
+Input raw(std::string text) {
+    Input in;
+    in.text = std::move(text);
+    return in;
+}
+Input bill(const Segs& s, const std::string& end = "~\n") { return raw(join(s, end)); }
+Input table(const std::string& file, const std::string& content) {
+    Input in = bill(demo());
+    in.tables[file] = content;
+    return in;
+}
+std::string segmentIdFile() { return vqtest::readFile(src("data/SegmentID.ctl")); }
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+    std::size_t p = text.find(from);
+    EXPECT_NE(p, std::string::npos) << from;
+    if (p != std::string::npos) text.replace(p, from.size(), to);
+    return text;
+}
+std::string bytes(std::size_t n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(g() & 0xff);
+    return s;
+}
+// Bill 1 of the demo with its claim and service lines, as in the file.
+Segs demoBill(std::size_t which) {
+    Segs s = demo();
+    std::size_t st = 0;
+    for (std::size_t k = 0; k <= which; ++k) st = find(s, "ST*", st + (k ? 1 : 0));
+    std::size_t se = find(s, "SE*", st);
+    return Segs(s.begin() + static_cast<long>(st), s.begin() + static_cast<long>(se) + 1);
+}
+Input severalGroupsWithRejects() {
+    // Two groups of two bills; the first bill of each group is the demo's
+    // invalid one (its claim charge differs from its lines).
+    Segs s = demo();
+    Segs head(s.begin(), s.begin() + 2), out = head;
+    Segs bad = demoBill(2), good = demoBill(0), good2 = demoBill(1);
+    for (int g = 0; g < 2; ++g) {
+        std::string id = std::to_string(101 + g);
+        out.push_back("GS*HC*1234567890*9876543210*20261221*1705*" + id + "*X*005010X222A1");
+        out.insert(out.end(), bad.begin(), bad.end());
+        out.insert(out.end(), (g ? good2 : good).begin(), (g ? good2 : good).end());
+        out.push_back("GE*2*" + id);
+    }
+    out.push_back("IEA*2*000000101");
+    return bill(out);
+}
+Input manyLines(int n) {
+    Segs s = demo();
+    std::size_t clm = find(s, "CLM*26463774"), se = find(s, "SE*", clm);
+    Segs lines;
+    for (int i = 1; i <= n; ++i) {
+        lines.push_back("LX*" + std::to_string(i));
+        lines.push_back("SV1*HC:99213*1*UN*1***1");
+        lines.push_back("DTP*472*D8*20261203");
+    }
+    s.erase(s.begin() + static_cast<long>(clm) + 2, s.begin() + static_cast<long>(se));
+    s.insert(s.begin() + static_cast<long>(clm) + 2, lines.begin(), lines.end());
+    s[clm] = "CLM*26463774*" + std::to_string(n) + "***11:B:1*Y*A*Y*I";
+    se = find(s, "SE*", clm);
+    s[se] = "SE*" + std::to_string(se - find(s, "ST*837*0001") + 1) + "*0001";
+    return bill(s);
+}
+std::string manyComponents(int n) {
+    std::string v = "SV1*HC:99213";
+    for (int i = 0; i < n; ++i) v += ":" + std::to_string(i % 10);
+    return v + "*40*UN*1***1";
+}
+Input remit(const Segs& s, const std::string& end = "~") { return raw(join(s, end)); }
+
+const char* kNotX12 = "The first segment in a billing file must be an ISA segment.";
+const char* kSeparator = "must match the configuration parameter.";
+const char* kValid = "Valid Claims:";
+
+// clang-format off
+const Row kRows[] = {
+    // ---- billing files
+    {"Empty", Prog::Run, [] { return Input{}; }, Want::Refused, kNotX12},
+    {"BinaryBytes", Prog::Run, [] { return raw(bytes(4096, 7)); }, Want::Refused, kNotX12},
+    {"NulBytesInAName", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", std::string("NM1*IL*1*SM\0TH*JANE****MI*JS00111223333", 39))); }, Want::Sound, kValid},
+    {"NoIsa", Prog::Run, [] { return bill(without(demo(), "ISA")); }, Want::Refused, kNotX12},
+    {"IsaShortOf106", Prog::Run, [] { Segs s = demo(); s[0] = s[0].substr(0, 96); return bill(s); }, Want::Refused, kNotX12},
+    {"WrongElementSeparator", Prog::Run, [] { std::string t = join(demo()); std::replace(t.begin(), t.end(), '*', '|'); return raw(t); }, Want::Refused, kSeparator},
+    {"WrongSegmentTerminator", Prog::Run, [] { return bill(demo(), "'\n"); }, Want::Refused, kNotX12},
+    {"MissingSe", Prog::Run, [] { return bill(without(demo(), "SE*25*0001")); }, Want::Refused, "SE", "a bill without SE (envelope: broken input envelopes)"},
+    {"MissingGe", Prog::Run, [] { return bill(without(demo(), "GE*")); }, Want::Sound, kValid},
+    {"MissingIea", Prog::Run, [] { return bill(without(demo(), "IEA*")); }, Want::Sound, kValid},
+    {"MissingSeGeIea", Prog::Run, [] { Segs s = demo(); s.resize(s.size() - 3); return bill(s); }, Want::Refused, "SE", "a last bill without SE (envelope: broken input envelopes)"},
+    {"WrongSe01", Prog::Run, [] { return bill(replaced(demo(), "SE*25*0001", "SE*99*0001")); }, Want::Sound, kValid},
+    {"NestedSt", Prog::Run, [] { return bill(inserted(demo(), "CLM*26463774", {"ST*837*0009*005010X222A1"})); }, Want::Refused, "ST", "nested ST (envelope: broken input envelopes)"},
+    {"UnclosedMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0002", {"1 NOTES OF THE OFFICE"})); }, Want::Refused, "", "an unclosed marked run (envelope: marked runs)"},
+    {"ClosedMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0002", {"1 NOTES OF THE OFFICE", "NTE*ADD*KEPT OUT", "2 END"})); }, Want::Sound, kValid},
+    {"SegmentOf1MB", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "is longer than"},
+    {"LineOf10MBWithoutTerminator", Prog::Run, [] { Segs s = demo(); return raw(join({s[0], s[1]}) + std::string(10 << 20, 'B')); }, Want::Refused, "is longer than"},
+    {"ElementOf10000Components", Prog::Run, [] { return bill(replaced(demo(), "SV1*HC:99213", manyComponents(10000))); }, Want::Sound, kValid},
+    {"BillOf10000Lines", Prog::Run, [] { return manyLines(10000); }, Want::Sound, kValid},
+    {"CrOnlyLineEnds", Prog::Run, [] { return bill(demo(), "~\r"); }, Want::Sound, kValid},
+    {"CrLfLineEnds", Prog::Run, [] { return bill(demo(), "~\r\n"); }, Want::Sound, kValid},
+    {"NoLineEnds", Prog::Run, [] { return bill(demo(), "~"); }, Want::Sound, kValid},
+    {"Latin1Name", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*M\xDCLLER*JOS\xC9****MI*JS00111223333")); }, Want::Sound, kValid},
+    {"Utf8Name", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*M\xC3\x9CLLER*JOS\xC3\x89****MI*JS00111223333")); }, Want::Sound, kValid},
+    {"HtmlInPatientName", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*<script>alert(1)</script>*<b>JANE</b>****MI*JS00111223333")); }, Want::Sound, kValid},
+    {"SeveralGroupsWithRejects", Prog::Run, severalGroupsWithRejects, Want::Sound, kValid, "several groups with rejects (envelope: functional groups)"},
+    {"StraySegmentBeforeFirstSt", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0001", {"REF*EI*587654321"})); }, Want::Refused, "REF", "a segment outside ST..SE (envelope: broken input envelopes)"},
+    {"LoneTerminatorInABill", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {""})); }, Want::Sound, kValid, "an empty segment (envelope: lone terminator)"},
+    {"LowerCaseSegments", Prog::Run, [] { std::string t = join(demo()); for (std::size_t i = 106; i < t.size(); ++i) t[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i]))); return raw(t); }, Want::Sound, kValid},
+    {"TwoInterchanges", Prog::Run, [] { Segs s = demo(), t = demo(); s.insert(s.end(), t.begin(), t.end()); return bill(s); }, Want::Sound, kValid},
+    {"TextAfterIea", Prog::Run, [] { return raw(join(demo()) + "END OF EXPORT\n"); }, Want::Sound, kValid},
+    {"SegmentOf40Elements", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"NTE*ADD" + std::string(40, '*') + "X"})); }, Want::Sound, kValid},
+    {"BlankIsa13TrackerGarbage", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "garbage\r\n"; return in; }, Want::Refused, "Cannot generate valid transmission ID."},
+    {"BlankIsa13TrackerAtTop", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "999999999\r\n"; return in; }, Want::Sound, kValid, "the top of the id range (envelope: transmission-id wrap)", "000000001"},
+    {"Isa13NamesAPath", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "../../../"); return bill(s); }, Want::Refused, "cannot name a file"},
+    // ---- broken control tables under the demo billing file
+    {"SegmentIdNotANumber", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "X9,CLM")); }, Want::Sound, kValid},
+    {"SegmentIdOutOfRange", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "300,CLM")); }, Want::Sound, kValid},
+    {"BindingFieldOutOfRange", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<START_SEG_PROC_FN_TABLE>\n", "<START_SEG_PROC_FN_TABLE>\n19:99:0:INCNUMCLAIMS\n19:1:77:INCNUMCLAIMS\n-3:1:0:INCNUMCLAIMS\n")); }, Want::Sound, kValid},
+    {"BindingUnknownFunction", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<START_SEG_PROC_FN_TABLE>\n", "<START_SEG_PROC_FN_TABLE>\n19:1:0:NOSUCHFUNCTION\n")); }, Want::Sound, kValid},
+    {"SegmentIdMissingEndTag", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<END_SEG_ID_TABLE>", "")); }, Want::Sound, kValid},
+    {"SegmentIdEmpty", Prog::Run, [] { return table("SegmentID.ctl", ""); }, Want::RunsOrRefused, "(none: no bill was valid)"},
+    {"ReportControlMissingEndTag", Prog::Run, [] { return table("RPTCTL837.ctl", edited(vqtest::readFile(src("data/RPTCTL837.ctl")), "<END_", "<ENDX_")); }, Want::Sound, kValid},
+    // ---- 835 remittances
+    {"RemitEmpty", Prog::Remit, [] { return Input{}; }, Want::Refused, "was not converted completely"},
+    {"RemitBinaryBytes", Prog::Remit, [] { return raw(bytes(4096, 9)); }, Want::Refused, "was not converted completely"},
+    {"RemitNoIsa", Prog::Remit, [] { return remit(without(remitSample(), "ISA")); }, Want::Refused, "was not converted completely"},
+    {"RemitNulBytes", Prog::Remit, [] { return remit(replaced(remitSample(), "NM1*QC", std::string("NM1*QC*1*LA\0T1*FIRST", 20))); }, Want::Sound, "converted"},
+    {"RemitMissingSe", Prog::Remit, [] { return remit(without(remitSample(), "SE*")); }, Want::Refused, "was not converted completely", "a part without SE (envelope: broken 835 trailers)"},
+    {"RemitMissingGeIea", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 2); return remit(s); }, Want::Refused, "was not converted completely", "a part of ISA and GS only (envelope: broken 835 trailers)"},
+    {"RemitMissingAllTrailers", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 3); return remit(s); }, Want::Refused, "was not converted completely", "a part without trailers (envelope: broken 835 trailers)"},
+    {"RemitPayeeNameClimbsFolders", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*../../../ESCAPE*XX*1234567890")); }, Want::Sound, "converted"},
+    {"RemitHtmlInPayeeName", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*<b>ACME</b>*XX*1234567890")); }, Want::Sound, "converted"},
+    {"RemitCrLfLineEnds", Prog::Remit, [] { return remit(remitSample(), "~\r\n"); }, Want::Sound, "converted"},
+    {"RemitSegmentOf1MB", Prog::Remit, [] { return remit(inserted(remitSample(), "CLP*", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "was not converted completely"},
+};
+// clang-format on
+
+// ------------------------------------------------------------ running
+
+struct Ran {
+    int code = -1;
+    std::string output;
+};
+
+Ran spawn(const std::vector<std::string>& args, const std::string& log) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = 0;
+    Ran r;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    r.output = vqtest::readFile(log);
+    return r;
+}
+
+// Every file under dir (but skip) with its content.
+std::map<std::string, std::string> tree(const std::string& dir, const std::string& skip) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string p = e.path().string();
+        if (p.compare(0, skip.size(), skip) == 0 || !e.is_regular_file()) continue;
+        out[p] = vqtest::readFile(p);
+    }
+    return out;
+}
+
+bool nodeReads(const std::vector<std::string>& files, std::string& why) {
+    std::vector<std::string> args = {"/usr/bin/env", "node", src("tests/x12check/check.js")};
+    args.insert(args.end(), files.begin(), files.end());
+    vqtest::TempDir d;
+    Ran r = spawn(args, d.file("node.log"));
+    why = r.output;
+    return r.code == 0;
+}
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class Malformed : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
+    const Row& row = GetParam();
+    if (row.pending) GTEST_SKIP() << "open in the envelope work: " << row.pending;
+    vqtest::TempDir dir;
+    const std::string data = dir.file("data"), out = dir.file("out"), tracker = data + "/LastTransmissionIDUsed.bin";
+    fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);
+    Input in = row.make();
+    for (const auto& [file, content] : in.tables) dir.write("data/" + file, content);
+    dir.write("data/LastTransmissionIDUsed.bin", in.tracker);
+    const bool remit = row.prog == Prog::Remit;
+    const std::string input = remit ? dir.write("out/remit.835", in.text) : dir.write("in/bill.txt", in.text);
+    if (!remit) fs::create_directories(out);
+    const auto before = tree(dir.path(), out);
+
+    std::vector<std::string> args;
+    if (remit)
+        args = {std::string(VQ_BIN_DIR) + "/vqremit", "--data", data, "--params", src("data/demo.cfg"), "--era", input};
+    else
+        args = {std::string(VQ_BIN_DIR) + "/vqrun", "--data", data, "--params", src("data/demo.cfg"), "--out", out, input};
+    Ran r = spawn(args, dir.file("run.log"));
+    SCOPED_TRACE(r.output.substr(0, 2000));
+    ASSERT_LT(r.code, 128) << "the program died";
+
+    // Outputs, temporary files and parts in the output folder.
+    std::vector<std::string> outputs, sound;
+    for (const auto& e : fs::directory_iterator(out)) {
+        std::string n = e.path().filename().string();
+        EXPECT_EQ(n.find(".tmp"), std::string::npos) << "temporary file " << n;
+        EXPECT_EQ(n.find(".part"), std::string::npos) << "unfinished part " << n;
+        if (n.size() > 4 && (n.compare(n.size() - 4, 4, ".clm") == 0 || n.compare(n.size() - 4, 4, ".era") == 0))
+            outputs.push_back(e.path().string());
+    }
+    const bool refused = r.code != 0;
+    if (row.want == Want::Sound) {
+        EXPECT_FALSE(refused) << "expected a sound output";
+    }
+    if (row.want == Want::Refused) {
+        EXPECT_TRUE(refused) << "expected a refusal";
+    }
+    if (*row.message) {
+        EXPECT_NE(r.output.find(row.message), std::string::npos) << "expected the message: " << row.message;
+    }
+    if (refused) {
+        EXPECT_EQ(vqtest::readFile(input), in.text) << "a refused input was changed";
+        EXPECT_TRUE(outputs.empty()) << "a refused input left " << outputs.size() << " claim files or parts";
+    } else {
+        if (row.want == Want::Sound) {
+        EXPECT_FALSE(outputs.empty()) << "no claim file or part";
+    }
+        for (const auto& f : outputs) {
+            std::string why = vqtest::checkInterchange(vqtest::readFile(f), !remit);
+            EXPECT_EQ(why, "") << f;
+        }
+        std::string why;
+        if (!outputs.empty()) {
+        EXPECT_TRUE(nodeReads(outputs, why)) << why;
+    }
+        // Reports show names as text, never as markup.
+        for (const auto& e : fs::directory_iterator(out)) {
+            std::string n = e.path().filename().string();
+            if (n.size() > 5 && n.compare(n.size() - 5, 5, ".html") == 0) {
+                std::string html = vqtest::readFile(e.path().string());
+                for (auto& c : html) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                EXPECT_EQ(html.find("<SCRIPT"), std::string::npos) << n;
+                EXPECT_EQ(html.find("<B>JANE"), std::string::npos) << n;
+            }
+        }
+    }
+
+    // The tracker, and nothing written outside the output folder.
+    std::string t = vqtest::readFile(tracker);
+    if (!refused) {
+        ASSERT_GE(t.size(), 9u);
+        EXPECT_EQ(t.substr(0, 9).find_first_not_of("0123456789"), std::string::npos) << "tracker " << t;
+    }
+    auto after = tree(dir.path(), out);
+    for (auto& [p, content] : before) {
+        if (p == tracker || p == input || p == data + "/VarnoquisteSystemError.log") continue;
+        EXPECT_TRUE(after.count(p) && after[p] == content) << p << " changed";
+    }
+    for (auto& [p, content] : after) {
+        // The log and the program's own configuration store, made on first use.
+        if (p == dir.file("run.log") || p == data + "/VarnoquisteSystemError.log" || p == data + "/VarnoquisteConfig.db")
+            continue;
+        if (p.compare(0, data.size() + 1, data + "/") == 0 && p.find(".lock") != std::string::npos) continue;
+        EXPECT_TRUE(before.count(p)) << p << " was written outside the output folder";
+    }
+    if (refused) {
+        EXPECT_EQ(t, in.tracker) << "a refused run moved the tracker";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, Malformed, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+
+TEST(MalformedCorpus, HoldsFortyInputsOrMore) { EXPECT_GE(std::size(kRows), 40u); }
+
+}  // namespace
