@@ -120,4 +120,13 @@ fi
 grep -q 'TRANSACTION SET STARTED BEFORE THE PREVIOUS ONE ENDED' "$work/log" || {
   echo "FAIL critical demo: no check message"; cat "$work/log"; exit 1; }
 if ls "$crit"/*.clm >/dev/null 2>&1; then echo "FAIL critical demo: a claim file was left"; exit 1; fi
+# A bill whose receiver id asks for a payer id it does not carry is reported
+# with a "missing" text and left out; nothing is sent in its place.
+miss="$work/missing"
+cp "$src/data/demo/demo837-missing.txt" "$work/in/missing.txt"
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$miss" "$work/in/missing.txt" > "$work/log" ||
+  { echo "FAIL missing demo: the run failed"; cat "$work/log"; exit 1; }
+grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$miss"/*.err.html || {
+  echo "FAIL missing demo: the error report lacks the missing payer id"; exit 1; }
+if ls "$miss"/*.clm >/dev/null 2>&1; then echo "FAIL missing demo: the bill reached a claim file"; exit 1; fi
 echo "${#claims[@]} passed ($n samples with drawn ids), 0 failed"
