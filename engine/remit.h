@@ -65,6 +65,9 @@ void setRemitPracticeHooks(RemitPracticeHooks hooks);
 // (the remittance then keeps its name, so it can be converted again). A
 // part whose write failed is removed; parts committed before stay.
 int ProcessRemitFileToEra(vq::AppServices* app, CString file);
+// Why the last conversion answered -1, when it can say more than its log
+// line ("" otherwise).
+CString& remitFailure();
 
 // Applies the rewrite rules to one segment in place and, unless it is
 // dropped, appends its claim-file text to the report buffer. The streams

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
         if (r != 0) {
             std::fprintf(stderr, "vqremit: %s was not converted completely\n", file.c_str());
+            if (!remitFailure().IsEmpty()) std::fprintf(stderr, "vqremit: %s\n", remitFailure().c_str());
             return 1;
         }
         std::printf("converted: %s.proc\n", file.c_str());
