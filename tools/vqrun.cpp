@@ -23,6 +23,7 @@
 #include "engine/loop.h"
 #include "engine/practice_db.h"
 #include "engine/report.h"
+#include "engine/structure.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -102,8 +103,13 @@ int main(int argc, char** argv) {
                      static_cast<int>(state), billFileStateMessage(state, true).c_str());
         return 1;
     }
+    // Refused before the rewrite: the file and the tracker stay as they are.
+    if (CString bad = checkBillStructure(CString(bill)); !bad.IsEmpty()) {
+        std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
+        return 1;
+    }
     // The outputs are named after ISA13: an id that cannot name a file is
-    // refused before the billing file is rewritten. A blank one is drawn
+    // refused before the billing file is rewritten too. A blank one is drawn
     // from the tracker, always nine digits.
     std::string given = CCurBillFile.getTransID().str();
     if (given.find_first_not_of(' ') != std::string::npos && !vq::isSafeFileName(given)) {

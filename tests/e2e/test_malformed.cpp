@@ -45,7 +45,6 @@ struct Row {
     std::function<Input()> make;
     Want want;
     const char* message = "";  // part of the output of a refusal, or of a sound run
-    const char* pending = nullptr;  // a fault of the envelope work still open
     const char* id = nullptr;       // the transmission id the outputs must carry
 };
 
@@ -129,7 +128,7 @@ Input severalGroupsWithRejects() {
     // Two groups of two bills; the first bill of each group is the demo's
     // invalid one (its claim charge differs from its lines).
     Segs s = demo();
-    Segs head(s.begin(), s.begin() + 2), out = head;
+    Segs out(s.begin(), s.begin() + 1);
     Segs bad = demoBill(2), good = demoBill(0), good2 = demoBill(1);
     for (int g = 0; g < 2; ++g) {
         std::string id = std::to_string(101 + g);
@@ -167,6 +166,7 @@ Input remit(const Segs& s, const std::string& end = "~") { return raw(join(s, en
 const char* kNotX12 = "The first segment in a billing file must be an ISA segment.";
 const char* kSeparator = "must match the configuration parameter.";
 const char* kValid = "Valid Claims:";
+const char* kBroken = "cannot be processed";
 
 // clang-format off
 const Row kRows[] = {
@@ -176,15 +176,16 @@ const Row kRows[] = {
     {"NulBytesInAName", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", std::string("NM1*IL*1*SM\0TH*JANE****MI*JS00111223333", 39))); }, Want::Sound, kValid},
     {"NoIsa", Prog::Run, [] { return bill(without(demo(), "ISA")); }, Want::Refused, kNotX12},
     {"IsaShortOf106", Prog::Run, [] { Segs s = demo(); s[0] = s[0].substr(0, 96); return bill(s); }, Want::Refused, kNotX12},
+    {"IsaElementsOffTheirPlaces", Prog::Run, [] { Segs s = demo(); s[0].replace(89, 13, "*00000010*10*"); return bill(s); }, Want::Refused, "not of their fixed widths"},
     {"WrongElementSeparator", Prog::Run, [] { std::string t = join(demo()); std::replace(t.begin(), t.end(), '*', '|'); return raw(t); }, Want::Refused, kSeparator},
     {"WrongSegmentTerminator", Prog::Run, [] { return bill(demo(), "'\n"); }, Want::Refused, kNotX12},
-    {"MissingSe", Prog::Run, [] { return bill(without(demo(), "SE*25*0001")); }, Want::Refused, "SE", "a bill without SE (envelope: broken input envelopes)"},
-    {"MissingGe", Prog::Run, [] { return bill(without(demo(), "GE*")); }, Want::Sound, kValid},
-    {"MissingIea", Prog::Run, [] { return bill(without(demo(), "IEA*")); }, Want::Sound, kValid},
-    {"MissingSeGeIea", Prog::Run, [] { Segs s = demo(); s.resize(s.size() - 3); return bill(s); }, Want::Refused, "SE", "a last bill without SE (envelope: broken input envelopes)"},
+    {"MissingSe", Prog::Run, [] { return bill(without(demo(), "SE*25*0001")); }, Want::Refused, "has no SE trailer before this ST"},
+    {"MissingGe", Prog::Run, [] { return bill(without(demo(), "GE*")); }, Want::Refused, kBroken},
+    {"MissingIea", Prog::Run, [] { return bill(without(demo(), "IEA*")); }, Want::Refused, kBroken},
+    {"MissingSeGeIea", Prog::Run, [] { Segs s = demo(); s.resize(s.size() - 3); return bill(s); }, Want::Refused, "ends without the SE trailer"},
     {"WrongSe01", Prog::Run, [] { return bill(replaced(demo(), "SE*25*0001", "SE*99*0001")); }, Want::Sound, kValid},
-    {"NestedSt", Prog::Run, [] { return bill(inserted(demo(), "CLM*26463774", {"ST*837*0009*005010X222A1"})); }, Want::Refused, "ST", "nested ST (envelope: broken input envelopes)"},
-    {"UnclosedMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0002", {"1 NOTES OF THE OFFICE"})); }, Want::Refused, "", "an unclosed marked run (envelope: marked runs)"},
+    {"NestedSt", Prog::Run, [] { return bill(inserted(demo(), "CLM*26463774", {"ST*837*0009*005010X222A1"})); }, Want::Refused, "has no SE trailer before this ST"},
+    {"UnclosedMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0002", {"1 NOTES OF THE OFFICE"})); }, Want::Refused, "opens a marked run that no later segment starting with \"2\" closes"},
     {"ClosedMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0002", {"1 NOTES OF THE OFFICE", "NTE*ADD*KEPT OUT", "2 END"})); }, Want::Sound, kValid},
     {"SegmentOf1MB", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "is longer than"},
     {"LineOf10MBWithoutTerminator", Prog::Run, [] { Segs s = demo(); return raw(join({s[0], s[1]}) + std::string(10 << 20, 'B')); }, Want::Refused, "is longer than"},
@@ -196,15 +197,15 @@ const Row kRows[] = {
     {"Latin1Name", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*M\xDCLLER*JOS\xC9****MI*JS00111223333")); }, Want::Sound, kValid},
     {"Utf8Name", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*M\xC3\x9CLLER*JOS\xC3\x89****MI*JS00111223333")); }, Want::Sound, kValid},
     {"HtmlInPatientName", Prog::Run, [] { return bill(replaced(demo(), "NM1*IL*1*SMITH", "NM1*IL*1*<script>alert(1)</script>*<b>JANE</b>****MI*JS00111223333")); }, Want::Sound, kValid},
-    {"SeveralGroupsWithRejects", Prog::Run, severalGroupsWithRejects, Want::Sound, kValid, "several groups with rejects (envelope: functional groups)"},
-    {"StraySegmentBeforeFirstSt", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0001", {"REF*EI*587654321"})); }, Want::Refused, "REF", "a segment outside ST..SE (envelope: broken input envelopes)"},
-    {"LoneTerminatorInABill", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {""})); }, Want::Sound, kValid, "an empty segment (envelope: lone terminator)"},
+    {"SeveralGroupsWithRejects", Prog::Run, severalGroupsWithRejects, Want::Sound, kValid},
+    {"StraySegmentBeforeFirstSt", Prog::Run, [] { return bill(inserted(demo(), "ST*837*0001", {"REF*EI*587654321"})); }, Want::Refused, "a segment outside any transaction set"},
+    {"LoneTerminatorInABill", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {""})); }, Want::Sound, kValid},
     {"LowerCaseSegments", Prog::Run, [] { std::string t = join(demo()); for (std::size_t i = 106; i < t.size(); ++i) t[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i]))); return raw(t); }, Want::Sound, kValid},
     {"TwoInterchanges", Prog::Run, [] { Segs s = demo(), t = demo(); s.insert(s.end(), t.begin(), t.end()); return bill(s); }, Want::Sound, kValid},
     {"TextAfterIea", Prog::Run, [] { return raw(join(demo()) + "END OF EXPORT\n"); }, Want::Sound, kValid},
     {"SegmentOf40Elements", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"NTE*ADD" + std::string(40, '*') + "X"})); }, Want::Sound, kValid},
     {"BlankIsa13TrackerGarbage", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "garbage\r\n"; return in; }, Want::Refused, "Cannot generate valid transmission ID."},
-    {"BlankIsa13TrackerAtTop", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "999999999\r\n"; return in; }, Want::Sound, kValid, "the top of the id range (envelope: transmission-id wrap)", "000000001"},
+    {"BlankIsa13TrackerAtTop", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "999999999\r\n"; return in; }, Want::Sound, kValid, "000000001"},
     {"Isa13NamesAPath", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "../../../"); return bill(s); }, Want::Refused, "cannot name a file"},
     // ---- broken control tables under the demo billing file
     {"SegmentIdNotANumber", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "X9,CLM")); }, Want::Sound, kValid},
@@ -217,15 +218,16 @@ const Row kRows[] = {
     // ---- 835 remittances
     {"RemitEmpty", Prog::Remit, [] { return Input{}; }, Want::Refused, "was not converted completely"},
     {"RemitBinaryBytes", Prog::Remit, [] { return raw(bytes(4096, 9)); }, Want::Refused, "was not converted completely"},
-    {"RemitNoIsa", Prog::Remit, [] { return remit(without(remitSample(), "ISA")); }, Want::Refused, "was not converted completely"},
+    {"RemitNoIsa", Prog::Remit, [] { return remit(without(remitSample(), "ISA")); }, Want::Refused, "a segment before the interchange header ISA"},
+    {"RemitComponentSeparatorIsElementSeparator", Prog::Remit, [] { Segs s = remitSample(); s[0][104] = '*'; return remit(s); }, Want::Refused, "not of their fixed widths"},
     {"RemitNulBytes", Prog::Remit, [] { return remit(replaced(remitSample(), "NM1*QC", std::string("NM1*QC*1*LA\0T1*FIRST", 20))); }, Want::Sound, "converted"},
-    {"RemitMissingSe", Prog::Remit, [] { return remit(without(remitSample(), "SE*")); }, Want::Refused, "was not converted completely", "a part without SE (envelope: broken 835 trailers)"},
-    {"RemitMissingGeIea", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 2); return remit(s); }, Want::Refused, "was not converted completely", "a part of ISA and GS only (envelope: broken 835 trailers)"},
-    {"RemitMissingAllTrailers", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 3); return remit(s); }, Want::Refused, "was not converted completely", "a part without trailers (envelope: broken 835 trailers)"},
+    {"RemitMissingSe", Prog::Remit, [] { return remit(without(remitSample(), "SE*")); }, Want::Refused, "its SE is missing or misplaced"},
+    {"RemitMissingGeIea", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 2); return remit(s); }, Want::Refused, "ends without the GE trailer"},
+    {"RemitMissingAllTrailers", Prog::Remit, [] { Segs s = remitSample(); s.resize(s.size() - 3); return remit(s); }, Want::Refused, "ends without the SE trailer"},
     {"RemitPayeeNameClimbsFolders", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*../../../ESCAPE*XX*1234567890")); }, Want::Sound, "converted"},
     {"RemitHtmlInPayeeName", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*<b>ACME</b>*XX*1234567890")); }, Want::Sound, "converted"},
     {"RemitCrLfLineEnds", Prog::Remit, [] { return remit(remitSample(), "~\r\n"); }, Want::Sound, "converted"},
-    {"RemitSegmentOf1MB", Prog::Remit, [] { return remit(inserted(remitSample(), "CLP*", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "was not converted completely"},
+    {"RemitSegmentOf1MB", Prog::Remit, [] { return remit(inserted(remitSample(), "CLP*", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "is longer than"},
 };
 // clang-format on
 
@@ -282,7 +284,6 @@ class Malformed : public ::testing::TestWithParam<Row> {};
 
 TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
     const Row& row = GetParam();
-    if (row.pending) GTEST_SKIP() << "open in the envelope work: " << row.pending;
     vqtest::TempDir dir;
     const std::string data = dir.file("data"), out = dir.file("out"), tracker = data + "/LastTransmissionIDUsed.bin";
     fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);

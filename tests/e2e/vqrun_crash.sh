@@ -73,8 +73,8 @@ for ((k = 1; k <= kills; k++)); do
   keep "$work/out/$id.clm" next
   left=$(temps)
   outs=$(cd "$work/out" && ls | sort | tr '\n' ' ')
-  # Pending in the envelope work: the leftovers of killed runs are not yet
-  # removed by the next run. Counted, not failed, until that lands.
+  # Pending in the envelope work: the next run does not yet remove what
+  # killed runs left. Counted, not failed, until that lands.
   if [ -n "$left" ] || [ "$outs" != "$id.cli $id.clm $id.cpy $id.err.html $id.rpt.html " ]; then
     leftovers=$((${leftovers:-0} + 1))
   fi

@@ -1,7 +1,7 @@
 // The money and date parsers. What must hold: a parsed amount's two-decimal
-// text parses back to the amount rounded to the cent and prints the same;
-// for a plain decimal of at most four decimals the amount's text is the text
-// rounded on its digits; the reading of amount text by the tables agrees
+// text parses back to the amount rounded to the cent and prints the same, or
+// an amount beyond the range prints as the error text; a plain decimal
+// rounded to cents as money is the text rounded on its digits; the reading of amount text by the tables agrees
 // with the money type; a date the check accepts has a real month and day
 // (29 February in any year: the check makes no leap-year test) from 1970 on.
 #include <chrono>
@@ -23,11 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Money m = Money::parse(text);
     std::string two = m.toString2();
-    Money back = Money::parse(two);
-    std::int64_t u = m.units(), a = u < 0 ? -u : u;
-    std::int64_t cents = a / 100 + (a % 100 >= 50 ? 1 : 0);
-    if (back.units() != (u < 0 ? -cents : cents) * 100) fail("\"" + two + "\" does not parse back to the amount in cents");
-    if (back.toString2() != two) fail("\"" + two + "\" does not print as itself");
+    if (!m.valid()) {
+        // Beyond the range: not a number, printed as the error text.
+        if (two != Money::kOutOfRangeText) fail("an amount out of range prints as " + two);
+    } else {
+        Money back = Money::parse(two);
+        if (back != m.rounded2()) fail("\"" + two + "\" does not parse back to the amount in cents");
+        if (back.toString2() != two) fail("\"" + two + "\" does not print as itself");
+    }
     // The tables read the first twenty characters of a value.
     if (CStringToMoney(CString(text)) != Money::parse(std::string_view(text).substr(0, 20)))
         fail("the tables read \"" + text + "\" as another amount");
@@ -37,9 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string whole = text.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
     std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
     auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
-    if (digits(whole) && whole.size() <= 12 && (dot == std::string::npos || (digits(frac) && frac.size() <= 4)) &&
-        vq::roundDecimalText2(text) != two)
-        fail("\"" + text + "\" rounds to " + vq::roundDecimalText2(text) + " on its digits but to " + two + " as money");
+    if (digits(whole) && whole.size() <= 12 && (dot == std::string::npos || digits(frac))) {
+        // Rounded once from every digit, as the text rounding does.
+        if (Money::parseCents(text).toString2() != vq::roundDecimalText2(text))
+            fail("\"" + text + "\" rounds to " + vq::roundDecimalText2(text) + " on its digits but to " +
+                 Money::parseCents(text).toString2() + " as money");
+        if (frac.size() <= 4 && vq::roundDecimalText2(text) != two)
+            fail("\"" + text + "\" rounds to " + vq::roundDecimalText2(text) + " on its digits but to " + two);
+    }
 
     // Dates: one the check passes has a month, a day of that month and, at
     // twelve characters, an hour and minute.
