@@ -132,6 +132,11 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
                 if (!fixedWidthIsa(raw, es))
                     return refuse("an interchange header ISA whose elements are not of their fixed widths (106 "
                                   "characters, the component separator not the element separator)");
+                // The control number goes into GS06, SE02, GE02 and IEA02 and
+                // names the outputs: nine digits, or blank to be drawn.
+                if (std::string id = raw.substr(90, 9);
+                    id.find_first_not_of(' ') != std::string::npos && id.find_first_not_of("0123456789") != std::string::npos)
+                    return refuse("an interchange control number ISA13 \"" + id + "\" that is not nine digits");
                 seenISA = true;
                 state = kInterchange;
                 isaLine = in.line();

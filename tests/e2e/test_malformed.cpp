@@ -206,7 +206,8 @@ const Row kRows[] = {
     {"SegmentOf40Elements", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"NTE*ADD" + std::string(40, '*') + "X"})); }, Want::Sound, kValid},
     {"BlankIsa13TrackerGarbage", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "garbage\r\n"; return in; }, Want::Refused, "Cannot generate valid transmission ID."},
     {"BlankIsa13TrackerAtTop", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "999999999\r\n"; return in; }, Want::Sound, kValid, "000000001"},
-    {"Isa13NamesAPath", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "../../../"); return bill(s); }, Want::Refused, "cannot name a file"},
+    {"Isa13NamesAPath", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "../../../"); return bill(s); }, Want::Refused, "that is not nine digits"},
+    {"Isa13WithAComponentSeparator", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "00000:101"); return bill(s); }, Want::Refused, "that is not nine digits"},
     // ---- broken control tables under the demo billing file
     {"SegmentIdNotANumber", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "X9,CLM")); }, Want::Sound, kValid},
     {"SegmentIdOutOfRange", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "300,CLM")); }, Want::Sound, kValid},
