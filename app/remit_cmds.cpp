@@ -7,6 +7,7 @@
 #include "app/workflow.h"
 #include "engine/billfile.h"
 #include "engine/remit.h"
+#include "engine/remit_settings.h"
 #include "engine/state.h"
 #include "platform/app_services.h"
 #include "tables/globals.h"
@@ -23,6 +24,7 @@ int procRemitToEraFile(vq::AppServices* app, const CString& file) {
     if (app->ShowProcessDialog("Are you sure you want to process this ERA Remittance File?") != vq::ANSWER_OK)
         return -1;
     app->SetStatusMessage("Processing Remit");
+    loadRemitSettings();
     int result = ProcessRemitFileToEra(app, file);
     app->ShowProcessDialog(result == 0 ? "New ERA Remittance File Created"
                                        : "There was a problem creating the ERA Remittance File");

@@ -78,6 +78,7 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setTranIDTrackerName();
     sLastConfig.Empty();
     outputSystemError("----- VARNOQUISTE PROGRAM START -----");
+    loadDataFolderSettings();
 
     CConfigParam.reset();
     resetBillFile();
@@ -89,7 +90,12 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
     installPracticeDbHooks();
 
+    // A configuration database that cannot be reached is shown once here;
+    // the practice table and the parameter loads keep only the first failure.
+    std::string ignored;
+    takeConnectionFailure(ignored);
     CString folder = getDfltWorkingDirName();
+    showConnectionFailure(app);
     bProcessingRemit = false;
     getDfltBrowserExeName();
 
