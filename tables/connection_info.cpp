@@ -94,13 +94,13 @@ void loadConnectionInfoTbl(CString filename) {
 }
 
 CString connectionInfoText(const SQLConnectionInfoValues& v) {
-    // Every value ends in ",", so a value of one or two characters is read
-    // too; "host,port" keeps its port through the rule of the data source.
-    CString text = "// Varnoquiste - connection of the configuration database: data source (host, "
-                   "host\\instance or host,port), database, user id, scrambled password\r\n";
+    // Every value is followed by "," and its name, so a value of one or two
+    // characters makes a line long enough to be read; "host,port" keeps its
+    // port through the rule of the data source.
+    CString text = "// Varnoquiste - connection of the configuration database (written by vqconntable)\r\n";
     text += CString(kStartTag) + "\r\n";
-    text += v.dataSource + ",\r\n" + v.database + ",\r\n" + v.userID + ",\r\n";
-    if (!isTrustedUser(v.userID)) text += encryptPass(v.password) + ",\r\n";
+    text += v.dataSource + ", data source\r\n" + v.database + ", database\r\n" + v.userID + ", user id\r\n";
+    if (!isTrustedUser(v.userID)) text += encryptPass(v.password) + ", password (scrambled)\r\n";
     text += CString(kEndTag) + "\r\n";
     return text;
 }
