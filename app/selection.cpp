@@ -52,9 +52,12 @@ bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
     return true;
 }
 
+// Shows (and logs) the connection failure kept since the last one shown.
 void showConnectionFailure(vq::AppServices* app) {
     std::string box;
-    if (takeConnectionFailure(box)) showConnectionError(*app, box);
+    if (!takeConnectionFailure(box)) return;
+    outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
+    showConnectionError(*app, box);
 }
 
 void resetBillFile() {
@@ -90,16 +93,17 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
     installPracticeDbHooks();
 
-    // A configuration database that cannot be reached is shown once here;
-    // the practice table and the parameter loads keep only the first failure.
+    // A configuration database that cannot be reached is shown once, after
+    // the default working folder has been looked for.
     std::string ignored;
     takeConnectionFailure(ignored);
     CString folder = getDfltWorkingDirName();
-    showConnectionFailure(app);
     bProcessingRemit = false;
     getDfltBrowserExeName();
 
-    if (validWorkDir(folder)) {
+    const bool valid = validWorkDir(folder);
+    showConnectionFailure(app);
+    if (valid) {
         setWorkingDirectory(folder);
         validWorkDirMenuSet(app);
         if (sSelectedInsurance.IsEmpty() || sSelectedPractice.IsEmpty()) {
