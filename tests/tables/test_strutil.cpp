@@ -19,6 +19,17 @@ TEST(Numbers, ConversionsLookAtFirstTwentyCharacters) {
     EXPECT_EQ(IntToCString(-15), "-15");
 }
 
+TEST(Numbers, OneSignOnlyAsTheCConversionReadsIt) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"--5", 0}, {"+-5", 0}, {"-+5", 0}, {"++5", 0}, {"- 5", 0}, {"-", 0},
+                 {"+5", 5},  {"-5", -5}, {" -5.25", -5.25}, {"+.5", 0.5}, {"-.", 0}, {"5-", 5}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(CStringToDouble(c.text), c.value) << c.text;
+    EXPECT_EQ(CStringToInt("--5"), 0);
+    EXPECT_EQ(CStringToInt("+-5"), 0);
+}
+
 TEST(Numbers, IndependentOfTheProcessLocale) {
     const char* prev = std::setlocale(LC_ALL, nullptr);
     std::string saved = prev ? prev : "C";
