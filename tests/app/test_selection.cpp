@@ -266,6 +266,7 @@ TEST(StartInitial, UnreachableConfigurationDatabaseIsShownOnce) {
     ASSERT_TRUE(saveConnectionInfoTbl(CString(env.data("connectionTable.ctl")), {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"}));
     ::chmod(env.data("connectionTable.ctl").c_str(), 0644);
     StartInitial(&env.app, "");
+    EXPECT_EQ(vq::settings::odbcDriver(), "/nonexistent/odbc-driver.so") << "the installation settings were read";
     std::vector<vqtest::ScriptedApp::Shown> boxes;
     for (const auto& s : env.app.shown)
         if (s.kind == "box") boxes.push_back(s);
