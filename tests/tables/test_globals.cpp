@@ -19,6 +19,7 @@ std::string section(const char* name, const std::string& lines) {
 }  // namespace
 
 TEST(TableGlobals, ResetEmptiesEveryTableAndKeepsTheNames) {
+    resetTableGlobals();  // whatever other tests left behind
     vqtest::TempDir dir;
     auto f = [&](const char* name, const std::string& body) { return CString(dir.write(name, body)); };
     const struct {
