@@ -227,6 +227,9 @@ CString readFailure() {
 }  // namespace
 
 CString ProcessBillFile(vq::AppServices* app) {
+    // The bill number is set per bill by processing functions; an earlier
+    // conversion (a remittance sets it) must not reach this run's index.
+    sBillNo.Empty();
     sRealBillNo.Empty();
     sXmitWrittenFlag.Empty();
     lastRecords = false;
