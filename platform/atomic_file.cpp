@@ -131,7 +131,7 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
 }
 namespace {
 // The process id in the name of a temporary file of a write: "NAME.tmpPID.XXXXXX"
-// (AtomicFile) or "NAME.partPID" (the claim file of a run); 0 for others.
+// (AtomicFile) or "NAME.clm.partPID" (the claim file of a run); 0 for others.
 long tempOwner(const std::string& name) {
     auto digitsAt = [&](std::size_t from, std::size_t to) -> long {
         if (from >= to || to - from > 9) return 0;
@@ -146,8 +146,8 @@ long tempOwner(const std::string& name) {
         std::size_t t = name.rfind(".tmp", name.size() - 7);
         if (t != std::string::npos) return digitsAt(t + 4, name.size() - 7);
     }
-    std::size_t p = name.rfind(".part");
-    if (p != std::string::npos) return digitsAt(p + 5, name.size());
+    std::size_t p = name.rfind(".clm.part");
+    if (p != std::string::npos) return digitsAt(p + 9, name.size());
     return 0;
 }
 

@@ -102,15 +102,17 @@ TEST(AtomicFile, LeftoversOfDeadWritersAreRemovedAndLiveOnesKept) {
     // The claim file of a run: name.part + the process id.
     dir.write("out.clm.part" + std::to_string(dead), "partial claim file");
     dir.write("keep.tmp.txt", "not a temporary file of a write");
+    dir.write("notes.part" + std::to_string(dead), "a file of the user's");
 
     std::vector<std::string> removed;
     EXPECT_EQ(vq::removeStaleTemps(dir.path(), &removed), 2);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    ASSERT_EQ(left.size(), 2u);
+    ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[0], "keep.tmp.txt");
-    EXPECT_TRUE(left[1].starts_with("other.era.tmp" + std::to_string(live) + ".")) << left[1];
+    EXPECT_EQ(left[1], "notes.part" + std::to_string(dead));
+    EXPECT_TRUE(left[2].starts_with("other.era.tmp" + std::to_string(live) + ".")) << left[2];
     (void)::write(done[1], "x", 1);
     ::waitpid(live, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
