@@ -25,6 +25,7 @@
 #include "config/cfgparam.h"
 #include "gui/gui_app.h"
 #include "gui/gui_frame.h"
+#include "gui/gui_settings.h"
 #include "gui/ui_driver.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
@@ -82,6 +83,54 @@ void pickFile(const std::string& path, const wxString& title = "") {
     ASSERT_TRUE(waitFor([d] { return wxGetApp().modalDialogs().empty() || wxGetApp().modalDialogs().back() != d; }));
 }
 
+// Waits for a native message box (of this title when given) on top.
+wxMessageDialog* waitForBox(const wxString& title = "") {
+    wxMessageDialog* box = nullptr;
+    waitFor([&] {
+        const auto& stack = wxGetApp().modalDialogs();
+        box = stack.empty() ? nullptr : dynamic_cast<wxMessageDialog*>(stack.back());
+        return box && box->GetHandle() && (title.IsEmpty() || box->GetTitle() == title);
+    });
+    if (box) settle(100);
+    return box;
+}
+
+// Answers the message box on top with button; answers its text.
+std::string answerBox(const wxString& title, const wxString& button) {
+    wxMessageDialog* box = waitForBox(title);
+    if (!box) {
+        ADD_FAILURE() << "no message box \"" << title << "\"";
+        return "";
+    }
+    std::string text = dialogText(box);
+    clickButton(box, button);
+    waitFor([box] { return wxGetApp().modalDialogs().empty() || wxGetApp().modalDialogs().back() != box; });
+    return text;
+}
+
+// Programs that record the file they were started on: the browser and the
+// text editor as the shell starts them.
+struct Recorder {
+    std::string script, log;
+    explicit Recorder(const std::string& name) {
+        log = gDir->file(name + ".log");
+        script = gDir->write(name + ".sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log + "'\n");
+        ::chmod(script.c_str(), 0755);
+        ::unlink(log.c_str());
+    }
+    // Waits until the program was started on file.
+    bool startedOn(const std::string& file) const {
+        for (int i = 0; i < 150; ++i) {
+            if (vqtest::readFile(log).find(file + "\n") != std::string::npos) return true;
+            settle(30);
+        }
+        return false;
+    }
+    std::string starts() const { return vqtest::readFile(log); }
+};
+
+std::string demoBill() { return gDir->file("prog/data/demo/demo837.txt"); }
+
 }  // namespace
 
 // Start-up: the logon typed into its field and OK clicked.
@@ -117,6 +166,177 @@ TEST(ShellWindow, MenuTextsShowAsWritten) {
     EXPECT_EQ(answer("About Varnoquiste", "OK"), "Varnoquiste Version 1.0.0.13");
 }
 
+// The clerk's road, each step through the window, with a screenshot of each.
+TEST(ShellWindow, TheClerksRoad) {
+    ASSERT_TRUE(gLoggedOnThroughTheDialog);  // the logon (shell-01-logon.png) was typed and OK clicked
+    Recorder browser("browser"), editor("editor");
+    onMain([&] {
+        EXPLOREPROGRAM = CString(browser.script);
+        setTextEditorSetting(editor.script);
+    });
+
+    // Select practice and insurance: both picked from their lists.
+    menu("Settings", "Select Practice & Insurance");
+    wxDialog* form = waitForDialog("Select Practice and Insurance");
+    ASSERT_NE(form, nullptr);
+    std::vector<wxChoice*> lists = onMain([&] {
+        std::vector<wxChoice*> v;
+        for (wxWindow* w : form->GetChildren())
+            if (auto* c = dynamic_cast<wxChoice*>(w)) v.push_back(c);
+        return v;
+    });
+    ASSERT_EQ(lists.size(), 2u);
+    std::string practiceText = onMain([&] { return lists[0]->GetString(0).ToStdString(); });
+    ASSERT_TRUE(pickChoice(lists[0], practiceText));
+    std::string insuranceText = onMain([&] {
+        for (unsigned i = 0; i < lists[1]->GetCount(); ++i)
+            if (lists[1]->GetString(i).Contains("Key Insurance")) return lists[1]->GetString(i).ToStdString();
+        return lists[1]->GetCount() ? lists[1]->GetString(0).ToStdString() : std::string();
+    });
+    ASSERT_TRUE(pickChoice(lists[1], insuranceText));
+    EXPECT_TRUE(screenshot(shot("02-select-practice")));
+    clickButton(form, "OK");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(global(sSelectedPractice), "DEMO");
+    EXPECT_EQ(global(sSelectedInsurance), "DEMOINS");
+    EXPECT_EQ(status(), "Select Billing File");
+
+    // Select the billing file in the file dialog.
+    menu("File", "Select Lytec Billing File");
+    wxDialog* files = waitForDialog("Select Billing File");
+    ASSERT_NE(files, nullptr);
+    chooseFile(files, demoBill());
+    ASSERT_TRUE(waitFor([] { return wxGetApp().frame()->statusMessage() == "Ready for process"; }));
+    EXPECT_EQ(onMain([] { return wxGetApp().frame()->GetTitle().ToStdString(); }),
+              "Varnoquiste -  *TEST* DEMO FAMILY PRACTICE - " + demoBill());
+    EXPECT_TRUE(screenshot(shot("03-billing-file")));
+
+    // Process: Yes at the confirmation, OK at the result.
+    menu("Run", "Process");
+    wxDialog* confirm = waitForDialog("Varnoquiste - Process Confirmation");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_NE(dialogText(confirm).find("Do you want to process transmission number: "), std::string::npos);
+    EXPECT_TRUE(screenshot(shot("04-process-confirm")));
+    clickButton(confirm, "Yes");
+    wxDialog* result = waitForDialog("Varnoquiste - Process Result", 30000);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(dialogText(result).find("Press OK to continue or Cancel to stop."), std::string::npos);
+    EXPECT_TRUE(screenshot(shot("05-process-result")));
+    clickButton(result, "OK");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(status(), "Ready for transmit");
+    const std::string claim = global(sCurXmitFilename);
+    const std::string id = fs::path(claim).stem().string();
+    ASSERT_TRUE(vqtest::exists(claim));
+    // The claim file read back by the independent X12 parser.
+    const std::string checker = std::string(VQ_SOURCE_DIR) + "/tests/x12check";
+    if (vqtest::exists(checker + "/node_modules/node-x12"))
+        EXPECT_EQ(std::system(("node '" + checker + "/check.js' '" + claim + "' >/dev/null").c_str()), 0) << claim;
+
+    // Both reports, each offered by its dialog and opened in the browser.
+    menu("View", "Valid Claims");
+    wxDialog* valid = waitForDialog("Valid Claims");
+    ASSERT_NE(valid, nullptr);
+    chooseFile(valid, global(sCurRptFilename));
+    EXPECT_TRUE(browser.startedOn(global(sCurRptFilename)));
+    EXPECT_TRUE(screenshot(shot("06-valid-claims")));
+    menu("View", "Invalid Claims");
+    wxDialog* invalid = waitForDialog("Invalid Claims");
+    ASSERT_NE(invalid, nullptr);
+    chooseFile(invalid, global(sCurErrFilename));
+    EXPECT_TRUE(browser.startedOn(global(sCurErrFilename)));
+    EXPECT_TRUE(screenshot(shot("07-invalid-claims")));
+    EXPECT_NE(vqtest::readFile(global(sCurRptFilename)).find("<"), std::string::npos);
+
+    // Package the claim file into the claims file.
+    const std::string output = global(sCurOutputDirName);
+    const std::string claimText = vqtest::readFile(claim);
+    menu("Send/Receive", "Package For Send");
+    wxDialog* pack = waitForDialog("Varnoquiste - Select Claim File To Package For Send");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_TRUE(screenshot(shot("08-package")));
+    chooseFile(pack, claim);
+    ASSERT_TRUE(waitForNoDialog());
+    const std::string cumulative = output + "CLAIMS_123456789012345.TXT";
+    EXPECT_EQ(vqtest::readFile(cumulative), claimText);
+    EXPECT_FALSE(vqtest::exists(claim));
+    std::regex sentName(id + "\\.[0-9]{14}\\.clm\\.sent");
+    bool packaged = false;
+    for (const auto& e : fs::directory_iterator(output)) packaged |= std::regex_match(e.path().filename().string(), sentName);
+    EXPECT_TRUE(packaged);
+
+    // Mark the claims file as sent.
+    menu("Send/Receive", "Mark As Sent");
+    wxMessageDialog* mark = waitForBox("Varnoquiste - Mark Claims File As Sent");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(dialogText(mark), "Was Claims File: CLAIMS_123456789012345.TXT Sent?");
+    EXPECT_TRUE(screenshot(shot("09-mark-as-sent")));
+    clickButton(mark, "Yes");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_FALSE(vqtest::exists(cumulative));
+
+    // Process again: the transmission was sent, and the question says so.
+    menu("Run", "Process");
+    answer("Varnoquiste - Process Confirmation", "Yes");
+    wxMessageDialog* sent = waitForBox("Varnoquiste - Process Billing File");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(dialogText(sent), "This transmission number has already been sent.\r\nDo you want to reprocess this file?");
+    EXPECT_TRUE(screenshot(shot("10-already-sent")));
+    clickButton(sent, "No");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_FALSE(vqtest::exists(claim));  // nothing was written again
+
+    // Remittance to ERA files: the dialog lists the remittance file.
+    const std::string download = global(sCurDownloadDirName);
+    fs::create_directories(download);
+    const std::string remit = download + "pay.835";
+    fs::copy_file(std::string(VQ_SAMPLES_DIR) + "/X221A1/era-sample.edi", remit, fs::copy_options::overwrite_existing);
+    menu("Remit", "Prepare Remittance for Lytec");
+    wxDialog* remitDlg = waitForDialog("Varnoquiste");
+    ASSERT_NE(remitDlg, nullptr);
+    EXPECT_TRUE(fileDialogLists(remitDlg, "pay.835"));
+    chooseFile(remitDlg, remit);
+    EXPECT_EQ(answer("Varnoquiste - Process Result", "OK"), "Are you sure you want to process this ERA Remittance File?");
+    wxDialog* made = waitForDialog("Varnoquiste - Process Result", 30000);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(dialogText(made), "New ERA Remittance File Created");
+    EXPECT_TRUE(screenshot(shot("11-remittance")));
+    clickButton(made, "OK");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(status(), "Finished Processing Remit");
+    EXPECT_TRUE(vqtest::exists(remit + ".proc"));
+
+    // Preview a download: converted and opened in the browser.
+    const std::string downloaded = download + "response.835";
+    fs::copy_file(std::string(VQ_SAMPLES_DIR) + "/X221A1/era-sample.edi", downloaded, fs::copy_options::overwrite_existing);
+    menu("View", "Download Files");
+    wxDialog* dl = waitForDialog("Varnoquiste");
+    ASSERT_NE(dl, nullptr);
+    EXPECT_TRUE(fileDialogLists(dl, "response.835"));
+    chooseFile(dl, downloaded);
+    EXPECT_TRUE(browser.startedOn(downloaded + ".down.html"));
+    EXPECT_TRUE(vqtest::exists(downloaded + ".down.html"));
+    EXPECT_TRUE(screenshot(shot("12-download")));
+
+    // Reset the transmission id: a text that is not a number is refused with
+    // its message, then 500 is typed, confirmed and written.
+    menu("Settings", "Reset Tran ID");
+    wxDialog* reset = waitForDialog("Reset Last Transmission ID");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(onMain([&] { return static_cast<wxTextCtrl*>(reset->FindWindow(1100))->GetValue().ToStdString(); }),
+              vqtest::readFile(gDir->file("prog/data/LastTransmissionIDUsed.bin")).substr(0, 9));
+    typeInto(reset->FindWindow(1101), "12abc");
+    clickButton(reset, "OK");
+    EXPECT_EQ(answerBox("Reset Last Transmission ID", "OK"),
+              "The new Last Transmission ID must be a number of at most nine digits. \n Please try again.");
+    typeInto(reset->FindWindow(1101), "500");
+    EXPECT_TRUE(screenshot(shot("13-reset-tran-id")));
+    clickButton(reset, "OK");
+    EXPECT_EQ(answer("Varnoquiste - Process Result", "OK"), "Are you sure you want to reset \nthe Last Transmission ID to 500?");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(gDir->file("prog/data/LastTransmissionIDUsed.bin")).substr(0, 9), "000000500");
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // A scratch home for the settings store, and an install folder holding a
@@ -124,12 +344,15 @@ int main(int argc, char** argv) {
     static vqtest::TempDir dir;
     gDir = &dir;
     ::setenv("HOME", dir.path().c_str(), 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
     ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
     fs::create_directories(dir.file("prog"));
     fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
     fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
     fs::remove(dir.file("prog/data/SegmentIDNew.ctl"));
     fs::remove_all(dir.file("prog/data/demo/output"));
+    // The claims file that packaging gathers the claim files into.
+    { std::ofstream(dir.file("prog/data/demo.cfg"), std::ios::app) << "CLAIMSFILENAME: claims_<SUBMITTERID>.txt\n"; }
     sInstallDir = CString(dir.file("prog").c_str());
     return runWithApp(argc, argv, new CVarnoquisteApp, [] {
         logOn();

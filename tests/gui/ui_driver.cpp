@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
@@ -16,6 +17,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -126,6 +129,12 @@ void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 CVarnoquisteApp& app() { return *static_cast<CVarnoquisteApp*>(wxTheApp); }
 
+// A dialog's caption; a file dialog keeps its caption as its message.
+wxString titleOf(wxDialog* d) {
+    if (auto* f = dynamic_cast<wxFileDialog*>(d)) return f->GetMessage();
+    return d->GetTitle();
+}
+
 // The dialog on top of the application's modal stack, when shown.
 wxDialog* topDialog() {
     const auto& stack = app().modalDialogs();
@@ -226,11 +235,22 @@ wxDialog* waitForDialog(const wxString& title, int ms) {
     wxDialog* found = nullptr;
     waitFor([&] {
         wxDialog* d = topDialog();
-        if (d && (title.IsEmpty() || d->GetTitle() == title)) found = d;
+        if (d && (title.IsEmpty() || titleOf(d) == title)) found = d;
         return found != nullptr;
     }, ms);
-    if (found) settle(100);  // let it finish drawing before it is clicked
-    return found;
+    if (found) {
+        settle(100);  // let it finish drawing before it is clicked
+        return found;
+    }
+    // What is on screen instead, for the failure message.
+    std::string seen = onMain([] {
+        std::string out;
+        for (wxDialog* d : app().modalDialogs())
+            out += " \"" + titleOf(d).ToStdString() + "\"" + (mapped(d->GetHandle()) ? "" : " (not shown)");
+        return out.empty() ? std::string(" none") : out;
+    });
+    std::fprintf(stderr, "ui_driver: no dialog \"%s\"; the application shows:%s\n", title.ToStdString().c_str(), seen.c_str());
+    return nullptr;
 }
 
 bool waitForNoDialog(int ms) {
@@ -245,7 +265,7 @@ std::string dialogText(wxDialog* d) {
     });
 }
 
-std::string dialogTitle(wxDialog* d) { return onMain([d] { return d->GetTitle().ToStdString(); }); }
+std::string dialogTitle(wxDialog* d) { return onMain([d] { return titleOf(d).ToStdString(); }); }
 
 void click(wxWindow* w) {
     wxPoint p = onMain([w] {
@@ -343,9 +363,18 @@ void chooseFile(wxDialog* fileDialog, const std::string& path) {
     mouseMove(centre);
     pressKey("ctrl+l");
     settle(100);
+    // Pasted, as a user would paste a path: typed keys race the location
+    // field's inline completion.
+    onMain([&] {
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject(wxString(path.c_str(), wxConvUTF8)));
+            wxTheClipboard->Close();
+        }
+    });
     pressKey("ctrl+a");
-    typeText(path);
-    settle(150);
+    pressKey("ctrl+v");
+    settle(250);
+    if (std::getenv("VQUI_DEBUG")) screenshot("/tmp/vqui-file.png");
     pressKey("Return");
 }
 
@@ -370,23 +399,39 @@ std::string shownMenuText(wxFrame* frame, int wxId) {
 }
 
 bool screenshot(const std::string& png) {
-    settle(150);
-    return onMain([&] {
-        wxSize size = wxGetDisplaySize();
-        wxBitmap shot(size.x, size.y);
-        {
-            wxScreenDC screen;
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    settle(200);
+    // What the X server shows, read from the root window on a connection of
+    // the test thread's own.
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    Window root = DefaultRootWindow(dpy);
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy, root, &attr);
+    XImage* xi = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
+                           AllPlanes, ZPixmap);
+    if (!xi) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    const int w = attr.width, h = attr.height;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    std::set<unsigned long> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long p = XGetPixel(xi, x, y);
+            unsigned char* o = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            o[0] = static_cast<unsigned char>((p >> 16) & 0xff);
+            o[1] = static_cast<unsigned char>((p >> 8) & 0xff);
+            o[2] = static_cast<unsigned char>(p & 0xff);
+            if (x % 9 == 0 && y % 9 == 0) colours.insert(p & 0xffffff);
         }
-        if (!shot.SaveFile(png, wxBITMAP_TYPE_PNG)) return false;
-        wxImage img = shot.ConvertToImage();
-        std::set<unsigned> colours;
-        for (int y = 0; y < img.GetHeight(); y += 9)
-            for (int x = 0; x < img.GetWidth(); x += 9)
-                colours.insert(img.GetRed(x, y) << 16 | img.GetGreen(x, y) << 8 | img.GetBlue(x, y));
-        return colours.size() > 3;
+    XDestroyImage(xi);
+    XCloseDisplay(dpy);
+    bool saved = onMain([&] {
+        wxImage img(w, h, rgb.data(), true);
+        return img.SaveFile(png, wxBITMAP_TYPE_PNG);
     });
+    return saved && colours.size() > 3;
 }
 
 }  // namespace vqui

@@ -89,8 +89,8 @@ void typeInto(wxWindow* field, const std::string& text);
 bool chooseMenu(wxFrame* frame, const wxString& menu, const wxString& item);
 // Opens the choice's list with the mouse and clicks the entry shown as text.
 bool pickChoice(wxChoice* choice, const wxString& text);
-// In an open-file dialog, types the full path into its location field and
-// presses Return.
+// In an open-file dialog: opens its location field (Ctrl+L), pastes the full
+// path into it and presses Return.
 void chooseFile(wxDialog* fileDialog, const std::string& path);
 // Whether the file dialog's current filter lists a file of this name.
 bool fileDialogLists(wxDialog* fileDialog, const std::string& name);
