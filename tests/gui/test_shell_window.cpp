@@ -25,7 +25,9 @@
 #include "config/cfgparam.h"
 #include "gui/gui_app.h"
 #include "gui/gui_frame.h"
+#include "gui/gui_dialogs.h"
 #include "gui/gui_settings.h"
+#include "editors/settings_form.h"
 #include "gui/ui_driver.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
@@ -335,6 +337,208 @@ TEST(ShellWindow, TheClerksRoad) {
     EXPECT_EQ(answer("Varnoquiste - Process Result", "OK"), "Are you sure you want to reset \nthe Last Transmission ID to 500?");
     ASSERT_TRUE(waitForNoDialog());
     EXPECT_EQ(vqtest::readFile(gDir->file("prog/data/LastTransmissionIDUsed.bin")).substr(0, 9), "000000500");
+}
+
+// Download Files and both Prepare Remittance dialogs list the files of the
+// download folder under their "All Files" filter.
+TEST(ShellWindow, FileDialogsListTheFilesTheirFilterNames) {
+    const std::string download = global(sCurDownloadDirName);
+    fs::create_directories(download);
+    { std::ofstream(download + "pay.835") << "x"; }
+    { std::ofstream(download + "REPORT.TXT") << "x"; }
+    for (const char* item : {"Prepare Remittance for Lytec", "Prepare Remittance that was sent with wrong values"}) {
+        SCOPED_TRACE(item);
+        menu("Remit", item);
+        wxDialog* d = waitForDialog("Varnoquiste");
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(fileDialogLists(d, "pay.835"));
+        EXPECT_TRUE(fileDialogLists(d, "REPORT.TXT"));
+        clickButton(d, "Cancel");
+        ASSERT_TRUE(waitForNoDialog());
+    }
+    menu("View", "Download Files");
+    wxDialog* d = waitForDialog("Varnoquiste");
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(fileDialogLists(d, "pay.835"));
+    EXPECT_TRUE(screenshot(shot("download-dialog")));
+    clickButton(d, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
+    // The preview's first filter lists remittance files only.
+    menu("Remit", "Preview Remittance Report");
+    d = waitForDialog("Varnoquiste");
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(fileDialogLists(d, "pay.835"));
+    EXPECT_TRUE(fileDialogLists(d, "pay.era"));
+    clickButton(d, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
+}
+
+// A text editor or browser that cannot be started is named in a message.
+TEST(ShellWindow, AProgramThatCannotStartIsNamed) {
+    onMain([] { setTextEditorSetting("/nonexistent/vq-editor"); });
+    menu("Settings", "Change Practice List");
+    EXPECT_EQ(answerBox("Varnoquiste", "OK"),
+              "Cannot start /nonexistent/vq-editor for " + global(sDfltPracticeTbl) + ".");
+    const std::string browser = onMain([] {
+        std::string old = EXPLOREPROGRAM.str();
+        EXPLOREPROGRAM = "no-such-browser-vq ";
+        return old;
+    });
+    menu("Send/Receive", "ConnectWeb");
+    std::string text = answerBox("Varnoquiste", "OK");
+    EXPECT_EQ(text.rfind("Cannot start no-such-browser-vq for ", 0), 0u) << text;
+    onMain([&] {
+        EXPLOREPROGRAM = CString(browser);
+        setTextEditorSetting("");
+    });
+    ASSERT_TRUE(waitForNoDialog());
+}
+
+// A downloaded file that cannot be converted opens in the text editor and
+// stays out of the recent-file list.
+TEST(ShellWindow, AnUnconvertedDownloadOpensAsADownload) {
+    Recorder editor("editor-download");
+    onMain([&] { setTextEditorSetting(editor.script); });
+    const std::string download = global(sCurDownloadDirName);
+    fs::create_directories(download);
+    const std::string junk = download + "notes.txt";
+    { std::ofstream(junk) << "not an interchange\n"; }
+    const std::size_t recentBefore = onMain([] { return wxGetApp().recentFiles()->GetCount(); });
+    menu("View", "Download Files");
+    wxDialog* d = waitForDialog("Varnoquiste");
+    ASSERT_NE(d, nullptr);
+    chooseFile(d, junk);
+    EXPECT_TRUE(editor.startedOn(junk)) << editor.starts();
+    EXPECT_EQ(onMain([] { return wxGetApp().recentFiles()->GetCount(); }), recentBefore);
+    EXPECT_NE(onMain([] { return wxGetApp().RecentFile(0); }), junk);
+    onMain([] { setTextEditorSetting(""); });
+}
+
+// "Change Insurance Settings " while the form is open: the message, and the
+// configuration is reloaded all the same.
+TEST(ShellWindow, ChangeInsuranceSettingsWhileOpenStillReloads) {
+    onMain([] {
+        Maintenance::bMaintOpen = true;
+        wxGetApp().frame()->SetTitle("stale");
+    });
+    menu("File", "Change Insurance or Table/Change Insurance Settings ");
+    EXPECT_EQ(answerBox("Maintenance Screen Message", "OK"), "Maintenance Screen is already open");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(onMain([] { return wxGetApp().frame()->GetTitle().ToStdString(); }).rfind("Varnoquiste - ", 0), 0u);
+    onMain([] { Maintenance::bMaintOpen = false; });
+}
+
+// A new password longer than the logon reads is refused in the dialog.
+TEST(ShellWindow, ChangePasswordRefusesAPasswordTheLogonCannotRead) {
+    const std::string credentials = gDir->file("prog/data/credentials.ctl");
+    const std::string before = vqtest::readFile(credentials);
+    menu("File", "Change Password");
+    wxDialog* d = waitForDialog("Change Password");
+    ASSERT_NE(d, nullptr);
+    const std::string longPw(51, 'p');
+    typeInto(d->FindWindow(1096), longPw);
+    typeInto(d->FindWindow(1099), longPw);
+    clickButton(d, "OK");
+    EXPECT_EQ(answerBox("Varnoquiste", "OK"), "A password cannot be longer than 50 characters\nPlease provide another password");
+    // Still open; nothing written.
+    EXPECT_EQ(waitForDialog("Change Password"), d);
+    EXPECT_EQ(vqtest::readFile(credentials), before);
+    // Confirmation typed differently: refused too.
+    typeInto(d->FindWindow(1096), "Secret1");
+    typeInto(d->FindWindow(1099), "secret1");
+    clickButton(d, "OK");
+    EXPECT_EQ(answerBox("Varnoquiste", "OK"), "The passwords you provided are not the same");
+    clickButton(d, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(credentials), before);
+}
+
+// The new-id box takes nine characters; zero is refused with its message;
+// Cancel leaves the tracker as it was.
+TEST(ShellWindow, ResetTranIDRefusesWhatIsNotAnId) {
+    const std::string tracker = gDir->file("prog/data/LastTransmissionIDUsed.bin");
+    const std::string before = vqtest::readFile(tracker);
+    menu("Settings", "Reset Tran ID");
+    wxDialog* d = waitForDialog("Reset Last Transmission ID");
+    ASSERT_NE(d, nullptr);
+    typeInto(d->FindWindow(1101), "1234567890");
+    EXPECT_EQ(onMain([&] { return static_cast<wxTextCtrl*>(d->FindWindow(1101))->GetValue().ToStdString(); }), "123456789");
+    typeInto(d->FindWindow(1101), "0");
+    clickButton(d, "OK");
+    EXPECT_EQ(answerBox("Reset Last Transmission ID", "OK"),
+              "The new Last Transmission ID must be greater than zero. \n Please try again.");
+    clickButton(d, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(tracker), before);
+}
+
+// Recent-file entries show at most 32 characters of their names and open
+// their file when chosen.
+TEST(ShellWindow, RecentFileEntriesAreShortenedAndOpen) {
+    // The file dialog makes the file's folder current, so the entry shows
+    // its name alone: a name longer than the display length.
+    const std::string name = "demo837-copied-for-the-recent-file-list.txt";
+    const std::string longName = gDir->file("prog/data/demo/") + name;
+    fs::copy_file(demoBill(), longName, fs::copy_options::overwrite_existing);
+    menu("File", "Select Lytec Billing File");
+    wxDialog* d = waitForDialog("Select Billing File");
+    ASSERT_NE(d, nullptr);
+    chooseFile(d, longName);
+    ASSERT_TRUE(waitFor([&] { return wxGetApp().RecentFile(0) == longName; }));
+    const std::string shown = shownMenuText(frame(), commandToWxId(ID_FILE_MRU_FILE1));
+    EXPECT_EQ(shown, "0 " + name.substr(0, 32));
+    EXPECT_TRUE(screenshot(shot("recent-files")));
+    // Chosen from the menu, the entry selects its billing file again.
+    onMain([] { wxGetApp().frame()->SetStatusMessage("x"); });
+    menu("File", "0 " + name.substr(0, 32));
+    EXPECT_TRUE(waitFor([] { return wxGetApp().frame()->statusMessage() == "Ready for process"; }));
+    EXPECT_EQ(global(sCurBillFilename), longName);
+}
+
+// The status bar shows the caps-lock indicator while the key is on.
+TEST(ShellWindow, StatusBarShowsTheLockKeys) {
+    auto pane = [](int n) {
+        return onMain([n] { return wxGetApp().frame()->GetStatusBar()->GetStatusText(n).ToStdString(); });
+    };
+    ASSERT_EQ(onMain([] { return wxGetApp().frame()->GetStatusBar()->GetFieldsCount(); }), 4);
+    const bool wasOn = pane(1) == "CAP";
+    pressKey("Caps_Lock");
+    EXPECT_TRUE(waitFor([&] { return (wxGetApp().frame()->GetStatusBar()->GetStatusText(1) == "CAP") != wasOn; }, 3000));
+    EXPECT_TRUE(screenshot(shot("caps-lock")));
+    pressKey("Caps_Lock");
+    EXPECT_TRUE(waitFor([&] { return (wxGetApp().frame()->GetStatusBar()->GetStatusText(1) == "CAP") == wasOn; }, 3000));
+}
+
+// The folder picker: a malformed name is refused with "Invalid Folder"; a
+// missing folder is created when the user says Yes and comes back with one
+// "/" at its end.
+TEST(ShellWindow, FolderPickerChecksWhatIsTyped) {
+    const std::string base = gDir->file("pick");
+    fs::create_directories(base);
+    CSelectFolderDialog* dlg = nullptr;
+    std::string chosen;
+    int code = 0;
+    onMainAsync([&] {
+        CSelectFolderDialog d(false, wxString(base), "", wxGetApp().frame());
+        dlg = &d;
+        code = wxGetApp().RunModal(d);
+        chosen = d.GetSelectedPath().ToStdString();
+        dlg = nullptr;
+    });
+    wxDialog* d = waitForDialog("Select folder");
+    ASSERT_NE(d, nullptr);
+    auto* name = onMain([&] { return static_cast<CSelectFolderDialog*>(d)->folderName(); });
+    typeInto(name, base + "//x");
+    clickButton(d, "Select");
+    EXPECT_EQ(answerBox("Select folder", "OK"), "Invalid Folder");
+    EXPECT_EQ(waitForDialog("Select folder"), d);
+    typeInto(name, base + "/made");
+    clickButton(d, "Select");
+    EXPECT_EQ(answerBox("Select folder", "Yes"), base + "/made\n\nThis path does not exist. Do you want to create it?");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(onMain([&] { return code; }), wxID_OK);
+    EXPECT_EQ(onMain([&] { return chosen; }), base + "/made/");
+    EXPECT_TRUE(fs::is_directory(base + "/made"));
 }
 
 int main(int argc, char** argv) {

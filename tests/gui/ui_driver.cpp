@@ -107,8 +107,20 @@ wxPoint widgetCentre(void* w) {
 
 bool mapped(void* w) { return w && gtk().get_mapped(w); }
 
+// VQUI_TRACE=1 prints each action with the time since the start.
+void trace(const std::string& what) {
+    static const bool on = std::getenv("VQUI_TRACE") != nullptr;
+    static const auto start = std::chrono::steady_clock::now();
+    if (!on) return;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "[ui %6lld ms] %s\n", static_cast<long long>(ms), what.c_str());
+}
+
 // Runs xdotool with these arguments and waits for it.
 void xdotool(const std::vector<std::string>& args) {
+    std::string line = "xdotool";
+    for (const auto& a : args) line += " " + a;
+    trace(line);
     std::vector<char*> argv;
     std::string prog = "xdotool";
     argv.push_back(prog.data());
@@ -218,7 +230,12 @@ void settle(int ms) {
     }
 }
 
-void mouseMove(wxPoint p) { xdotool({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)}); }
+void mouseMove(wxPoint p) {
+    // Without --sync: it would wait for a motion that never comes when the
+    // pointer is already there.
+    xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+    sleepMs(20);
+}
 
 void mouseClick(wxPoint p) {
     mouseMove(p);
@@ -229,9 +246,15 @@ void mouseClick(wxPoint p) {
 
 void typeText(const std::string& text) { xdotool({"type", "--delay", "8", "--", text}); }
 
-void pressKey(const std::string& key) { xdotool({"key", "--clearmodifiers", key}); }
+void pressKey(const std::string& key) {
+    // Chords are sent with the modifiers held now released; a lock key on
+    // its own must not be (clearing would undo its toggle).
+    if (key.find('+') != std::string::npos) xdotool({"key", "--clearmodifiers", key});
+    else xdotool({"key", key});
+}
 
 wxDialog* waitForDialog(const wxString& title, int ms) {
+    trace("wait for dialog \"" + title.ToStdString() + "\"");
     wxDialog* found = nullptr;
     waitFor([&] {
         wxDialog* d = topDialog();
@@ -239,6 +262,7 @@ wxDialog* waitForDialog(const wxString& title, int ms) {
         return found != nullptr;
     }, ms);
     if (found) {
+        trace("dialog shown");
         settle(100);  // let it finish drawing before it is clicked
         return found;
     }
@@ -298,6 +322,7 @@ void typeInto(wxWindow* field, const std::string& text) {
 }
 
 bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path) {
+    trace("menu " + menuTitle.ToStdString() + " > " + path.ToStdString());
     wxMenu* menu = onMain([&]() -> wxMenu* {
         wxMenuBar* bar = frame->GetMenuBar();
         int i = bar ? bar->FindMenu(menuTitle) : wxNOT_FOUND;
@@ -307,7 +332,10 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
     mouseClick(onMain([&] { return widgetCentre(menu->m_owner); }));
     wxArrayString parts = wxSplit(path, '/', '\0');
     for (const wxString& part : parts) {
-        if (!waitFor([&] { return mapped(menu->m_menu); }, 3000)) return false;
+        if (!waitFor([&] { return mapped(menu->m_menu); }, 3000)) {
+            std::fprintf(stderr, "ui_driver: the menu holding \"%s\" did not open\n", part.ToStdString().c_str());
+            return false;
+        }
         settle(60);
         wxMenuItem* item = onMain([&]() -> wxMenuItem* {
             for (wxMenuItem* it : menu->GetMenuItems())
@@ -315,14 +343,24 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
             return nullptr;
         });
         if (!item || !onMain([&] { return item->IsEnabled(); })) {
+            std::fprintf(stderr, "ui_driver: menu entry \"%s\" %s\n", part.ToStdString().c_str(),
+                         item ? "is disabled" : "not found");
             pressKey("Escape");
             pressKey("Escape");
             settle();
             return false;
         }
         if (!waitFor([&] { return mapped(item->GetMenuItem()); }, 3000)) return false;
-        mouseClick(onMain([&] { return widgetCentre(item->GetMenuItem()); }));
-        if (item->IsSubMenu()) menu = item->GetSubMenu();
+        const wxPoint at = onMain([&] { return widgetCentre(item->GetMenuItem()); });
+        if (item->IsSubMenu()) {
+            // A submenu opens while the pointer rests on its entry.
+            wxMenu* sub = item->GetSubMenu();
+            mouseMove(at);
+            if (!waitFor([&] { return mapped(sub->m_menu); }, 1500)) mouseClick(at);
+            menu = sub;
+        } else {
+            mouseClick(at);
+        }
     }
     return true;
 }
