@@ -20,6 +20,7 @@
 #include <regex>
 #include <string>
 
+#include "app/credentials.h"
 #include "app/folders.h"
 #include "app/resource_ids.h"
 #include "config/cfgparam.h"
@@ -71,8 +72,7 @@ std::string answer(const wxString& title, const wxString& button, const std::str
     if (!expectText.empty()) {
         EXPECT_EQ(text, expectText) << title;
     }
-    clickButton(d, button);
-    waitFor([d] { return wxGetApp().modalDialogs().empty() || wxGetApp().modalDialogs().back() != d; });
+    clickAndWait(d, button);
     return text;
 }
 
@@ -105,8 +105,7 @@ std::string answerBox(const wxString& title, const wxString& button) {
         return "";
     }
     std::string text = dialogText(box);
-    clickButton(box, button);
-    waitFor([box] { return wxGetApp().modalDialogs().empty() || wxGetApp().modalDialogs().back() != box; });
+    clickAndWait(box, button);
     return text;
 }
 
@@ -428,8 +427,9 @@ TEST(ShellWindow, ChangeInsuranceSettingsWhileOpenStillReloads) {
     onMain([] { Maintenance::bMaintOpen = false; });
 }
 
-// A new password longer than the logon reads is refused in the dialog.
-TEST(ShellWindow, ChangePasswordRefusesAPasswordTheLogonCannotRead) {
+// A new password longer than the logon reads, or a confirmation that
+// differs, is refused in the dialog; the same password twice is written.
+TEST(ShellWindow, ChangePasswordRefusesWhatTheLogonCannotReadThenWrites) {
     const std::string credentials = gDir->file("prog/data/credentials.ctl");
     const std::string before = vqtest::readFile(credentials);
     menu("File", "Change Password");
@@ -448,9 +448,15 @@ TEST(ShellWindow, ChangePasswordRefusesAPasswordTheLogonCannotRead) {
     typeInto(d->FindWindow(1099), "secret1");
     clickButton(d, "OK");
     EXPECT_EQ(answerBox("Varnoquiste", "OK"), "The passwords you provided are not the same");
-    clickButton(d, "Cancel");
-    ASSERT_TRUE(waitForNoDialog());
     EXPECT_EQ(vqtest::readFile(credentials), before);
+    // The same twice: written, and only it (and the master password) logs on.
+    typeInto(d->FindWindow(1099), "Secret1");
+    clickButton(d, "OK");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(checkPassword(CString(credentials), "secret1", ""), LogonCheck::Accepted);
+    EXPECT_EQ(checkPassword(CString(credentials), "kbw", ""), LogonCheck::Incorrect);
+    EXPECT_EQ(checkPassword(CString(credentials), "qzmvt", onMain([] { return getMasterPasswordSetting(); })),
+              LogonCheck::Accepted);
 }
 
 // The new-id box takes nine characters; zero is refused with its message;

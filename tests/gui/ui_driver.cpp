@@ -277,6 +277,15 @@ wxDialog* waitForDialog(const wxString& title, int ms) {
     return nullptr;
 }
 
+void clickAndWait(wxDialog* d, const wxString& button, int ms) {
+    const std::size_t shown = onMain([] { return app().modalCount(); });
+    clickButton(d, button);
+    waitFor([&] {
+        const auto& stack = app().modalDialogs();
+        return stack.empty() || stack.back() != d || app().modalCount() != shown;
+    }, ms);
+}
+
 bool waitForNoDialog(int ms) {
     return waitFor([] { return app().modalDialogs().empty(); }, ms);
 }

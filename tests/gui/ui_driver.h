@@ -69,6 +69,9 @@ void pressKey(const std::string& key);
 // The dialog most recently shown modally by the application (RunModal) and
 // still on screen, with this title ("" for any); null after ms.
 wxDialog* waitForDialog(const wxString& title = "", int ms = 8000);
+// Clicks button in the dialog and waits until the dialog has closed or
+// another has come on top of it.
+void clickAndWait(wxDialog* d, const wxString& button, int ms = 8000);
 // True when no modal dialog of the application is on screen within ms.
 bool waitForNoDialog(int ms = 8000);
 // What the dialog shows: the message of a message box, else the text of its
