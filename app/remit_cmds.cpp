@@ -26,8 +26,10 @@ int procRemitToEraFile(vq::AppServices* app, const CString& file) {
         return -1;
     app->SetStatusMessage("Processing Remit");
     int result = ProcessRemitFileToEra(app, file);
-    app->ShowProcessDialog(result == 0 ? "New ERA Remittance File Created"
-                                       : "There was a problem creating the ERA Remittance File");
+    CString done = result == 0 ? CString("New ERA Remittance File Created")
+                               : CString("There was a problem creating the ERA Remittance File");
+    if (result != 0 && !remitFailure().IsEmpty()) done += "\r\n" + remitFailure();
+    app->ShowProcessDialog(done.str());
     app->SetStatusMessage("Finished Processing Remit");
     return result;
 }

@@ -10,6 +10,7 @@
 #include "engine/billfile.h"
 #include "engine/ctlload.h"
 #include "engine/loop.h"
+#include "engine/structure.h"
 #include "platform/app_services.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -83,6 +84,14 @@ void ensureRunFolder(const CString& folder, const char* what) {
 
 void StartProcess(vq::AppServices* app) {
     loadCtlTbl();
+    // A billing file whose envelopes cannot give one sound claim file is
+    // refused before it is rewritten or given a transmission id.
+    if (CString bad = checkBillStructure(CCurBillFile.getName()); !bad.IsEmpty()) {
+        outputSystemError(bad);
+        app->ShowMessageBox(bad.str(), kProcessTitle, vq::MB_TYPE_OK);
+        app->SetStatusMessage("Ready for process");
+        return;
+    }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
 
     ensureRunFolder(sCurInsurDirName, "Insurance");

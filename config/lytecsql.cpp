@@ -35,24 +35,11 @@ bool toNumber(const CString& text, std::int64_t& n) {
     return true;
 }
 
-// A cell that holds a plain decimal number: sign, digits, point, digits.
-bool parseAmount(const std::string& cell, Money& m) {
-    std::size_t i = cell.find_first_not_of(' ');
-    if (i == std::string::npos) return false;
-    std::size_t end = cell.find_last_not_of(' ') + 1;
-    std::size_t j = i;
-    if (cell[j] == '-' || cell[j] == '+') ++j;
-    bool digits = false, point = false;
-    for (; j < end; ++j) {
-        char c = cell[j];
-        if (c >= '0' && c <= '9') digits = true;
-        else if (c == '.' && !point) point = true;
-        else return false;
-    }
-    if (!digits) return false;
-    m = Money::parse(std::string_view(cell).substr(i, end - i));
-    return true;
-}
+// A cell that holds an amount as the server's money conversion reads it:
+// sign, "$", digits with thousands ",", point, digits ("$1,234.50" is
+// 1234.50, as custom fields hold them). An amount beyond the range of the
+// money type is not a number either.
+bool parseAmount(const std::string& cell, Money& m) { return Money::read(cell, m) && m.valid(); }
 
 // The exact decimal text of an amount, four decimals.
 CString moneyText(Money m) {
@@ -279,6 +266,10 @@ CLytecSqlHandler::Got CLytecSqlHandler::run(const Query& q, CString& value, CStr
             any = true;
         }
         if (!any) return Got::NoValue;
+        if (!total.valid()) {
+            error = "the sum of the amounts is beyond the range of an amount";
+            return Got::Error;
+        }
         value = moneyText(total);
         return Got::Value;
     } catch (const vq::db::DbError& e) {

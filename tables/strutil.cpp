@@ -139,7 +139,8 @@ void removeLeadingZero(CString& s) {
 bool IsValNumeric(CString s) {
     for (int i = 0; i < s.GetLength(); ++i)
         if (!IsNumeric(s[i]) && s[i] != '.') return false;
-    return true;
+    // Digits beyond the range of an amount are not a number either.
+    return vq::Money::parse(s.view()).valid();
 }
 
 void processNewLineField(CString& value, CString type) {

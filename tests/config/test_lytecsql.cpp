@@ -55,6 +55,8 @@ TEST_F(LytecSqlTest, PaymentsOfBillsAndLines) {
         {"existing bill without payments", billPaid("501"), true, "0.00"},
         {"paid amounts from the custom field", billPaid("502"), true, "45.10"},
         {"sum exact where binary floating point gives 0.7999", billPaid("503"), true, "0.80"},
+        {"custom paid field holding $45.10", billPaid("504"), true, "45.10"},
+        {"custom paid fields with $ and thousands ,", billPaid("505"), true, "1235.00"},
         {"line payments", linePay("500", "5001", "P"), true, "125.50"},
         {"line primary payments", linePay("500", "5001", "P", "Y"), true, "100.25"},
         {"line adjustments", linePay("500", "5001", "GETADJ"), true, "30.00"},
@@ -85,6 +87,15 @@ TEST_F(LytecSqlTest, UnknownBillsAreNotFound) {
     Answer wrongLine = linePay("500", "5101", "P");
     EXPECT_FALSE(wrongLine.ok) << "unique id of another bill";
     EXPECT_EQ(nl_holdMsgOut, wrongLine.msg);
+}
+
+TEST_F(LytecSqlTest, CustomPaidBeyondTheRangeOfMoneyIsAFailure) {
+    // Never a wrapped amount: the query fails and says why.
+    Answer a = billPaid("506");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.amount, "0.00");
+    EXPECT_NE(a.msg.Find("99999999999999999999"), -1) << a.msg;
+    EXPECT_NE(a.msg.Find("not a number"), -1) << a.msg;
 }
 
 TEST_F(LytecSqlTest, AdjudicationDateByPrimaryOnlyFlag) {
