@@ -76,15 +76,6 @@ std::string answer(const wxString& title, const wxString& button, const std::str
     return text;
 }
 
-// Picks a file in the open-file dialog the command opened.
-void pickFile(const std::string& path, const wxString& title = "") {
-    wxDialog* d = waitForDialog(title);
-    ASSERT_NE(d, nullptr) << "no file dialog";
-    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr) << dialogTitle(d);
-    chooseFile(d, path);
-    ASSERT_TRUE(waitFor([d] { return wxGetApp().modalDialogs().empty() || wxGetApp().modalDialogs().back() != d; }));
-}
-
 // Waits for a native message box (of this title when given) on top.
 wxMessageDialog* waitForBox(const wxString& title = "") {
     wxMessageDialog* box = nullptr;
@@ -151,17 +142,26 @@ void logOn() {
 
 TEST(ShellWindow, MenuTextsShowAsWritten) {
     CMainFrame* f = frame();
+    // Every entry of the main menu as the toolkit draws it: a plain "&" shows
+    // as itself, "E&xit" and the like underline their letter.
     struct Case {
         int command;
         const char* shown;
     };
-    for (const Case& c : {Case{ID_FILE_SETWORKINGDIRECTORY, "Select Practice & Insurance"},
-                          Case{ID_FILE_NEWPARAMETERFILE_DEFAULT, "Copy  Table file"},
-                          Case{ID_FILE_OPENPARAMETERFILE, "Change Insurance Settings "},
-                          Case{ID_APP_EXIT, "Exit"}, Case{ID_APP_ABOUT, "About Varnoquiste..."},
-                          Case{ID_REMIT_CONVERTREMITTANCETOADJUSTMENT, "Convert Remittance to Adjustment for 90849"}}) {
-        EXPECT_EQ(shownMenuText(f, commandToWxId(c.command)), c.shown) << c.command;
-    }
+    const Case cases[] = {
+        {32774, "Select Lytec Billing File"}, {32772, "Create New Table from Template"}, {32773, "Copy  Table file"},
+        {32771, "Change Insurance Settings "}, {32804, "Convert file configurations"}, {32803, "unused"}, {32799, "unused"},
+        {32806, "Change Table File"}, {32814, "Change Pay Table"}, {32793, "Delete Varnoquiste Claim File"},
+        {32807, "Change Password"}, {ID_APP_EXIT, "Exit"}, {32776, "Select Practice & Insurance"},
+        {32775, "Edit Practice"}, {32810, "Reset Tran ID"}, {32813, "Reset System Defaults"},
+        {32812, "Change System Defaults"}, {32815, "Change Practice List"}, {32816, "Launch Setup Again"},
+        {32777, "Process"}, {32778, "Invalid Claims"}, {32779, "Valid Claims"}, {32780, "Download Files"},
+        {32794, "Sent Claims"}, {ID_VIEW_TOOLBAR, "Toolbar"}, {ID_VIEW_STATUS_BAR, "Status Bar"},
+        {32781, "Connect Now"}, {32792, "Package For Send"}, {32797, "ConnectWeb"}, {32791, "Mark As Sent"},
+        {32808, "Prepare Remittance for Lytec"}, {32809, "Prepare Remittance that was sent with wrong values"},
+        {32811, "Preview Remittance Report"}, {32818, "Convert Remittance to Adjustment for 90849"},
+        {32782, "Varnoquiste Help"}, {32783, "View Current Parameters"}, {ID_APP_ABOUT, "About Varnoquiste..."}};
+    for (const Case& c : cases) EXPECT_EQ(shownMenuText(f, commandToWxId(c.command)), c.shown) << c.command;
     // The menu opens with the mouse and the entry is there to click.
     menu("Help", "About Varnoquiste...");
     EXPECT_EQ(answer("About Varnoquiste", "OK"), "Varnoquiste Version 1.0.0.13");
@@ -231,8 +231,9 @@ TEST(ShellWindow, TheClerksRoad) {
     ASSERT_TRUE(vqtest::exists(claim));
     // The claim file read back by the independent X12 parser.
     const std::string checker = std::string(VQ_SOURCE_DIR) + "/tests/x12check";
-    if (vqtest::exists(checker + "/node_modules/node-x12"))
+    if (vqtest::exists(checker + "/node_modules/node-x12")) {
         EXPECT_EQ(std::system(("node '" + checker + "/check.js' '" + claim + "' >/dev/null").c_str()), 0) << claim;
+    }
 
     // Both reports, each offered by its dialog and opened in the browser.
     menu("View", "Valid Claims");
