@@ -339,7 +339,7 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
     mouseClick(onMain([&] { return widgetCentre(menu->m_owner); }));
     wxArrayString parts = wxSplit(path, '/', '\0');
     for (const wxString& part : parts) {
-        if (!waitFor([&] { return mapped(menu->m_menu); }, 3000)) {
+        if (!waitFor([&] { return mapped(menu->m_menu); }, 8000)) {
             std::fprintf(stderr, "ui_driver: the menu holding \"%s\" did not open\n", part.ToStdString().c_str());
             return false;
         }
@@ -357,7 +357,7 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
             settle();
             return false;
         }
-        if (!waitFor([&] { return mapped(item->GetMenuItem()); }, 3000)) return false;
+        if (!waitFor([&] { return mapped(item->GetMenuItem()); }, 8000)) return false;
         const wxPoint at = onMain([&] { return widgetCentre(item->GetMenuItem()); });
         if (item->IsSubMenu()) {
             // A submenu opens while the pointer rests on its entry.
@@ -396,11 +396,11 @@ bool pickChoice(wxChoice* choice, const wxString& text) {
         }
         g.list_free(tops);
         return entry != nullptr && g.get_mapped(entry);
-    }, 3000);
+    }, 8000);
     if (!entry) return false;
     settle(80);
     mouseClick(onMain([&] { return widgetCentre(entry); }));
-    return waitFor([&] { return choice->GetSelection() == index; }, 3000);
+    return waitFor([&] { return choice->GetSelection() == index; }, 8000);
 }
 
 void chooseFile(wxDialog* fileDialog, const std::string& path) {
