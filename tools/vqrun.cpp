@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         return usage();
 
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (fromDb) {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSelectedPractice = CString(practice);

@@ -5,6 +5,7 @@
 #include "platform/atomic_file.h"
 #include "platform/money.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "support/testenv.h"
 
 using vq::Money;
@@ -147,4 +148,29 @@ TEST(Money, DollarSignAndThousandsCommasReadAsMoneyConversionReadsThem) {
         EXPECT_EQ(Money::read(w.text, m), w.ok) << w.text;
         EXPECT_EQ(m.toString2(), w.two) << w.text;
     }
+}
+
+TEST(InstallationSettings, FileLinesSetTheSettingsAndOthersAreReported) {
+    vq::resetSettings();
+    vqtest::TempDir dir;
+    std::string f = dir.write("settings.ctl",
+                              "# site settings\r\n// comment\r\n\r\n  OdbcDriver :  /usr/lib/odbc/x.so \r\n"
+                              "RemitExemptSender: 123456789\r\nRemitHyphenBillNumbers: AB 12 3 ; ;XY 9 8;\r\n"
+                              "Unknown: 1\r\nno colon here\r\nPracticeDbLogin:\r\n");
+    std::vector<std::string> problems;
+    ASSERT_TRUE(vq::loadInstallationSettings(f, &problems));
+    EXPECT_EQ(vq::settings::odbcDriver(), "/usr/lib/odbc/x.so");
+    EXPECT_EQ(vq::settings::remitExemptSender(), "123456789");
+    EXPECT_EQ(vq::settings::remitHyphenBillNumbers(), (std::vector<std::string>{"AB 12 3", "XY 9 8"}));
+    EXPECT_EQ(vq::settings::practiceDbLogin(), "") << "an empty value is a value";
+    EXPECT_EQ(vq::settings::connectionPasswordShift(), 253) << "untouched settings keep their defaults";
+    EXPECT_EQ(problems, (std::vector<std::string>{f + " line 7: unknown setting Unknown", f + " line 8: no \"Key: value\""}));
+    // No file: nothing changes; the defaults come back with a reset.
+    EXPECT_TRUE(vq::loadInstallationSettings(dir.file("none.ctl")));
+    vq::resetSettings();
+    EXPECT_EQ(vq::settings::remitExemptSender(), "");
+    EXPECT_TRUE(vq::settings::remitHyphenBillNumbers().empty());
+    vq::settings::setRemitHyphenBillNumbers({"A 1", "B 2"});
+    EXPECT_EQ(vq::settings::remitHyphenBillNumbers(), (std::vector<std::string>{"A 1", "B 2"}));
+    vq::resetSettings();
 }
