@@ -548,8 +548,23 @@ TEST(ShellWindow, FolderPickerChecksWhatIsTyped) {
     EXPECT_TRUE(fs::is_directory(base + "/made"));
 }
 
+// A test that failed with a dialog open leaves none behind for the next:
+// Escape (the user's way out) until the window is back to its menus.
+class CloseLeftoverDialogs : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        for (int i = 0; i < 6 && !waitForNoDialog(300); ++i) {
+            if (wxDialog* d = waitForDialog("", 300)) mouseMove(onMain([d] {
+                wxRect r = d->GetScreenRect();
+                return wxPoint(r.x + r.width / 2, r.y + 8);
+            }));
+            pressKey("Escape");
+        }
+    }
+};
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLeftoverDialogs);
     // A scratch home for the settings store, and an install folder holding a
     // copy of the demo data folder without its configuration database.
     static vqtest::TempDir dir;
