@@ -174,6 +174,29 @@ TEST(DesktopProgram, SelectingAndProcessingTheDemoBill) {
     gAnswers.clear();
 }
 
+TEST(DesktopProgram, ProcessRefusesABillingFileWithABrokenEnvelope) {
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    const std::string bill = gDir->file("prog/data/demo/demo837-critical.txt");
+    const std::string before = vqtest::readFile(bill);
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return bill; };
+    f.runCommand(ID_FILE_SELECTBILLINGFILE);
+    ASSERT_EQ(f.statusMessage(), "Ready for process");
+    const std::string claim = gDir->file("prog/data/demo/output/000000101.clm");
+    fs::remove(claim);
+    gSeen.clear();
+    f.runCommand(ID_RUN_PROCESS);
+    pump();
+    // One message naming the line and segment; no question, no result.
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].kind, "box");
+    EXPECT_EQ(gSeen[0].title, "Varnoquiste - Process Billing File");
+    EXPECT_NE(gSeen[0].text.find("line 29, segment \"ST*837*0002*005010X222A1~\""), std::string::npos) << gSeen[0].text;
+    EXPECT_EQ(f.statusMessage(), "Ready for process");
+    EXPECT_EQ(vqtest::readFile(bill), before);
+    EXPECT_FALSE(vqtest::exists(claim));
+}
+
 TEST(DesktopProgram, ReportsAndHelpGoToTheBrowserWithOneArgument) {
     CVarnoquisteApp& app = wxGetApp();
     std::vector<std::pair<std::string, std::string>> started;
