@@ -189,11 +189,40 @@ bool CLytecSqlHandler::setDBConnectValues(const CString& ds, const CString& cat,
     return true;
 }
 
+namespace {
+// A server name as a connection can use it: not empty, no blanks at its
+// ends, no control characters or connection-string punctuation, and a
+// ",port" part (if any) a port number.
+bool isUsableDataSource(const CString& ds) {
+    std::string_view s = ds.view();
+    if (s.empty() || s.front() == ' ' || s.back() == ' ') return false;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';' || c == '{' || c == '}' || c == '=')
+            return false;
+    std::size_t comma = s.find(',');
+    if (comma == std::string_view::npos) return true;
+    std::string_view port = s.substr(comma + 1);
+    if (comma == 0 || port.empty() || port.size() > 5) return false;
+    int n = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 65535;
+}
+}  // namespace
+
 bool CLytecSqlHandler::openLytecConn(CString& msg) {
     if (openConn) return true;
     CString ds = dataSource;
     ds.Replace("\\\\", "\\");
     dataSource = ds;
+    // A connection still held, or a data source that names no server, is
+    // refused before anything is tried.
+    if (conDatabase || !isUsableDataSource(dataSource)) {
+        msg = "Connection already open or bad data server";
+        return false;
+    }
     try {
         if (isEmbeddedDataSource(dataSource)) {
             if (!vq::isSafeFileName(initialCat.str()) || sDataDir.IsEmpty()) {

@@ -204,3 +204,37 @@ TEST(LytecSqlText, DoubledBackslashOfTheDataSourceIsUndone) {
     EXPECT_EQ(h.getDataSource(), "server\\instance");
     vq::resetSettings();
 }
+
+TEST(LytecSqlText, EachOpeningFailureGivesItsOwnText) {
+    vq::settings::setOdbcDriver("/nonexistent/driver.so");
+    struct Case {
+        const char* dataSource;
+        const char* catalog;
+        const char* msg;
+    } cases[] = {
+        // A data source that names no server.
+        {"", "cat", "Connection already open or bad data server"},
+        {" srv", "cat", "Connection already open or bad data server"},
+        {"srv;Port=1", "cat", "Connection already open or bad data server"},
+        {"srv,abc", "cat", "Connection already open or bad data server"},
+        {"srv,70000", "cat", "Connection already open or bad data server"},
+        {",1433", "cat", "Connection already open or bad data server"},
+        // A server that cannot be reached, with and without its port.
+        {"srv,1433", "cat", "Connection level problem"},
+        {"srv\\inst", "cat", "Connection level problem"},
+        // An embedded catalog that is not there.
+        {"SQLITE", "no-such.db", "Connection could not be made"},
+    };
+    for (const Case& c : cases) {
+        LytecSql::CLytecSqlHandler h;
+        h.setDBConnectValues(c.dataSource, c.catalog, "Report", "pw");
+        CString msg = "before";
+        EXPECT_FALSE(h.openLytecConn(msg)) << c.dataSource;
+        EXPECT_EQ(msg, c.msg) << "data source \"" << c.dataSource << "\"";
+        // Queries on the handler then say the database could not be opened.
+        CString qmsg;
+        EXPECT_FALSE(h.goodBill("500", qmsg)) << c.dataSource;
+        EXPECT_EQ(qmsg, "Could not open database") << c.dataSource;
+    }
+    vq::resetSettings();
+}
