@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
@@ -122,6 +123,12 @@ std::string nineDigits(unsigned long long n) {
 }
 
 bool writeTracker(const std::string& name, const std::string& id) {
+    // A run killed while it wrote the tracker left its temporary file beside
+    // it; the tracker's lock is held here, so it goes before this write.
+    std::size_t slash = name.rfind('/');
+    std::vector<std::string> removed;
+    vq::removeStaleTemps(slash == std::string::npos ? std::string(".") : name.substr(0, slash), &removed);
+    for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
     std::string err;
     if (vq::writeFileAtomic(name, id + "\r\n", fileMode(name, 0644), &err)) return true;
     outputSystemError(CString("Cannot write Transmission ID tracking file: " + name + " (" + err + ")"));

@@ -62,13 +62,14 @@ std::string tagOf(const std::string& raw, char elementSep) {
 
 // An ISA of its fixed widths: 106 characters with the terminator, the element
 // separator after each of its 16 elements at its place, and a component
-// separator of its own. Parts and claim files copy it; another shape would
+// separator of its own that no element holds. Parts and claim files copy it; another shape would
 // give them an ISA no reader can take.
 bool fixedWidthIsa(const std::string& raw, char es) {
     static const int kSepAt[] = {3, 6, 17, 20, 31, 34, 50, 53, 69, 76, 81, 83, 89, 99, 101, 103};
     if (raw.size() != 106 || raw[104] == es || raw[104] == '~') return false;
     int at = 0;
     for (std::size_t i = 0; i < 104; ++i) {
+        if (raw[i] == raw[104]) return false;  // a component separator inside an element
         bool sep = raw[i] == es;
         if (sep != (at < 16 && static_cast<int>(i) == kSepAt[at])) return false;
         if (sep) ++at;
@@ -125,22 +126,25 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
         // anywhere.
         if (!tag.empty() && tag[0] == '<') continue;
         switch (state) {
-            case kOutside:
+            case kOutside: {
                 if (tag != "ISA")
                     return refuse(seenIEA ? "a segment after the interchange trailer IEA"
                                           : "a segment before the interchange header ISA");
-                if (!fixedWidthIsa(raw, es))
-                    return refuse("an interchange header ISA whose elements are not of their fixed widths (106 "
-                                  "characters, the component separator not the element separator)");
                 // The control number goes into GS06, SE02, GE02 and IEA02 and
                 // names the outputs: nine digits, or blank to be drawn.
-                if (std::string id = raw.substr(90, 9);
-                    id.find_first_not_of(' ') != std::string::npos && id.find_first_not_of("0123456789") != std::string::npos)
+                const bool idInPlace = raw.size() == 106 && raw[89] == es && raw[99] == es;
+                if (std::string id = idInPlace ? raw.substr(90, 9) : std::string();
+                    id.find_first_not_of(' ') != std::string::npos &&
+                    id.find_first_not_of("0123456789") != std::string::npos)
                     return refuse("an interchange control number ISA13 \"" + id + "\" that is not nine digits");
+                if (!fixedWidthIsa(raw, es))
+                    return refuse("an interchange header ISA whose elements are not of their fixed widths (106 "
+                                  "characters, a component separator of its own)");
                 seenISA = true;
                 state = kInterchange;
                 isaLine = in.line();
                 break;
+            }
             case kInterchange:
                 if (tag == "GS") {
                     state = kGroup;

@@ -30,8 +30,9 @@ namespace fs = std::filesystem;
 using Segs = std::vector<std::string>;
 
 enum class Prog { Run, Remit };
-// RunsOrRefused: either, and a run that ends well may write no claim file.
-enum class Want { Sound, Refused, RunsOrRefused };
+// NoClaim: the run ends, every bill left out, with no claim file (vqrun's
+// exit status 3).
+enum class Want { Sound, Refused, NoClaim };
 
 struct Input {
     std::string text;                            // the billing file or the 835
@@ -177,6 +178,7 @@ const Row kRows[] = {
     {"NoIsa", Prog::Run, [] { return bill(without(demo(), "ISA")); }, Want::Refused, kNotX12},
     {"IsaShortOf106", Prog::Run, [] { Segs s = demo(); s[0] = s[0].substr(0, 96); return bill(s); }, Want::Refused, kNotX12},
     {"IsaElementsOffTheirPlaces", Prog::Run, [] { Segs s = demo(); s[0].replace(89, 13, "*00000010*10*"); return bill(s); }, Want::Refused, "not of their fixed widths"},
+    {"IsaElementHoldsTheComponentSeparator", Prog::Run, [] { Segs s = demo(); s[0].replace(4, 2, ":0"); return bill(s); }, Want::Refused, "not of their fixed widths"},
     {"WrongElementSeparator", Prog::Run, [] { std::string t = join(demo()); std::replace(t.begin(), t.end(), '*', '|'); return raw(t); }, Want::Refused, kSeparator},
     {"WrongSegmentTerminator", Prog::Run, [] { return bill(demo(), "'\n"); }, Want::Refused, kNotX12},
     {"MissingSe", Prog::Run, [] { return bill(without(demo(), "SE*25*0001")); }, Want::Refused, "has no SE trailer before this ST"},
@@ -214,7 +216,7 @@ const Row kRows[] = {
     {"BindingFieldOutOfRange", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<START_SEG_PROC_FN_TABLE>\n", "<START_SEG_PROC_FN_TABLE>\n19:99:0:INCNUMCLAIMS\n19:1:77:INCNUMCLAIMS\n-3:1:0:INCNUMCLAIMS\n")); }, Want::Sound, kValid},
     {"BindingUnknownFunction", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<START_SEG_PROC_FN_TABLE>\n", "<START_SEG_PROC_FN_TABLE>\n19:1:0:NOSUCHFUNCTION\n")); }, Want::Sound, kValid},
     {"SegmentIdMissingEndTag", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "<END_SEG_ID_TABLE>", "")); }, Want::Sound, kValid},
-    {"SegmentIdEmpty", Prog::Run, [] { return table("SegmentID.ctl", ""); }, Want::RunsOrRefused, "(none: no bill was valid)"},
+    {"SegmentIdEmpty", Prog::Run, [] { return table("SegmentID.ctl", ""); }, Want::NoClaim, "no bill passed its checks"},
     {"ReportControlMissingEndTag", Prog::Run, [] { return table("RPTCTL837.ctl", edited(vqtest::readFile(src("data/RPTCTL837.ctl")), "<END_", "<ENDX_")); }, Want::Sound, kValid},
     // ---- 835 remittances
     {"RemitEmpty", Prog::Remit, [] { return Input{}; }, Want::Refused, "was not converted completely"},
@@ -314,7 +316,12 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
         if (n.size() > 4 && (n.compare(n.size() - 4, 4, ".clm") == 0 || n.compare(n.size() - 4, 4, ".era") == 0))
             outputs.push_back(e.path().string());
     }
-    const bool refused = r.code != 0;
+    const bool noClaim = !remit && r.code == 3;
+    const bool refused = r.code != 0 && !noClaim;
+    if (row.want == Want::NoClaim) {
+        EXPECT_TRUE(noClaim) << "expected a run without a claim file";
+        EXPECT_TRUE(outputs.empty()) << "a run that left every bill out wrote a claim file";
+    }
     if (row.want == Want::Sound) {
         EXPECT_FALSE(refused) << "expected a sound output";
     }

@@ -73,15 +73,11 @@ for ((k = 1; k <= kills; k++)); do
   keep "$work/out/$id.clm" next
   left=$(temps)
   outs=$(cd "$work/out" && ls | sort | tr '\n' ' ')
-  # Pending in the envelope work: the next run does not yet remove what
-  # killed runs left. Counted, not failed, until that lands.
-  if [ -n "$left" ] || [ "$outs" != "$id.cli $id.clm $id.cpy $id.err.html $id.rpt.html " ]; then
-    leftovers=$((${leftovers:-0} + 1))
-  fi
+  [ -z "$left" ] || fail "temporary files left behind: $left"
+  [ "$outs" = "$id.cli $id.clm $id.cpy $id.err.html $id.rpt.html " ] || fail "the output folder holds $outs"
   rm -rf "$work/out"
 done
 k=end
 node "$src/tests/x12check/check.js" "$work/claims"/*.clm || fail "a claim file left by a killed run or written after one is not sound"
 echo "$(ls "$work/claims" | grep -c -- -killed-) complete claim files left by killed runs"
-[ "${leftovers:-0}" = 0 ] || echo "PENDING: leftovers of killed runs stayed after ${leftovers} of $kills next runs"
 echo "$kills kills within ${full_ms} ms runs of $bills bills: all safe"

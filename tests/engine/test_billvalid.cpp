@@ -8,6 +8,7 @@
 
 #include "engine/billfile.h"
 #include "engine/report.h"
+#include "platform/atomic_file.h"
 #include "support/engine_env.h"
 
 namespace {
@@ -175,6 +176,27 @@ TEST_F(BillValidTest, IdsNeverRepeatAcrossTheTopOfTheRange) {
     for (int i = 0; i < 4; ++i) ids.push_back(CBillFile::getNextTransID(CString(tracker)).str());
     EXPECT_EQ(ids, (V{"999999999", "000000001", "000000002", "000000003"}));
     EXPECT_EQ(log.lines, V{"Transmission ID tracking file " + tracker + " held 999999999: the next transmission id is 000000001."});
+}
+
+TEST_F(BillValidTest, DrawRemovesTheTrackerTemporaryOfAKilledRun) {
+    setTracker("000000041\r\n");
+    // A run killed while it wrote the tracker: its temporary stays behind.
+    pid_t dead = ::fork();
+    if (dead == 0) {
+        vq::AtomicFile f;
+        f.open(tracker);
+        f.write("000000042");
+        ::_exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    ASSERT_EQ(strayFiles().size(), 1u);
+    vqtest::LogCapture log;
+    EXPECT_EQ(CBillFile::getNextTransID(CString(tracker)), "000000042");
+    EXPECT_TRUE(strayFiles().empty());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("left over by an interrupted run"), std::string::npos);
+    EXPECT_EQ(trackerText(), "000000042\r\n");
 }
 
 TEST_F(BillValidTest, NoIdLeavesTheBillingFileAsItWas) {
