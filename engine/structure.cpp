@@ -90,6 +90,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
     enum State { kOutside, kInterchange, kGroup, kTransaction } state = kOutside;
     bool seenIEA = false, seenISA = false;
     int isaLine = 0, gsLine = 0, stLine = 0;  // lines of the open envelope segments
+    char cs = 0;  // the component separator of the interchange read
     std::string raw;
     auto refuse = [&](const std::string& why) {
         return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " + std::to_string(in.line()) +
@@ -121,6 +122,11 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             continue;
         }
         const std::string tag = tagOf(raw, es);
+        // Envelope elements are simple: a component separator in one would
+        // split the control number the outputs carry.
+        if ((tag == "GS" || tag == "GE" || tag == "ST" || tag == "SE" || tag == "IEA") && cs &&
+            raw.find(cs) != std::string::npos)
+            return refuse("an envelope segment " + tag + " whose elements hold the component separator");
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
         // anywhere.
@@ -141,6 +147,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
                     return refuse("an interchange header ISA whose elements are not of their fixed widths (106 "
                                   "characters, a component separator of its own)");
                 seenISA = true;
+                cs = raw[104];
                 state = kInterchange;
                 isaLine = in.line();
                 break;

@@ -179,6 +179,7 @@ const Row kRows[] = {
     {"IsaShortOf106", Prog::Run, [] { Segs s = demo(); s[0] = s[0].substr(0, 96); return bill(s); }, Want::Refused, kNotX12},
     {"IsaElementsOffTheirPlaces", Prog::Run, [] { Segs s = demo(); s[0].replace(89, 13, "*00000010*10*"); return bill(s); }, Want::Refused, "not of their fixed widths"},
     {"IsaElementHoldsTheComponentSeparator", Prog::Run, [] { Segs s = demo(); s[0].replace(4, 2, ":0"); return bill(s); }, Want::Refused, "not of their fixed widths"},
+    {"GroupControlNumberWithComponents", Prog::Run, [] { return bill(replaced(demo(), "GS*", "GS*HC*1234567890*9876543210*20261221*1705*1:01*X*005010X222A1")); }, Want::Refused, "whose elements hold the component separator"},
     {"WrongElementSeparator", Prog::Run, [] { std::string t = join(demo()); std::replace(t.begin(), t.end(), '*', '|'); return raw(t); }, Want::Refused, kSeparator},
     {"WrongSegmentTerminator", Prog::Run, [] { return bill(demo(), "'\n"); }, Want::Refused, kNotX12},
     {"MissingSe", Prog::Run, [] { return bill(without(demo(), "SE*25*0001")); }, Want::Refused, "has no SE trailer before this ST"},
