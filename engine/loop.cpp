@@ -280,6 +280,7 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     StatusThrottle status(app);
     Segment seg;
+    CString text;  // the segment's text, its storage reused from segment to segment
     int lastRead = 1;
     bool haveSeg = false;  // seg holds the segment read from the file last
     for (;;) {
@@ -317,7 +318,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         }
         // The segment's text is made once, for the index line and the claim
         // file; nothing between them changes the segment.
-        CString text = writeSegment(seg);
+        writeSegment(seg, text);
         if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, text, f.idx);
 
         CString msg;
