@@ -375,14 +375,36 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     std::string_view value;
     int next = splitNext(line, 0, elemSep, value);
     seg.sSegTag.str().assign(value);
+    // Each element: step over its separator, take the text up to the next
+    // one (noting a component separator on the way), trim blanks. A plain
+    // value is stored at once; a composite one goes through parseField.
+    const char* s = line.data();
+    const std::size_t n = line.size();
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;
-        next = splitNext(line, next, elemSep, value);
-        parseField(value, seg[seg.iLastField], compSep);
+        std::size_t i = static_cast<std::size_t>(next) + 1;
+        std::size_t j = i;
+        bool composite = false;
+        while (j < n && s[j] != elemSep) {
+            composite |= s[j] == compSep;
+            ++j;
+        }
+        next = j < n ? static_cast<int>(j) : -1;
+        std::size_t a = i, b = j;
+        while (a < b && s[a] == ' ') ++a;
+        while (b > a && s[b - 1] == ' ') --b;
+        if (a == b) continue;  // an empty element stays as clearUsed left it
+        Field& f = seg[seg.iLastField];
+        if (composite) {
+            parseField(std::string_view(s + a, b - a), f, compSep);
+        } else {
+            f.iLastSubField = 0;
+            f[0].str().assign(s + a, b - a);
+        }
     }
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
-        for (auto& s : f.sSubField) s.Empty();
+        for (auto& c : f.sSubField) c.Empty();
         f.iLastSubField = 0;
         f[0] = CString(1, compSep);
     }
