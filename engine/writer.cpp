@@ -36,14 +36,43 @@ void stripStar(CString& line) {
 }
 
 namespace {
-// Copies one piece of a line into room already made for it.
+// Copies one piece of a line into room already made for it. Pieces are
+// mostly a few bytes: up to 16 they are copied as two overlapping words
+// (fixed-size copies the compiler makes inline), longer ones by memcpy.
 inline char* copyTo(char* d, std::string_view v) {
-    if (v.size() == 1) {
-        *d = v[0];
-        return d + 1;
+    const char* p = v.data();
+    std::size_t n = v.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        d[0] = p[0];
+        d[n / 2] = p[n / 2];
+        d[n - 1] = p[n - 1];
+    } else if (n > 16) {
+        std::memcpy(d, p, n);
     }
-    std::memcpy(d, v.data(), v.size());
-    return d + v.size();
+    return d + n;
+}
+
+// Writes a number in decimal; at most 11 characters.
+inline char* intTo(char* d, int v) {
+    unsigned u = static_cast<unsigned>(v);
+    if (v < 0) {
+        *d++ = '-';
+        u = 0u - u;
+    }
+    char tmp[10];
+    int k = 0;
+    do {
+        tmp[k++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (k > 0) *d++ = tmp[--k];
+    return d;
 }
 
 // Appends the segment text, before stripStar, to out.
@@ -315,7 +344,7 @@ void appendIdxPrefix(const Segment& seg, vq::CharBuf& out) {
         d = copyTo(d, es);
     };
     auto addInt = [&](int v) {
-        d = std::to_chars(d, d + 11, v).ptr;
+        d = intTo(d, v);
         d = copyTo(d, es);
     };
     addInt(seg.iLineNo);
