@@ -270,21 +270,15 @@ int CopyFile(const CString& from, const CString& to) {
         outputSystemError(head + "Cannot open copy file.");
         return 0;
     }
-    // Every piece between line feeds becomes a line ended by CR LF, so a file
-    // ending in a line end gets one empty line more. Long lines are copied
-    // whole.
-    std::string line;
-    for (;;) {
-        if (!std::getline(in, line)) {
-            if (in.bad()) break;
-            line.clear();  // the empty piece after the last line feed
-            out.write("\r\n");
-            break;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.write(line);
-        out.write("\r\n");
-        if (in.eof()) break;  // the last line had no line end
+    // Byte for byte: a copied table or parameter file is the same file.
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        if (!out.write(std::string_view(buf, static_cast<std::size_t>(in.gcount())))) break;
+        if (in.eof()) break;
+    }
+    if (in.bad()) {
+        outputSystemError(head + "Cannot open input file.");
+        return 0;
     }
     if (!out.commit()) {
         outputSystemError(head + "Cannot open copy file.");

@@ -182,23 +182,24 @@ void SetConfiguration(vq::AppServices* app, const CString& practice, const CStri
     CCurBillFile.close();
 }
 
-void SetBillingFile(vq::AppServices* app, const CString& file) {
+bool SetBillingFile(vq::AppServices* app, const CString& file) {
     CCurBillFile.close();
     if (!CConfigParam.validateRecName()) {
         invalidConfigMenuSet(app);
         app->SetStatusMessage(kStatusSelectConfiguration);
-        return;
+        return false;
     }
     if (CCurBillFile.open(file) != BILL_FILE_VALID) {
         app->ShowMessageBox(("Cannot open Billing file " + file + ".\r\nPlease select another billing file.").str(),
                             kTitleSelectBillFile, vq::MB_TYPE_OK);
-        return;
+        return false;
     }
     app->SetMenuItem(MENU_RUN, MENU_OFF);
     T_BILL_FILE_STATE state = CCurBillFile.isValid();
     CCurBillFile.close();
     bool namesOk = outputNamesFromTransID(app, kTitleSelectBillFile);
-    if (state == BILL_FILE_VALID && namesOk) {
+    const bool ready = state == BILL_FILE_VALID && namesOk;
+    if (ready) {
         app->SetMenuItem(MENU_RUN, MENU_ON);
         app->SetStatusMessage(kStatusReady);
     } else {
@@ -209,4 +210,5 @@ void SetBillingFile(vq::AppServices* app, const CString& file) {
     sCurBillFilename = CCurBillFile.getName();
     app->ShowNewWindow(file.str(), true);
     showTitle(app, true);
+    return ready;
 }

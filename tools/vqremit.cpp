@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
         if (r != 0) {
             std::fprintf(stderr, "vqremit: %s was not converted completely\n", file.c_str());
+            if (!remitFailure().IsEmpty()) std::fprintf(stderr, "vqremit: %s\n", remitFailure().c_str());
             return 1;
         }
         std::printf("converted: %s.proc\n", file.c_str());
@@ -91,9 +92,14 @@ int main(int argc, char** argv) {
     vqdriver::setUpRun(data, config);
     sCurBillFilename = CString(file);
     bRemitToAdjust = true;
-    ProcessRemitToAdjust(&app, "not used");
+    int r = ProcessRemitToAdjust(&app, "not used");
     bRemitToAdjust = false;
     if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
+    for (const CString& m : adjustLeftOut()) std::fprintf(stderr, "vqremit: %s\n", m.c_str());
+    if (r != 0) {
+        std::fprintf(stderr, "vqremit: no adjustment file was written for %s\n", file.c_str());
+        return 1;
+    }
     std::printf("adjustment file: %sadj\n", file.c_str());
     return 0;
 }

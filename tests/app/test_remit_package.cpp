@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "app/package.h"
@@ -74,7 +77,8 @@ TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {
     f.app.files = {html, junk};
     StartViewDownload(&f.app, false);
     StartViewDownload(&f.app, true);
-    EXPECT_EQ(f.app.opened, (std::vector<std::string>{"html:" + html, "text:" + junk}));
+    // The unconverted file opens as a download: no recent-file entry.
+    EXPECT_EQ(f.app.opened, (std::vector<std::string>{"html:" + html, "download:" + junk}));
     EXPECT_FALSE(vqtest::exists(html + ".down.html"));
 }
 
@@ -127,6 +131,71 @@ TEST(Packaging, MissingNameAndMissingFiles) {
     EXPECT_EQ(f.app.shown.back().text, "No Claims File: CLAIMS.TXT Found.");
     EXPECT_FALSE(addToClaimsFile("CLAIMS.TXT", CString(f.dir.file("out/none.clm")), &f.app));
     EXPECT_EQ(f.app.shown.back().text, "Error in Opening Claims File: " + f.dir.file("out/none.clm") + " To Package For Send.");
+}
+
+TEST(Packaging, AFailedAppendLeavesTheClaimsFileAsItWasAndSaysSo) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}, {"INSTYPE", "COMM", "c"}});
+    const std::string cumulative = f.dir.write("out/CLAIMS.TXT", std::string(600, 'a'));
+    const std::string claim = f.dir.write("out/000000200.clm", std::string(2000, 'c'));
+    // A file-size limit of 900 bytes: a write beyond it fails (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 900;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    f.app.files = {claim};
+    f.app.answers = {vq::ANSWER_NO};  // the claims file was not sent yet
+    StartPackageForSend(&f.app);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(vqtest::readFile(cumulative), std::string(600, 'a'));
+    EXPECT_TRUE(vqtest::exists(claim));  // not marked as sent
+    EXPECT_EQ(f.app.shown.back().text,
+              "Error in Writing Claims File: CLAIMS.TXT For Packaging.  The claims file is unchanged.");
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(f.dir.file("out"))) (void)e, ++files;
+    EXPECT_EQ(files, 2);
+}
+
+TEST(Packaging, TheClaimsFileIsNeverItsOwnInput) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}, {"INSTYPE", "COMM", "c"}});
+    const std::string cumulative = f.dir.write("out/CLAIMS.TXT", "ISA*1~IEA*1*000000123~");
+    f.app.files = {cumulative};
+    f.app.answers = {vq::ANSWER_NO};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~IEA*1*000000123~");
+    EXPECT_EQ(f.app.shown.back().text, "Claims File: CLAIMS.TXT cannot be packaged into itself.");
+    int sent = 0;
+    for (const auto& e : fs::directory_iterator(f.dir.file("out"))) sent += e.path().extension() == ".sent";
+    EXPECT_EQ(sent, 0);
+}
+
+TEST(Packaging, PlaceholderValuesThatNameAFolderAreRefused) {
+    for (const char* value : {"../../ESCAPED", "a/b", "a\\b", "..", "x\ty"}) {
+        SCOPED_TRACE(value);
+        Folders f;
+        f.params({{"CLAIMSFILENAME", "<SUBMITTERNAME>.txt", "c"}, {"SUBMITTER_NAME", value, "c"}});
+        const std::string claim = f.dir.write("out/000000300.clm", "ISA*3~");
+        f.app.files = {claim};
+        StartPackageForSend(&f.app);
+        ASSERT_FALSE(f.app.shown.empty());
+        EXPECT_NE(f.app.shown.back().text.find("SUBMITTER_NAME"), std::string::npos) << f.app.shown.back().text;
+        EXPECT_TRUE(f.app.dialogs.empty());  // stopped before the claim file was chosen
+        EXPECT_TRUE(vqtest::exists(claim));
+        EXPECT_FALSE(vqtest::exists(f.dir.path() + "/ESCAPED.TXT"));
+        EXPECT_FALSE(vqtest::exists(f.dir.file("out/../ESCAPED.TXT")));
+    }
+    // A plain value lands in the output folder.
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "<SUBMITTERNAME>.txt", "c"}, {"SUBMITTER_NAME", "Demo Billing", "c"}});
+    const std::string claim = f.dir.write("out/000000300.clm", "ISA*3~");
+    f.app.files = {claim};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(f.dir.file("out/DEMO BILLING.TXT")), "ISA*3~");
 }
 
 TEST(LegacyConversion, PracticeKeyFromTheFolderAboveConfig) {
