@@ -1,5 +1,13 @@
 #include "engine/structure.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
 #include "tables/globals.h"
@@ -8,12 +16,22 @@
 namespace {
 
 // What the check reads: raw segments split at "~" like the reader's, with
-// the line of the file each one starts on.
+// the line of the file each one starts on. The file is read in large blocks
+// and each segment found with memchr; only a segment with line breaks inside
+// (other than those before it) is looked at byte by byte.
 class RawSegments {
 public:
-    explicit RawSegments(const std::string& path) { ok_ = in_.open(path); }
-    bool opened() const { return ok_; }
-    bool error() const { return in_.error(); }
+    explicit RawSegments(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0) buf_.reset(new char[kBlock]);
+    }
+    ~RawSegments() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawSegments(const RawSegments&) = delete;
+    RawSegments& operator=(const RawSegments&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    bool error() const { return err_; }
     // Next raw segment (terminator kept, CR and LF dropped, upper case);
     // false at the end of the file. Text after the last "~" is no segment.
     bool next(std::string& seg) {
@@ -21,27 +39,79 @@ public:
         line_ = lines_;
         bool started = false;
         for (;;) {
-            int c = in_.get();
-            if (c < 0) return false;
-            if (c == '\n') {
-                ++lines_;
+            if (pos_ == len_ && !fill()) return false;
+            const char* b = buf_.get() + pos_;
+            std::size_t n = len_ - pos_;
+            const char* hit = static_cast<const char*>(std::memchr(b, '~', n));
+            std::size_t take = hit ? static_cast<std::size_t>(hit - b) + 1 : n;
+            pos_ += take;
+            // The line break that ends the previous line is no part of it.
+            while (take > 0 && (*b == '\n' || *b == '\r')) {
+                if (*b == '\n') ++lines_;
+                ++b;
+                --take;
+            }
+            if (!std::memchr(b, '\n', take) && !std::memchr(b, '\r', take)) {
+                if (!started) {
+                    std::size_t k = 0;
+                    while (k < take && b[k] == ' ') ++k;
+                    if (k < take) {
+                        started = true;
+                        line_ = lines_;
+                    }
+                }
+                std::size_t from = seg.size();
+                if (from + take > kMaxRawSegment) {
+                    appendUpper(seg, b, kMaxRawSegment - from);
+                    return false;
+                }
+                appendUpper(seg, b, take);
+                if (hit) return true;
                 continue;
             }
-            if (c == '\r') continue;
-            if (!started && c != ' ') {
-                started = true;
-                line_ = lines_;
+            for (std::size_t k = 0; k < take; ++k) {
+                char c = b[k];
+                if (c == '\n') {
+                    ++lines_;
+                    continue;
+                }
+                if (c == '\r') continue;
+                if (!started && c != ' ') {
+                    started = true;
+                    line_ = lines_;
+                }
+                if (seg.size() >= kMaxRawSegment) return false;
+                seg.push_back(vq::asciiUpper(c));
             }
-            if (seg.size() >= kMaxRawSegment) return false;
-            seg.push_back(vq::asciiUpper(static_cast<char>(c)));
-            if (c == '~') return true;
+            if (hit) return true;
         }
     }
     int line() const { return line_; }     // line of the last segment, from 1
 
 private:
-    SegInput in_;
-    bool ok_ = false;
+    static constexpr std::size_t kBlock = 1 << 18;
+    static void appendUpper(std::string& seg, const char* b, std::size_t n) {
+        std::size_t from = seg.size();
+        seg.append(b, n);
+        for (std::size_t k = from; k < seg.size(); ++k) seg[k] = vq::asciiUpper(seg[k]);
+    }
+    bool fill() {
+        pos_ = len_ = 0;
+        if (err_) return false;
+        for (;;) {
+            ssize_t got = ::read(fd_, buf_.get(), kBlock);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) err_ = true;
+            if (got <= 0) return false;
+            len_ = static_cast<std::size_t>(got);
+            return true;
+        }
+    }
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    bool err_ = false;
     int lines_ = 1, line_ = 1;
 };
 
@@ -52,11 +122,15 @@ bool blankRaw(const std::string& s) {
     return true;
 }
 
-std::string tagOf(const std::string& raw, char elementSep) {
-    std::size_t end = raw.find_first_of(std::string{elementSep, '~'});
-    std::string tag = raw.substr(0, end);
-    while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
-    while (!tag.empty() && tag.back() == ' ') tag.pop_back();
+std::string_view tagOf(const std::string& raw, char elementSep) {
+    std::string_view tag(raw);
+    for (std::size_t i = 0; i < tag.size(); ++i)
+        if (tag[i] == elementSep || tag[i] == '~') {
+            tag = tag.substr(0, i);
+            break;
+        }
+    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
     return tag;
 }
 
@@ -103,7 +177,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             }
             continue;
         }
-        const std::string tag = tagOf(raw, es);
+        const std::string_view tag = tagOf(raw, es);
         switch (state) {
             case kOutside:
                 if (tag != "ISA")
