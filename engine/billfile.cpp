@@ -254,7 +254,7 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         if (r <= 0) break;
         ++segRead_;
         segPeeked_ = segRead_;
-        for (char& c : raw_) c = vq::asciiUpper(c);
+        vq::asciiUpperInPlace(raw_.data(), raw_.size());
         if (blankRaw(raw_)) continue;
         if (raw_[0] == '1' || raw_[0] == '3') {
             char endMark = raw_[0] == '1' ? '2' : '4';
@@ -299,7 +299,7 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
         int r = getLine(raw_);
         if (r <= 0) break;
         ++segPeeked_;
-        for (char& c : raw_) c = vq::asciiUpper(c);
+        vq::asciiUpperInPlace(raw_.data(), raw_.size());
         if (blankRaw(raw_)) continue;
         if (raw_[0] == '1') {
             const int opener = segPeeked_;

@@ -93,7 +93,7 @@ private:
     static void appendUpper(std::string& seg, const char* b, std::size_t n) {
         std::size_t from = seg.size();
         seg.append(b, n);
-        for (std::size_t k = from; k < seg.size(); ++k) seg[k] = vq::asciiUpper(seg[k]);
+        vq::asciiUpperInPlace(seg.data() + from, n);
     }
     bool fill() {
         pos_ = len_ = 0;

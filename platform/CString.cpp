@@ -1,6 +1,8 @@
 #include "platform/CString.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vq {
 std::string upper(std::string_view s) {
@@ -100,3 +102,23 @@ CString& CString::TrimRight(char c) {
     else s_.erase(p + 1);
     return *this;
 }
+
+namespace vq {
+void asciiUpperInPlace(char* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        // 0x80 in each byte that is 'a'..'z': at least 'a', not above 'z',
+        // and ASCII (high bit clear).
+        const std::uint64_t seven = x & 0x7f7f7f7f7f7f7f7fULL;
+        const std::uint64_t atLeastA = seven + 0x1f1f1f1f1f1f1f1fULL;
+        const std::uint64_t aboveZ = seven + 0x0505050505050505ULL;
+        const std::uint64_t lower = atLeastA & ~aboveZ & ~x & 0x8080808080808080ULL;
+        if (lower == 0) continue;
+        x ^= lower >> 2;
+        std::memcpy(p + i, &x, 8);
+    }
+    for (; i < n; ++i) p[i] = asciiUpper(p[i]);
+}
+}  // namespace vq
