@@ -427,7 +427,10 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
             parseField(std::string_view(s + a, b - a), f, compSep);
         } else {
             f.iLastSubField = 0;
-            f[0].str().assign(s + a, b - a);
+            // clearUsed left the value empty: appending is the cheaper copy.
+            std::string& v = f[0].str();
+            if (v.empty()) v.append(s + a, b - a);
+            else v.assign(s + a, b - a);
         }
     }
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
