@@ -72,7 +72,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         // inside, only the break that ends the previous line.
         std::size_t i = 0;
         while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
-        bool breaks = i < take && (std::memchr(b + i, '\n', take - i) || std::memchr(b + i, '\r', take - i));
+        bool breaks = i < take && vq::hasLineBreak(b + i, take - i);
         if (i < take && !breaks) {
             if (out.size() + (take - i) > max) return -2;
             out.append(b + i, take - i);

@@ -51,7 +51,7 @@ public:
                 ++b;
                 --take;
             }
-            if (!std::memchr(b, '\n', take) && !std::memchr(b, '\r', take)) {
+            if (!vq::hasLineBreak(b, take)) {
                 if (!started) {
                     std::size_t k = 0;
                     while (k < take && b[k] == ' ') ++k;

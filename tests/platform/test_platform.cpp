@@ -50,6 +50,15 @@ TEST(CString, UpperInPlaceMatchesAsciiUpper) {
             for (std::size_t k = from; k < from + len; ++k) want[k] = vq::asciiUpper(want[k]);
             ASSERT_EQ(got, want) << "from " << from << " length " << len;
         }
+    // hasLineBreak finds a CR or LF at any place and nothing else.
+    for (std::size_t len = 0; len < 20; ++len)
+        for (std::size_t at = 0; at <= len; ++at)
+            for (char c : {'\n', '\r', '\x8a', '\x0b', '~'}) {
+                std::string s(len, 'A');
+                if (at < len) s[at] = c;
+                EXPECT_EQ(vq::hasLineBreak(s.data(), s.size()), at < len && (c == '\n' || c == '\r'))
+                    << "length " << len << " at " << at << " char " << int(c);
+            }
 }
 
 // Files written by the output thread hold exactly what was written, in
