@@ -103,14 +103,27 @@ void getDfltBaseDirName() {
 }
 
 CString getDfltWorkingDirName() {
+    // Every step reaches the configuration database; when it cannot be
+    // reached, the first failure is kept for the caller to show.
+    std::string failure;
+    auto keepFailure = [&failure] {
+        std::string box;
+        if (takeConnectionFailure(box) && failure.empty()) failure = box;
+    };
+    auto handOver = [&failure] {
+        if (failure.empty()) return;
+        noteConnectionFailure(VqConnectionError(failure, "the configuration database cannot be reached"));
+    };
     CString result;
     PracticeStruct p = CCurPracticeTbl.getDefaultPractice();
-    if (!p.bQuerySucceeded) outputSystemError(p.sMsg);
-    logConnectionFailure();
+    keepFailure();
+    if (!p.bQuerySucceeded && failure.empty()) outputSystemError(p.sMsg);
     if (p.sFolder.IsEmpty()) {
-        CConfigParam.loadSystemOverrides();
-        logConnectionFailure();
+        // Without the database there are no system overrides to load either.
+        if (failure.empty()) CConfigParam.loadSystemOverrides();
+        keepFailure();
         getDfltBaseDirName();
+        handOver();
         return result;
     }
     sSelectedPractice = p.sPractice;
@@ -120,8 +133,9 @@ CString getDfltWorkingDirName() {
         sSelectedInsurance = p.sLastIns;
         CConfigParam.loadFromFile(sSelectedPractice, sSelectedInsurance);
     }
-    logConnectionFailure();
+    keepFailure();
     getDfltBaseDirName();
+    handOver();
     return CString(vq::resolvePath(p.sFolder.str(), sDfltBaseDirName.str())) + "/";
 }
 

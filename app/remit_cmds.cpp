@@ -9,6 +9,7 @@
 #include "app/workflow.h"
 #include "engine/billfile.h"
 #include "engine/remit.h"
+#include "engine/remit_settings.h"
 #include "engine/state.h"
 #include "platform/app_services.h"
 #include "tables/globals.h"
@@ -25,6 +26,7 @@ int procRemitToEraFile(vq::AppServices* app, const CString& file) {
     if (app->ShowProcessDialog("Are you sure you want to process this ERA Remittance File?") != vq::ANSWER_OK)
         return -1;
     app->SetStatusMessage("Processing Remit");
+    loadRemitSettings();
     int result = ProcessRemitFileToEra(app, file);
     CString done = result == 0 ? CString("New ERA Remittance File Created")
                                : CString("There was a problem creating the ERA Remittance File");

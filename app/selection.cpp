@@ -52,9 +52,12 @@ bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
     return true;
 }
 
+// Shows (and logs) the connection failure kept since the last one shown.
 void showConnectionFailure(vq::AppServices* app) {
     std::string box;
-    if (takeConnectionFailure(box)) showConnectionError(*app, box);
+    if (!takeConnectionFailure(box)) return;
+    outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
+    showConnectionError(*app, box);
 }
 
 void resetBillFile() {
@@ -78,6 +81,7 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setTranIDTrackerName();
     sLastConfig.Empty();
     outputSystemError("----- VARNOQUISTE PROGRAM START -----");
+    loadDataFolderSettings();
 
     CConfigParam.reset();
     resetBillFile();
@@ -89,11 +93,17 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
     installPracticeDbHooks();
 
+    // A configuration database that cannot be reached is shown once, after
+    // the default working folder has been looked for.
+    std::string ignored;
+    takeConnectionFailure(ignored);
     CString folder = getDfltWorkingDirName();
     bProcessingRemit = false;
     getDfltBrowserExeName();
 
-    if (validWorkDir(folder)) {
+    const bool valid = validWorkDir(folder);
+    showConnectionFailure(app);
+    if (valid) {
         setWorkingDirectory(folder);
         validWorkDirMenuSet(app);
         if (sSelectedInsurance.IsEmpty() || sSelectedPractice.IsEmpty()) {

@@ -178,6 +178,10 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             continue;
         }
         const std::string_view tag = tagOf(raw, es);
+        // A tag in angle brackets ("<V>", the bill number of an adjustment
+        // claim) carries claim variables and is never written: it may stand
+        // anywhere.
+        if (!tag.empty() && tag[0] == '<') continue;
         switch (state) {
             case kOutside:
                 if (tag != "ISA")

@@ -5,7 +5,8 @@
 //                                                             FILEadj from a billing file
 // The parameters come from a file of "TAG: value" lines. The ERA conversion
 // reads the practices' crossover flags from the configuration database named
-// by the data folder's "connectionTable.ctl".
+// by the data folder's "connectionTable.ctl", and its exempt sender and
+// hyphen bill-number list from the data folder's "settings.ctl".
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/binding.h"
 #include "engine/ctlload.h"
 #include "engine/remit.h"
+#include "engine/remit_settings.h"
 #include "engine/state.h"
 #include "platform/app_services.h"
 #include "procfn/registry.h"
@@ -62,12 +64,14 @@ int main(int argc, char** argv) {
     if (data.back() != '/') data += '/';
 
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (!vqdriver::loadParamsFile(params, "vqremit")) return 1;
     StatusPrinter app;
 
     if (mode == "--era") {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSavedRemitOption = old ? "OLD" : "NEW";
+        loadRemitSettings();
         int r = ProcessRemitFileToEra(&app, CString(file));
         if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
         if (r != 0) {

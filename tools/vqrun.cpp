@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         vq::setClock([t] { return static_cast<std::time_t>(t); });
     }
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (fromDb) {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSelectedPractice = CString(practice);

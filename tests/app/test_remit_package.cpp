@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "config/cfgparam.h"
 #include "engine/remit.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
 #include "tables/globals.h"
@@ -67,6 +69,48 @@ TEST(RemitCommands, EraFilesWithQuestionAndResult) {
     EXPECT_EQ(sSavedRemitOption, "OLD");
     EXPECT_EQ(f.app.shown.size(), 1u);
     EXPECT_FALSE(vqtest::exists(again + ".proc"));
+}
+
+TEST(RemitCommands, ExemptSenderAndHyphenListComeFromTheInstallationSettings) {
+    Folders f;
+    f.params({{"NAME", "Demo", "c"}, {"REMITCHARTREPLACE", "YES", "c"}});
+    // The sample's transaction set twice in its group, the claim number
+    // written with blanks.
+    std::string text = sample835("tertiary-payments.edi");
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+    std::size_t st = text.find("~ST*"), ge = text.find("~GE*");
+    std::string set = text.substr(st + 1, ge - st);
+    std::string first = set, second = set;
+    first.replace(first.find("CLP*0001000054"), 14, "CLP*AB 12 3");
+    second.replace(second.find("ST*835*0001"), 11, "ST*835*0002");
+    second.replace(second.find("SE*24*0001"), 10, "SE*24*0002");
+    std::string remit = text.substr(0, st + 1) + first + second + "GE*2" + text.substr(ge + 5);
+    auto convert = [&](const std::string& name) {
+        std::string file = f.dir.write("dl/" + name + "/r.835", remit);
+        f.app.files = {file};
+        f.app.shown.clear();
+        StartRemitToEra(&f.app, false);
+        EXPECT_EQ(f.app.shown.back().text, "New ERA Remittance File Created") << name;
+        std::vector<std::string> parts;
+        for (const auto& e : fs::directory_iterator(f.dir.file("dl/" + name)))
+            if (e.path().extension() == ".era") parts.push_back(vqtest::readFile(e.path().string()));
+        return parts;
+    };
+    vq::resetSettings();
+    auto plain = convert("plain");
+    ASSERT_EQ(plain.size(), 2u) << "each transaction set its own part";
+    EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                            [](const std::string& p) { return p.find("CLP*AB_12_3*") != std::string::npos; }),
+              1);
+
+    f.dir.write("data/settings.ctl", "RemitExemptSender: 123456789\r\nRemitHyphenBillNumbers: AB 12 3;XY 9 8\r\n");
+    loadDataFolderSettings();
+    auto exempt = convert("exempt");
+    ASSERT_EQ(exempt.size(), 1u) << "the exempt sender's group stays in one part";
+    EXPECT_NE(exempt[0].find("CLP*AB-12-3*"), std::string::npos);
+    EXPECT_NE(exempt[0].find("ST*835*0002"), std::string::npos);
+    vq::resetSettings();
+    remitSettings() = RemitSettings();
 }
 
 TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {

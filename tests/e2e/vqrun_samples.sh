@@ -124,4 +124,13 @@ grep -q 'line 29, segment "ST\*837\*0002.*has no SE trailer' "$work/log" || {
 cmp -s "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt" || {
   echo "FAIL critical demo: the billing file was changed"; exit 1; }
 if ls "$crit"/*.clm >/dev/null 2>&1; then echo "FAIL critical demo: a claim file was left"; exit 1; fi
+# A bill whose receiver id asks for a payer id it does not carry is reported
+# with a "missing" text and left out; nothing is sent in its place.
+miss="$work/missing"
+cp "$src/data/demo/demo837-missing.txt" "$work/in/missing.txt"
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$miss" "$work/in/missing.txt" > "$work/log" ||
+  { echo "FAIL missing demo: the run failed"; cat "$work/log"; exit 1; }
+grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$miss"/*.err.html || {
+  echo "FAIL missing demo: the error report lacks the missing payer id"; exit 1; }
+if ls "$miss"/*.clm >/dev/null 2>&1; then echo "FAIL missing demo: the bill reached a claim file"; exit 1; fi
 echo "${#claims[@]} passed ($n samples with drawn ids), 0 failed"

@@ -293,6 +293,10 @@ TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
         {"SE with a wrong count", [](auto& s) { s[11] = "SE*99*A"; }, nullptr},
         {"a lone terminator inside a bill", insertAt(9, ""), nullptr},
         {"blank segments between bills", insertAt(13, "   "), nullptr},
+        {"a claim-variable line before each ST", [](auto& s) {
+             s.insert(s.begin() + 12, "<V>*<BILLNO>2");
+             s.insert(s.begin() + 2, "<V>*<BILLNO>0");
+         }, nullptr},
         {"closed marked runs inside a bill", [](auto& s) {
              s.insert(s.begin() + 8, {"1SKIP", "NM1*ZZ*1", "2END", "3SKIP", "NM1*ZZ*2", "4END"});
          }, nullptr},
