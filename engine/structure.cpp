@@ -18,7 +18,8 @@ namespace {
 // What the check reads: raw segments split at "~" like the reader's, with
 // the line of the file each one starts on. The file is read in large blocks
 // and each segment found with memchr; only a segment with line breaks inside
-// (other than those before it) is looked at byte by byte.
+// (other than those before it) is looked at byte by byte, and only the tag is
+// upper-cased (the whole segment only for a message).
 class RawSegments {
 public:
     explicit RawSegments(const std::string& path) {
@@ -32,14 +33,20 @@ public:
     RawSegments& operator=(const RawSegments&) = delete;
     bool opened() const { return fd_ >= 0; }
     bool error() const { return err_; }
-    // Next raw segment (terminator kept, CR and LF dropped, upper case);
-    // false at the end of the file. Text after the last "~" is no segment.
-    bool next(std::string& seg) {
-        seg.clear();
+    // Next raw segment (terminator kept, CR and LF dropped); false at the
+    // end of the file. Text after the last "~" is no segment. A segment
+    // that lies whole in the block is seen where it lies, as it is in the
+    // file; one that does not is gathered, upper case, and seen there. Either
+    // stays valid until the next call.
+    bool next(std::string_view& out) {
+        store_.clear();
         line_ = lines_;
         bool started = false;
         for (;;) {
-            if (pos_ == len_ && !fill()) return false;
+            if (pos_ == len_ && !fill()) {
+                out = store_;
+                return false;
+            }
             const char* b = buf_.get() + pos_;
             std::size_t n = len_ - pos_;
             const char* hit = static_cast<const char*>(std::memchr(b, '~', n));
@@ -60,13 +67,21 @@ public:
                         line_ = lines_;
                     }
                 }
-                std::size_t from = seg.size();
+                if (hit && store_.empty() && take <= kMaxRawSegment) {
+                    out = std::string_view(b, take);
+                    return true;
+                }
+                std::size_t from = store_.size();
                 if (from + take > kMaxRawSegment) {
-                    appendUpper(seg, b, kMaxRawSegment - from);
+                    appendUpper(store_, b, kMaxRawSegment - from);
+                    out = store_;
                     return false;
                 }
-                appendUpper(seg, b, take);
-                if (hit) return true;
+                appendUpper(store_, b, take);
+                if (hit) {
+                    out = store_;
+                    return true;
+                }
                 continue;
             }
             for (std::size_t k = 0; k < take; ++k) {
@@ -80,10 +95,16 @@ public:
                     started = true;
                     line_ = lines_;
                 }
-                if (seg.size() >= kMaxRawSegment) return false;
-                seg.push_back(vq::asciiUpper(c));
+                if (store_.size() >= kMaxRawSegment) {
+                    out = store_;
+                    return false;
+                }
+                store_.push_back(vq::asciiUpper(c));
             }
-            if (hit) return true;
+            if (hit) {
+                out = store_;
+                return true;
+            }
         }
     }
     int line() const { return line_; }     // line of the last segment, from 1
@@ -113,28 +134,35 @@ private:
     std::size_t pos_ = 0, len_ = 0;
     bool err_ = false;
     int lines_ = 1, line_ = 1;
+    std::string store_;
 };
 
 // A raw segment that holds nothing but blanks and its terminator.
-bool blankRaw(const std::string& s) {
+bool blankRaw(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (s[i] != ' ' && !(s[i] == '~' && i + 1 == s.size())) return false;
     return true;
 }
 
-std::string_view tagOf(const std::string& raw, char elementSep) {
+// The segment's tag, upper case, in store.
+std::string_view tagOf(std::string_view raw, char elementSep, std::string& store) {
     std::string_view tag(raw);
     for (std::size_t i = 0; i < tag.size(); ++i)
-        if (tag[i] == elementSep || tag[i] == '~') {
+        if (vq::asciiUpper(tag[i]) == elementSep || tag[i] == '~') {
             tag = tag.substr(0, i);
             break;
         }
     while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
     while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
-    return tag;
+    store.assign(tag);
+    vq::asciiUpperInPlace(store.data(), store.size());
+    return store;
 }
 
-std::string shown(const std::string& raw) { return raw.size() > 60 ? raw.substr(0, 57) + "..." : raw; }
+std::string shown(std::string_view raw) {
+    std::string s = vq::upper(raw);
+    return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+}
 
 }  // namespace
 
@@ -147,7 +175,8 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
     enum State { kOutside, kInterchange, kGroup, kTransaction } state = kOutside;
     bool seenIEA = false, seenISA = false;
     int isaLine = 0, gsLine = 0, stLine = 0;  // lines of the open envelope segments
-    std::string raw;
+    std::string_view raw;
+    std::string tagStore;
     auto refuse = [&](const std::string& why) {
         return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " + std::to_string(in.line()) +
                        ", segment \"" + shown(raw) + "\": " + why +
@@ -159,7 +188,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             // A marked run: skipped up to and including the segment that
             // closes it.
             const char endMark = raw[0] == '1' ? '2' : '4';
-            const std::string opener = raw;
+            const std::string opener = vq::upper(raw);
             const int openerLine = in.line();
             bool closed = false;
             while (in.next(raw))
@@ -177,7 +206,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             }
             continue;
         }
-        const std::string_view tag = tagOf(raw, es);
+        const std::string_view tag = tagOf(raw, es, tagStore);
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
         // anywhere.

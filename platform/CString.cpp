@@ -143,13 +143,19 @@ void asciiUpperInPlace(char* p, std::size_t n) {
 }
 
 bool hasLineBreak(const char* p, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t x = load(p + i);
-        if (zeroByte(x ^ 0x0a0a0a0a0a0a0a0aULL) | zeroByte(x ^ 0x0d0d0d0d0d0d0d0dULL)) return true;
+    auto breaks8 = [](const char* q) {
+        std::uint64_t x = load(q);
+        return (zeroByte(x ^ 0x0a0a0a0a0a0a0a0aULL) | zeroByte(x ^ 0x0d0d0d0d0d0d0d0dULL)) != 0;
+    };
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] == '\n' || p[i] == '\r') return true;
+        return false;
     }
-    for (; i < n; ++i)
-        if (p[i] == '\n' || p[i] == '\r') return true;
-    return false;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (breaks8(p + i)) return true;
+    // The last word overlaps bytes already looked at.
+    return i < n && breaks8(p + n - 8);
 }
 }  // namespace vq
