@@ -17,7 +17,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 build="$top/build"
 bin="$build/bin"
 gen="$build/bench/gen837"
-rounds=3
+rounds=5
 if [ "${1:-}" = --rounds ]; then rounds="$2"; shift 2; fi
 sizes=("$@"); [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 [ -x "$bin/vqrun" ] && [ -x "$gen" ] || bash "$top/scripts/build.sh" >/dev/null

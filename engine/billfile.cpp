@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,12 +31,25 @@ bool SegInput::open(const std::string& path) {
 void SegInput::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    nextLF_ = nextCR_ = kUnknown;
     pos_ = len_ = 0;
     bufStart_ = 0;
     eof_ = err_ = false;
 }
 
+std::size_t SegInput::nextBreak(std::size_t from) {
+    auto find = [&](std::size_t& at, char c) {
+        if (at == kUnknown || at < from) {
+            const void* hit = std::memchr(buf_.data() + from, c, len_ - from);
+            at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data()) : len_;
+        }
+        return at;
+    };
+    return std::min(find(nextLF_, '\n'), find(nextCR_, '\r'));
+}
+
 bool SegInput::fill() {
+    nextLF_ = nextCR_ = kUnknown;
     bufStart_ += static_cast<long long>(len_);
     pos_ = len_ = 0;
     for (;;) {
@@ -72,7 +86,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         // inside, only the break that ends the previous line.
         std::size_t i = 0;
         while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
-        bool breaks = i < take && vq::hasLineBreak(b + i, take - i);
+        bool breaks = i < take && nextBreak(pos_ + i) < pos_ + take;
         if (i < take && !breaks) {
             if (out.size() + (take - i) > max) return -2;
             out.append(b + i, take - i);
@@ -98,6 +112,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
 bool SegInput::seek(long off) {
     if (fd_ < 0) return false;
     eof_ = err_ = false;
+    nextLF_ = nextCR_ = kUnknown;
     if (off >= bufStart_ && off <= bufStart_ + static_cast<long long>(len_)) {
         pos_ = static_cast<std::size_t>(off - bufStart_);
         return true;

@@ -69,9 +69,13 @@ public:
 
 private:
     bool fill();
+    std::size_t nextBreak(std::size_t from);
     int fd_ = -1;
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
+    // Where the next LF and CR of the buffer are, once looked for.
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
     long long bufStart_ = 0;
     bool eof_ = false, err_ = false;
 };

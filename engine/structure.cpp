@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -58,7 +59,8 @@ public:
                 ++b;
                 --take;
             }
-            if (!vq::hasLineBreak(b, take)) {
+            const std::size_t start = static_cast<std::size_t>(b - buf_.get());
+            if (nextBreak(start) >= start + take) {
                 if (!started) {
                     std::size_t k = 0;
                     while (k < take && b[k] == ' ') ++k;
@@ -116,7 +118,20 @@ private:
         seg.append(b, n);
         vq::asciiUpperInPlace(seg.data() + from, n);
     }
+    // Offset of the first CR or LF at or after from, or len_ when none: each
+    // is looked for once and remembered until it is passed.
+    std::size_t nextBreak(std::size_t from) {
+        auto find = [&](std::size_t& at, char c) {
+            if (at == kUnknown || at < from) {
+                const void* hit = std::memchr(buf_.get() + from, c, len_ - from);
+                at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.get()) : len_;
+            }
+            return at;
+        };
+        return std::min(find(nextLF_, '\n'), find(nextCR_, '\r'));
+    }
     bool fill() {
+        nextLF_ = nextCR_ = kUnknown;
         pos_ = len_ = 0;
         if (err_) return false;
         for (;;) {
@@ -135,6 +150,8 @@ private:
     bool err_ = false;
     int lines_ = 1, line_ = 1;
     std::string store_;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
 };
 
 // A raw segment that holds nothing but blanks and its terminator.
