@@ -162,6 +162,15 @@ int splitNext(std::string_view line, int start, char sep, std::string_view& valu
 
 char firstOr(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
 
+// A tag of up to seven characters as one number (its bytes, its length in
+// the top byte), for the segment-id index.
+constexpr std::size_t kShortTag = 7;
+std::uint64_t packTag(std::string_view t) {
+    std::uint64_t k = 0;
+    std::memcpy(&k, t.data(), t.size());
+    return k | (static_cast<std::uint64_t>(t.size()) << 56);
+}
+
 // A raw segment of nothing but blanks, or blanks and its terminator alone,
 // is blank: it is skipped and never becomes an empty segment.
 bool blankRaw(const std::string& s) {
@@ -475,6 +484,7 @@ int CBillFile::loadDfltSegTbl() {
     segTbl_.count = 0;
     segTbl_.rows.clear();
     segTbl_.byTag.clear();
+    segTbl_.byShortTag.clear();
     std::ifstream in(sDfltSegIDTblName.str(), std::ios::binary);
     if (!in) {
         outputSystemError("Fatal Error - Cannot open Default Segment ID definition table");
@@ -529,6 +539,7 @@ int CBillFile::loadDfltSegTbl() {
             continue;
         }
         segTbl_.byTag[row.tag.str()].push_back(segTbl_.count);
+        if (row.tag.view().size() <= kShortTag) segTbl_.byShortTag[packTag(row.tag.view())].push_back(segTbl_.count);
         segTbl_.rows.push_back(std::move(row));
         ++segTbl_.count;
     }
@@ -536,10 +547,17 @@ int CBillFile::loadDfltSegTbl() {
 }
 
 void CBillFile::lookupSegID(Segment& seg) const {
-    auto it = segTbl_.byTag.find(seg.sSegTag.str());
-    if (it != segTbl_.byTag.end()) {
+    const std::vector<int>* rows = nullptr;
+    std::string_view tag = seg.sSegTag.view();
+    if (tag.size() <= kShortTag) {
+        auto it = segTbl_.byShortTag.find(packTag(tag));
+        if (it != segTbl_.byShortTag.end()) rows = &it->second;
+    } else if (auto it = segTbl_.byTag.find(seg.sSegTag.str()); it != segTbl_.byTag.end()) {
+        rows = &it->second;
+    }
+    if (rows) {
         const CString& qual = qualifierOf(seg);
-        for (int r : it->second) {
+        for (int r : *rows) {
             const SegmentID& row = segTbl_.rows[static_cast<std::size_t>(r)];
             if (!(row.qualifier == "-" || row.qualifier == qual)) continue;
             if (!ctxMatches(row.nm1, ctx_[kNM1]) || !ctxMatches(row.hl, ctx_[kHL]) ||

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,8 @@ struct SegIDTbl {
     std::vector<SegmentID> rows;  // file order, at most kMaxSegIDRows
     // Rows of each tag in file order, so a lookup never scans the table.
     std::unordered_map<std::string, std::vector<int>> byTag;
+    // The same for tags of up to seven characters, keyed by their bytes.
+    std::unordered_map<std::uint64_t, std::vector<int>> byShortTag;
 };
 constexpr int kMaxSegIDRows = 300;
 
