@@ -10,8 +10,7 @@
 #include <wx/combo.h>
 #include <wx/vlbox.h>
 #include <wx/combobox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -43,6 +42,10 @@
 #include "tables/connection_info.h"
 #include "tables/globals.h"
 #include "tables/reftables.h"
+
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 wxIMPLEMENT_APP_NO_MAIN(CVarnoquisteApp);
 
@@ -266,21 +269,28 @@ void clickTab(wxNotebook* nb, int page) {
     ADD_FAILURE() << "no header for page " << page;
 }
 
-void shotRect(const wxRect& r, const std::string& name);
+// A picture of a window as the X server shows it, read straight from the
+// screen (the toolkit's screen device context keeps an old picture here).
 void shot(wxWindow& w, const std::string& name) {
     w.Raise();
-    settle(200);
-    shotRect(w.GetScreenRect(), name);
-}
-void screen(const std::string& name) { shotRect(wxRect(0, 0, 1280, 1024), name); }
-void shotRect(const wxRect& r, const std::string& name) {
-    wxBitmap bmp(r.width, r.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    w.Update();
+    settle(300);
+    wxRect r = w.GetScreenRect();
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.width),
+                            static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (img) {
+        wxImage out(r.width, r.height);
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x) {
+                unsigned long px = XGetPixel(img, x, y);
+                out.SetRGB(x, y, (px >> 16) & 0xff, (px >> 8) & 0xff, px & 0xff);
+            }
+        out.SaveFile(std::string(VQ_BINARY_DIR) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        XDestroyImage(img);
     }
-    bmp.SaveFile(std::string(VQ_BINARY_DIR) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+    XCloseDisplay(d);
 }
 
 // ---- the program and its data ----
@@ -473,6 +483,7 @@ TEST(EditorWindows, SettingsFormShowsListValuesAndSavesTheDeliveredDemo) {
         ASSERT_NE(pass, nullptr);
         EXPECT_TRUE(pass->HasFlag(wxPG_PROP_READONLY));
         EXPECT_EQ(pass->GetDisplayedString().Find("topsecret"), wxNOT_FOUND);
+        g->EnsureVisible(pass);
         shot(dlg, "editor-settings-optional");
 
         // An over-long value: the length message, the first 80 kept.
@@ -802,6 +813,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display\n");
         return 1;
     }
+    wxInitAllImageHandlers();
     CVarnoquisteApp& app = wxGetApp();
     app.m_modalHook = modalHook;
     if (!app.InitInstance()) return 1;
