@@ -13,6 +13,7 @@
 #include "engine/binding.h"
 #include "engine/report.h"
 #include "engine/state.h"
+#include "engine/structure.h"
 #include "engine/writer.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
@@ -65,16 +66,11 @@ void incrementiSegCnt(int segId) {
         case SEGID_BHT_GROUP1:
         case SEGID_BHT_GROUP2:
         case SEGID_BHT_GROUP3:
+        case SEGID_BHT_GROUP4:
+            // A repeated batch header is not written, so it is not counted,
+            // whatever the X12 version.
             if (repeatedBatchHeader) notCounted();
             else counted();
-            break;
-        case SEGID_BHT_GROUP4:
-            if (repeatedBatchHeader) {
-                notCounted();
-                if (CConfigParam.getVal("SPECID").Left(6) == "005010") iSegCnt += 1;
-            } else {
-                counted();
-            }
             break;
         case SEGID_GS:
             iSegCntSave = iSegCnt;
@@ -227,6 +223,14 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
         return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
+    // A file whose envelopes cannot give one sound interchange is refused
+    // before any output is opened.
+    if (CString bad = checkBillStructure(sCurBillFilename); !bad.IsEmpty()) {
+        CCurBillFile.close();
+        ::unlink(sCurXmitFilename.c_str());
+        outputSystemError(bad);
+        return bad;
+    }
 
     RunFiles f;
     CString sErrMsg;
@@ -345,6 +349,8 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     // Trailers: index lines always; claim-file and report lines whenever a
     // bill reached the claim file.
+    // SE01 counts what the claim file holds from its ST, and the SE.
+    if (xmitFileNotEmpty) iSegCnt = iXmitSegCnt;
     for (int pass = 0; pass < 3; ++pass) {
         sXmitWrittenFlag.Empty();
         iSegCnt += 1;

@@ -12,11 +12,20 @@
 
 std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 int iSegCntBill;
+int iXmitSegCnt;
+namespace {
+int iTmpOutSegCnt;  // segments in tmpOutBuf
+void clearBillBuffer() {
+    tmpOutBuf.clear();
+    iTmpOutSegCnt = 0;
+}
+}  // namespace
 
 void clearXmitBuffers() {
     PreTmpOutBuf.clear();
     Pre2TmpOutBuf.clear();
-    tmpOutBuf.clear();
+    clearBillBuffer();
+    iXmitSegCnt = 0;
 }
 
 void stripStar(CString& line) {
@@ -156,7 +165,10 @@ void writeTmpOut(Segment& seg, const CString* text) {
     switch (fTmpOut) {
         case 1: PreTmpOutBuf += line.str(); break;
         case 2: Pre2TmpOutBuf += line.str(); break;
-        case 3: tmpOutBuf += line.str(); break;
+        case 3:
+            tmpOutBuf += line.str();
+            if (!lastRecords) ++iTmpOutSegCnt;
+            break;
         default: break;
     }
 }
@@ -172,7 +184,8 @@ void writeToXmitFile(std::ostream& oXFile) {
         Pre2TmpOutBuf.clear();
     }
     oXFile << tmpOutBuf;
-    tmpOutBuf.clear();
+    iXmitSegCnt += iTmpOutSegCnt;
+    clearBillBuffer();
     xmitFileNotEmpty = true;
     GSNotEmpty = true;
 }
@@ -185,15 +198,17 @@ void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std
         case SEGID_SE:
             if (iNbrErr > 0) {
                 iSECnt -= 1;
-                tmpOutBuf.clear();
+                clearBillBuffer();
                 writeToRptFile(oEFile);
                 addToErrTotal();
                 iHLNum = iHLNumSave;
                 if (!xmitFileNotEmpty) {
-                    // Nothing reached the claim file yet: the next bill's GS
-                    // and ST become the first ones of the output.
+                    // Nothing reached the claim file yet: the next bill's ST
+                    // and batch header become the first ones of the output.
+                    // The group's GS stays buffered for the next bill of the
+                    // group; the GE of a group without an accepted bill
+                    // gives the next group's GS its turn.
                     iSegCnt = iSegCntSave;
-                    firstGS = true;
                     firstST = true;
                     iBHTCount = 0;
                 } else {
@@ -220,8 +235,9 @@ void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std
             if (GSNotEmpty) {
                 writeToXmitFile(oXFile);
             } else {
-                tmpOutBuf.clear();
+                clearBillBuffer();
                 Pre2TmpOutBuf.clear();
+                firstGS = true;
                 iGECnt -= 1;
             }
             break;

@@ -14,7 +14,9 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -78,14 +80,25 @@ const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32
                       32814, 32812, 32772, 32773, 32775, 32771, ID_SETTINGS_EDITNONPI,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
+// A menu text as wx takes it: an "&" before a letter marks the mnemonic,
+// any other "&" ("Select Practice & Insurance") shows as itself.
+wxString menuLabel(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        out += *p;
+        if (*p == '&' && !std::isalnum(static_cast<unsigned char>(p[1]))) out += '&';
+    }
+    return toWx(out);
+}
+
 template <std::size_t N>
 wxMenu* makeMenu(const Entry (&entries)[N]) {
     auto* m = new wxMenu;
     for (const Entry& e : entries) {
         if (e.command == 0) m->AppendSeparator();
         else if (e.command == ID_VIEW_TOOLBAR || e.command == ID_VIEW_STATUS_BAR)
-            m->AppendCheckItem(wxId(e.command), e.text);
-        else m->Append(wxId(e.command), e.text, CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
+            m->AppendCheckItem(wxId(e.command), menuLabel(e.text));
+        else m->Append(wxId(e.command), menuLabel(e.text), CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
     }
     return m;
 }
@@ -130,7 +143,14 @@ CMainFrame::CMainFrame()
     tb->AddSeparator();
     tb->AddTool(wxId(ID_APP_ABOUT), "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR), "About");
     tb->Realize();
-    CreateStatusBar(1);
+    // The message pane and the caps-lock, num-lock and scroll-lock
+    // indicators.
+    CreateStatusBar(4);
+    const int widths[] = {-1, 48, 48, 48};
+    GetStatusBar()->SetStatusWidths(4, widths);
+    m_lockTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { updateLockIndicators(); }, m_lockTimer.GetId());
+    m_lockTimer.Start(200);
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kWxCommandBase, kWxCommandBase + static_cast<int>(kCommandCount) - 1);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdate, this, kWxCommandBase, kWxCommandBase + static_cast<int>(kCommandCount) - 1);
@@ -145,6 +165,20 @@ CMainFrame::CMainFrame()
     }, wxID_COPY);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, wxID_COPY);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+}
+
+void CMainFrame::updateLockIndicators() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetFieldsCount() < 4) return;
+    const struct {
+        int field;
+        wxKeyCode key;
+        const char* text;
+    } locks[] = {{1, WXK_CAPITAL, "CAP"}, {2, WXK_NUMLOCK, "NUM"}, {3, WXK_SCROLL, "SCRL"}};
+    for (const auto& l : locks) {
+        wxString want = wxGetKeyState(l.key) ? l.text : "";
+        if (bar->GetStatusText(l.field) != want) bar->SetStatusText(want, l.field);
+    }
 }
 
 void CMainFrame::SetStatusMessage(const wxString& text) {
@@ -309,8 +343,10 @@ void CMainFrame::updateRecentMenu() {
     }
     for (std::size_t i = 0; i < n; ++i) {
         CString name(fromWx(recent->GetHistoryFile(i)).c_str());
-        // A file of the current folder shows without its folder.
+        // A file of the current folder shows without its folder; long names
+        // are shortened to the display length.
         if (!sCurDir.IsEmpty() && name.Left(sCurDir.GetLength()) == sCurDir) name = name.Mid(sCurDir.GetLength());
+        name = abbreviateRecentName(name, 32);
         m_fileMenu->Insert(m_recentPos + i, first + static_cast<int>(i),
                            toWx(formatRecentMenuString(0, static_cast<int>(i), name).str()));
     }

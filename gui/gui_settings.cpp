@@ -279,7 +279,12 @@ bool CMaintenanceDlg::exit() {
 
 void ChangeInsuranceSettings(CVarnoquisteApp& app, wxWindow* parent) {
     CFormPrompter prompter;
-    if (!Maintenance::beginMaintenance(prompter)) return;
+    // Already open: the message, and the configuration is reloaded all the
+    // same.
+    if (!Maintenance::beginMaintenance(prompter)) {
+        SetConfiguration(&app, sSelectedPractice, sSelectedInsurance);
+        return;
+    }
     {
         Maintenance::DbFormLists lists;
         Maintenance::Form1 form(lists, prompter);

@@ -23,6 +23,7 @@
 #include "engine/loop.h"
 #include "engine/practice_db.h"
 #include "engine/report.h"
+#include "engine/structure.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         return usage();
 
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (fromDb) {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSelectedPractice = CString(practice);
@@ -100,6 +102,11 @@ int main(int argc, char** argv) {
     if (state != BILL_FILE_VALID) {
         std::fprintf(stderr, "vqrun: %s is not a billing file for these parameters (state %d):\n%s\n", bill.c_str(),
                      static_cast<int>(state), billFileStateMessage(state, true).c_str());
+        return 1;
+    }
+    // Refused before the rewrite: the file and the tracker stay as they are.
+    if (CString bad = checkBillStructure(CString(bill)); !bad.IsEmpty()) {
+        std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
         return 1;
     }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);

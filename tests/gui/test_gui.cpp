@@ -652,7 +652,7 @@ TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
     ASSERT_TRUE(came);
     EXPECT_EQ(offered, "");
     ASSERT_TRUE(vqtest::exists(config + "RATE2.tbl"));
-    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source) + "\r\n");
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source));  // byte for byte
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], config + "RATE2.tbl");
 
