@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/dirdlg.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -16,10 +15,10 @@
 
 #include "app/folders.h"
 #include "gui/gui_app.h"
+#include "gui/gui_dialogs.h"
 #include "gui/gui_frame.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
-#include "app/shell_cmds.h"
 #include "config/cfgparam.h"
 #include "editors/nonpi_form.h"
 #include "platform/paths.h"
@@ -325,14 +324,11 @@ void CEditCfgDlg::browse(int browseId) {
 }
 
 CString pickFolder(CVarnoquisteApp& app, wxWindow* parent, const CString& start) {
-    wxDirDialog dlg(parent, "Select folder", toWx(start), wxDD_DEFAULT_STYLE);
-    for (;;) {
-        if (app.RunModal(dlg) != wxID_OK) return CString();
-        // The folder picker's own check: a malformed name is refused, a
-        // missing folder offered for creation, one trailing "/" kept.
-        CString checked = selectFolderOnOK(&app, fromWx(dlg.GetPath()), CString());
-        if (!checked.IsEmpty()) return checked;
-    }
+    // The shell's folder picker: its "Select" refuses a malformed name and
+    // offers to create a missing folder.
+    CSelectFolderDialog dlg(false, toWx(start), "", parent);
+    if (app.RunModal(dlg) != wxID_OK) return CString();
+    return fromWx(dlg.GetSelectedPath());
 }
 
 bool CEditCfgDlg::save() {

@@ -75,8 +75,8 @@ private:
     std::map<int, wxWindow*> m_controls;
 };
 
-// The folder picker of the parameter dialog: a folder chosen and accepted
-// by the shell's folder check (with its messages), "" when cancelled.
+// The folder picker of the parameter dialog: the shell's "Select folder"
+// dialog with its checks; the folder chosen, "" when cancelled.
 CString pickFolder(CVarnoquisteApp& app, wxWindow* parent, const CString& start);
 
 // "Insurance Default Parameter File": the system version and the NPI

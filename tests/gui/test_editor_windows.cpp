@@ -413,10 +413,22 @@ TEST(EditorWindows, ParameterDialogStoresATypedValueAndNothingElse) {
         EXPECT_EQ(name->GetValue().length(), 15u);
         EXPECT_EQ(name->GetValue(), "Clinic Name Far");
         click(report);  // the name box is left: stored
+        // "Browse" beside the billing folder opens the shell's folder
+        // picker, whose check refuses a malformed name and stays open.
+        drive<CSelectFolderDialog>([](CSelectFolderDialog& pick) {
+            typeInto(pick.folderName(), "/tmp//twice");
+            click(pick.FindWindow(wxID_OK));
+            EXPECT_TRUE(sawText("Invalid Folder"));
+            EXPECT_TRUE(pick.IsModal());
+            click(pick.FindWindow(wxID_CANCEL));
+        });
+        click(dlg.FindWindow(1079));
+        EXPECT_TRUE(gDrivers.empty());
         click(dlg.FindWindow(wxID_SAVE));
         click(dlg.FindWindow(wxID_OK));
     });
-    EXPECT_TRUE(gSeen.empty());
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, "Invalid Folder");
     const vq::db::Rows after = demoDetail();
     EXPECT_EQ(valueOf(after, "RPTNAME"), "Weekly Claims");
     EXPECT_EQ(valueOf(after, "NAME"), "Clinic Name Far");
@@ -516,17 +528,20 @@ TEST(EditorWindows, SettingsFormShowsListValuesAndSavesTheDeliveredDemo) {
     EXPECT_EQ(valueOf(after, "RPTNAME"), "Settings Report");
     EXPECT_EQ(valueOf(after, "ONEBATCH"), "NO");
     EXPECT_EQ(without(after, {"RPTNAME", "ONEBATCH"}), without(before, {"RPTNAME", "ONEBATCH"}));
-    // Reopened, the form shows the stored values.
+    // Reopened, the form shows the stored values, one that no entry of its
+    // list matches as stored.
+    vq::db::execute(*db(), "UPDATE configdetail SET value = 'Q' WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = 'NPIREF'");
     drive<CMaintenanceDlg>([&](CMaintenanceDlg& dlg) {
         EXPECT_EQ(dlg.grid()->GetPropertyValueAsString("rptname"), "Settings Report");
-        dlg.chooseTab(2);
+        clickTab(dlg.tabs(), 2);
         EXPECT_EQ(dlg.grid()->GetPropertyValueAsString("onebatch"), "No (NO)");
+        EXPECT_EQ(dlg.grid()->GetPropertyValueAsString("npiref"), "Q");
         click(dlg.FindWindow(wxID_EXIT));
     });
     menu(ID_FILE_OPENPARAMETERFILE);
     auto c = db();
     vq::db::execute(*c, "DELETE FROM insoverrides WHERE Ins = 'DEMOINS' AND tag = 'SQLPASS'");
-    for (const char* tag : {"RPTNAME", "ONEBATCH"})
+    for (const char* tag : {"RPTNAME", "ONEBATCH", "NPIREF"})
         vq::db::execute(*c, "UPDATE configdetail SET value = ? WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?",
                         {valueOf(before, tag), tag});
     EXPECT_EQ(demoDetail(), before);
