@@ -58,26 +58,28 @@ bool comboChoice(const std::string& shown, const std::vector<Varnoquiste::Choice
     return false;
 }
 
-// The editor of a combo cell: ending it on the entry it began with (Enter
-// on a cell, nothing picked) is no change, so an empty cell stays empty.
+// The editor of a combo cell. The toolkit's list would start on its first
+// entry when the cell shows a text that is no entry (an empty cell's "N" or
+// "DEFAULT"), and Enter would store that entry unchosen; here it starts on
+// no entry, and ending it on the entry it began with (Enter, nothing
+// picked) is no change. The entry is compared, not the text: the toolkit's
+// text may still show the first entry when none is chosen.
 class ChoiceCellEditor : public wxGridCellChoiceEditor {
 public:
     explicit ChoiceCellEditor(const wxArrayString& choices) : wxGridCellChoiceEditor(choices) {}
     wxGridCellEditor* Clone() const override { return new ChoiceCellEditor(m_choices); }
     void BeginEdit(int row, int col, wxGrid* grid) override {
         wxGridCellChoiceEditor::BeginEdit(row, col, grid);
-        // A shown text that is no entry (an empty cell's "N" or "DEFAULT")
-        // starts on no entry, so that every entry can be chosen.
         if (Combo()->FindString(grid->GetCellValue(row, col), true) == wxNOT_FOUND) Combo()->SetSelection(wxNOT_FOUND);
-        m_began = Combo()->GetValue();
+        m_began = Combo()->GetSelection();
     }
     bool EndEdit(int row, int col, const wxGrid* grid, const wxString& oldval, wxString* newval) override {
-        if (Combo()->GetValue() == m_began) return false;
+        if (Combo()->GetSelection() == m_began) return false;
         return wxGridCellChoiceEditor::EndEdit(row, col, grid, oldval, newval);
     }
 
 private:
-    wxString m_began;
+    int m_began = wxNOT_FOUND;
 };
 
 const int kComboColumns[] = {4, 5, 6};

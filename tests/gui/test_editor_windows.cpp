@@ -173,6 +173,16 @@ void typeIntoCell(wxGrid* g, int row, int col, const char* text) {
     key(WXK_RETURN);
 }
 
+// Opens a choice cell's editor with F2, moves down to entry index of its
+// list (which starts on no entry) and commits with Enter.
+void pickInCell(wxGrid* g, int row, int col, int index) {
+    clickAt(cellPoint(g, row, col));
+    key(WXK_F2);
+    ASSERT_TRUE(g->IsCellEditControlShown());
+    for (int i = 0; i <= index; ++i) key(WXK_DOWN);
+    key(WXK_RETURN);
+}
+
 // The value cell of a property-grid property.
 wxPoint valuePoint(wxPropertyGrid* pg, const char* name) {
     wxPGProperty* p = pg->GetProperty(name);
@@ -597,6 +607,7 @@ TEST(EditorWindows, SelectPracticeRefusesAPracticeWithoutTheInsurance) {
 
 TEST(EditorWindows, PracticeGridEditsCellsAndRefusesUnusableKeys) {
     seedSecondPractice();
+    std::string picked;  // the Yes/No entry chosen
     gSeen.clear();
     drive<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
         wxGrid* g = dlg.grid();
@@ -611,6 +622,10 @@ TEST(EditorWindows, PracticeGridEditsCellsAndRefusesUnusableKeys) {
         key(WXK_F2);
         key(WXK_RETURN);
         EXPECT_EQ(g->GetCellValue(p2, 6), "N");
+        // A choice made in the other Yes/No column: its first entry.
+        pickInCell(g, p2, 5, 0);
+        picked = g->GetCellValue(p2, 5).ToStdString();
+        EXPECT_TRUE(picked == "No" || picked == "Yes") << picked;
         // A key of blanks starts no row.
         typeIntoCell(g, newLine, 0, "   ");
         EXPECT_EQ(g->GetNumberRows(), newLine + 1);
@@ -634,12 +649,12 @@ TEST(EditorWindows, PracticeGridEditsCellsAndRefusesUnusableKeys) {
     menu(ID_FILE_SELECTCONFIGURATION);
     auto c = db();
     EXPECT_EQ(vq::db::query(*c, "SELECT Description, noCrossover, defaultPractice FROM Practice WHERE Practice = 'P2'"),
-              (vq::db::Rows{{"Second Practice Renamed", "", ""}}));
+              (vq::db::Rows{{"Second Practice Renamed", picked.substr(0, 1), ""}}));
     EXPECT_EQ(vq::db::query(*c, "SELECT Practice, Description FROM Practice WHERE Practice LIKE '%P3%'"),
               (vq::db::Rows{{"P3", "Third"}}));
     EXPECT_EQ(vq::db::query(*c, "SELECT Description FROM Practice WHERE Practice = 'DEMO'"),
               (vq::db::Rows{{"Demo Family Practice"}}));
-    EXPECT_TRUE(vq::db::query(*c, "SELECT noCrossover FROM Practice WHERE Practice = 'P2' AND noCrossover IS NULL").size() == 1);
+    EXPECT_EQ(vq::db::query(*c, "SELECT COUNT(*) FROM Practice WHERE Practice = 'P2' AND defaultPractice IS NULL"), (vq::db::Rows{{"1"}}));
     // Reopened: the stored rows show.
     drive<CEditPracticeDlg>([&](CEditPracticeDlg& dlg) {
         EXPECT_GE(gridRowOf(dlg.grid(), "P3"), 0);
@@ -667,12 +682,13 @@ TEST(EditorWindows, NoNpiGridAddsAndEditsRowsThroughItsMenuCommand) {
         EXPECT_FALSE(g->IsReadOnly(0, 1));
         typeIntoCell(g, 0, 1, "01234568");
         typeIntoCell(g, 0, 2, "Renamed");
-        // A new row.
+        // A new row, its schedule chosen from the list.
         typeIntoCell(g, 1, 1, "99999999");
         typeIntoCell(g, 2, 2, "Bad");
         ASSERT_EQ(g->GetNumberRows(), 4);
         typeIntoCell(g, 1, 2, "New Provider");
-        EXPECT_EQ(g->GetCellValue(1, 0), "DEFAULT");
+        pickInCell(g, 1, 0, 0);
+        EXPECT_EQ(g->GetCellValue(1, 0), "Default schedule");
         shot(dlg, "editor-nonpi");
         // The row typed below has no medicaid id: refused with its message.
         click(dlg.FindWindow(wxID_OK));
@@ -688,7 +704,7 @@ TEST(EditorWindows, NoNpiGridAddsAndEditsRowsThroughItsMenuCommand) {
     });
     menu(ID_SETTINGS_EDITNONPI);
     EXPECT_EQ(vq::db::query(*db(), "SELECT schedule, medicaid_id, description FROM no_npi ORDER BY medicaid_id"),
-              (vq::db::Rows{{"", "01234568", "Renamed"}, {"", "55555555", "Bad"}, {"", "99999999", "New Provider"}}));
+              (vq::db::Rows{{"", "01234568", "Renamed"}, {"", "55555555", "Bad"}, {"DEFAULT", "99999999", "New Provider"}}));
     // Reopened: the rows as stored.
     drive<CEditNoNPIDlg>([&](CEditNoNPIDlg& dlg) {
         EXPECT_GE(gridRowOf(dlg.grid(), "99999999", 1), 0);
