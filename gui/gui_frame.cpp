@@ -16,7 +16,12 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -167,16 +172,31 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 }
 
+namespace {
+
+// The keyboard's lock indicators (bit 0 caps, 1 num, 2 scroll lock) from the
+// X server; 0 without one.
+unsigned lockIndicators() {
+    static Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    unsigned state = 0;
+    if (XkbGetIndicatorState(dpy, XkbUseCoreKbd, &state) != Success) return 0;
+    return state;
+}
+
+}  // namespace
+
 void CMainFrame::updateLockIndicators() {
     wxStatusBar* bar = GetStatusBar();
     if (!bar || bar->GetFieldsCount() < 4) return;
+    const unsigned on = lockIndicators();
     const struct {
         int field;
-        wxKeyCode key;
+        unsigned bit;
         const char* text;
-    } locks[] = {{1, WXK_CAPITAL, "CAP"}, {2, WXK_NUMLOCK, "NUM"}, {3, WXK_SCROLL, "SCRL"}};
+    } locks[] = {{1, 1u, "CAP"}, {2, 2u, "NUM"}, {3, 4u, "SCRL"}};
     for (const auto& l : locks) {
-        wxString want = wxGetKeyState(l.key) ? l.text : "";
+        wxString want = (on & l.bit) ? l.text : "";
         if (bar->GetStatusText(l.field) != want) bar->SetStatusText(want, l.field);
     }
 }

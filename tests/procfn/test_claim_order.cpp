@@ -44,13 +44,13 @@ const std::string kSegTable =
     "9,SBR,-,-,-,-,-,-,-\n10,NM1,IL,-,-,-,-,-,-\n12,NM1,PR,-,-,-,-,-,-\n19,CLM,-,-,-,-,-,-,-\n"
     "3,AMT,D,-,-,-,-,-,-\n4,AMT,EAF,-,-,-,-,-,-\n60,LX,-,-,-,-,-,-,-\n61,SV1,-,-,-,-,-,-,-\n"
     "64,SVD,-,-,-,-,-,-,-\n62,CAS,PR,-,-,-,-,-,-\n63,CAS,CO,-,-,-,-,-,-\n65,LIN,-,-,-,-,-,-,-\n"
-    "66,CTP,-,-,-,-,-,-,-\n148,ZZV,-,-,-,-,-,-,-\n70,SE,-,-,-,-,-,-,-\n16,GE,-,-,-,-,-,-,-\n"
+    "66,CTP,-,-,-,-,-,-,-\n67,REF,F8,-,-,-,-,-,-\n148,ZZV,-,-,-,-,-,-,-\n70,SE,-,-,-,-,-,-,-\n16,GE,-,-,-,-,-,-,-\n"
     "28,IEA,-,-,-,-,-,-,-\n99,DEFAULT,-,-,-,-,-,-,-\n";
 
 const std::string kProcs =
     "29:1:0:SETONEBATCH\n29:13:0:SAVETRANSMISSIONID\n17:6:0:SETTRANSMISSIONID\n71:2:0:SETTRANSMISSIONID\n71:1:0:INCNUMBILLS\n"
     "19:1:0:RESETFIRSTCLAIM\n19:1:0:SETCLAIMNO\n19:1:0:INCNUMCLAIMS\n19:2:0:SAVECLAIMCHARGE\n9:1:0:SETSBRTYPE\n"
-    "19:5:3:SAVEADJCODE\n148:1:0:ADDVARSUBENTRY\n3:2:0:DETERMINEBILLAMTPAID\n3:2:0:SAVECLAIMPAY\n"
+    "19:5:3:SETCLAIMADJUSTTYPE\n19:5:3:SAVEADJCODE\n67:1:0:DELETEIFNOTCLAIMADJUST\n67:2:0:SETCLAIMADJUSTREF\n148:1:0:ADDVARSUBENTRY\n3:2:0:DETERMINEBILLAMTPAID\n3:2:0:SAVECLAIMPAY\n"
     "4:2:0:DETERMINEPATIENTRESPAMT\n60:1:0:SETLINENO\n61:2:0:SETDETAILCHARGE\n64:2:0:DETERMINEDETAILPAID\n"
     "64:2:0:ADDTOTDETAILPAY\n62:2:0:DETERMINEDEDUCTFLAG\n62:3:0:DETERMINEDETAILPR\n63:3:0:DELETESEGMENTIFZERO\n"
     "66:3:0:SETNDCUNITPRICE\n10:2:0:RESETINSUREDENTITY\n10:3:0:RESETINSUREDNAME\n19:11:1:RESETRELATEDCAUSES\n"
@@ -73,7 +73,8 @@ const char* kTrailer = "GE*1*777~IEA*1*000000777~";
 const std::vector<std::string> kClaimVars = {"<BILLNO>",   "<OVRALLOW>",  "<BILLOVRPAID>", "<INSCUST10>",
                                              "<INSCUST8>", "<BDET06>",    "<EMPNAME>",     "<AUTOSTATE>",
                                              "<PRIMFLAG>", "<PSTLEVEL>",  "<PATIENTSS>",   "<CLMLVLAUTHNO>",
-                                             "<CLMCASCO>", "<SPECPROC>",   "<BILLCUST6>"};
+                                             "<CLMCASCO>", "<SPECPROC>",   "<BILLCUST6>",
+                                             "<BILLCUST4>", "<CLMLVLDETCUST4>"};
 const std::vector<std::string> kLineVars = {"<UNIQUEID>", "<OVRPAID>", "<CPT>", "<MOD1>", "<NDCUNITPRICE>"};
 
 std::string varLines(const std::vector<std::string>& names, const std::map<std::string, std::string>& values) {
@@ -167,7 +168,7 @@ std::string secondaryBill(const std::string& st, const std::vector<Claim>& claim
         for (const Line& l : c.lines) {
             body += "LX*" + std::to_string(++n) + "~SV1*HC:" + l.cpt + "*" + l.charge + "*UN*1***1~";
             body += varLines(kLineVars, l.vars);
-            if (!l.drug.empty()) body += "LIN**N4*00071015523~CTP****" + l.drug + "*UN*1~";
+            if (!l.drug.empty()) body += "LIN**N4*00071015523~CTP***" + l.drug + "*1*UN~";
             body += "SVD*PAYER*" + l.paid + "*HC:" + l.cpt + "**1~CAS*PR*" + l.deductCode + "*" + l.pr +
                     "~CAS*CO*45*" + l.co + "~";
         }
@@ -205,19 +206,29 @@ std::vector<std::string> generatedBills() {
           {{"99212", "80", "0.00", "0.00", "1", "30"}}}});
     // A responsibility with no paid amount in its claim: nothing is found
     // ahead in the bills that follow.
-    add({{"G16", "100", {"AMT*EAF*ALLOW100"}, {{"<OVRALLOW>", "0"}, {"<OVRPAID>", "1"}},
+    add({{"G16", "100", {"AMT*EAF*ALLOW100"}, {},
           {{"99213", "100", "DEFAULT_PAID", "0.00", "1", "0", {{"<OVRPAID>", "5"}}}}}});
     // A professional component: line 1 is paid the claim's paid amount, and
     // this claim has none.
     add({{"G17", "100", {}, {{"<OVRALLOW>", "0"}, {"<SPECPROC>", "PTCD"}, {"<BILLCUST6>", "1"}},
           {{"99213", "100", "0.00", "0.00"}}}});
+    // Claim adjustments: a replacement and a void take the reference number
+    // of the claim they replace; a new claim drops its reference segment.
+    add({{"G18", "100", {"REF*F8*FILE"}, {{"<OVRALLOW>", "0"}, {"<CLMLVLDETCUST4>", "ORIG123"}},
+          {{"99213", "100", "DEFAULT_PAID", "0.00", "1", "0", {{"<OVRPAID>", "60"}}}}}});
+    add({{"G19", "100", {"REF*F8*FILE"}, {{"<OVRALLOW>", "0"}, {"<BILLCUST4>", "V"}, {"<CLMLVLDETCUST4>", "ORIG456"}},
+          {{"99213", "100", "DEFAULT_PAID", "0.00", "1", "0", {{"<OVRPAID>", "60"}}}}}});
+    add({{"G20", "100", {"REF*F8*FILE"}, {{"<OVRALLOW>", "0"}},
+          {{"99213", "100", "DEFAULT_PAID", "0.00", "1", "0", {{"<OVRPAID>", "60"}}}}}});
     // The estimate from the pay rate, no database, no override.
     add({{"G7", "200", {"AMT*D*DEFAULT_CLM_PAID", "AMT*EAF*DEFAULT_PR"}, {{"<OVRALLOW>", "0"}},
           {{"99213", "120", "DEFAULT_PAID", "DEFAULT_PR"}, {"99214", "80", "DEFAULT_PAID", "DEFAULT_PR"}}}});
     // Three claims in one bill: only the last has a paid amount to look ahead to.
-    add({{"G8A", "100", {"AMT*EAF*ALLOW100"}, {{"<OVRALLOW>", "0"}}, {{"99213", "100", "50.00", "0.00"}}},
-         {"G8B", "60", {"AMT*EAF*ALLOW60"}, {{"<OVRALLOW>", "0"}}, {{"99214", "60", "0.00", "0.00"}}},
-         {"G8C", "45", {"AMT*D*11.25", "AMT*EAF*ALLOW45"}, {{"<OVRALLOW>", "0"}}, {{"99215", "45", "11.25", "0.00"}}}});
+    // (No override: without the practice-database link the paid amount is
+    // looked for ahead.)
+    add({{"G8A", "100", {"AMT*EAF*ALLOW100"}, {}, {{"99213", "100", "50.00", "0.00"}}},
+         {"G8B", "60", {"AMT*EAF*ALLOW60"}, {}, {{"99214", "60", "0.00", "0.00"}}},
+         {"G8C", "45", {"AMT*EAF*ALLOW45", "AMT*D*11.25"}, {}, {{"99215", "45", "11.25", "0.00"}}}});
     // A claim whose paid amount comes after its responsibility.
     add({{"G9", "100", {"AMT*EAF*ALLOW90", "AMT*D*45"}, {{"<OVRALLOW>", "0"}}, {{"99213", "100", "45", "0.00"}}}});
     // NDC lines: exact unit prices, one beyond the range.
@@ -417,6 +428,28 @@ TEST_P(ClaimOrderEach, EveryBillWritesTheSameWhateverBillComesBeforeOrAfterIt) {
         if (!r.claimBills.empty()) r.bills[0].claim = r.claimBills[0];
         written += !r.claimBills.empty();
         alone.push_back(r.bills[0]);
+    }
+    // The generated bills reach the functions they are made for.
+    auto holds = [&](const char* claim, const std::string& segment) {
+        for (std::size_t i = 0; i < c.bills.size(); ++i)
+            if (c.bills[i].find(std::string("CLM*") + claim + "*") != std::string::npos)
+                return std::find(alone[i].index.begin(), alone[i].index.end(), segment) != alone[i].index.end();
+        return false;
+    };
+    if (dLinkPay()[0] == 'N') {
+        EXPECT_TRUE(holds("G8A", "AMT*EAF*100.00~")) << "nothing paid in this claim, 11.25 in the third";
+        EXPECT_TRUE(holds("G8A", "AMT*EAF*60.00~")) << "nothing paid in this claim, 11.25 in the next";
+        EXPECT_TRUE(holds("G8A", "AMT*EAF*33.75~")) << "the claim's own paid amount, found ahead";
+        EXPECT_TRUE(holds("G16", "AMT*EAF*100.00~")) << "nothing paid in the bill";
+    }
+    EXPECT_TRUE(holds("G10", "CTP***0.12*1*UN~")) << "exact NDC unit price";
+    EXPECT_TRUE(holds("G11", "CTP***Error amount out of range*1*UN~")) << "a price beyond the range";
+    EXPECT_TRUE(holds("G18", "REF*F8*ORIG123~")) << "replacement";
+    EXPECT_TRUE(holds("G19", "REF*F8*ORIG456~")) << "void";
+    EXPECT_TRUE(holds("G12", "NM1*IL*2*ACME WIDGETS*JANE****MI*JS00111223333~")) << "workers' compensation";
+    if (dLinkPay()[0] == 'Y') {
+        EXPECT_TRUE(holds("G1", "AMT*D*76.00~")) << "the bill's payments from the practice database";
+        EXPECT_TRUE(holds("G2", "CAS*PR*1*10.00~")) << "the deductible of the line's note";
     }
     // The corpus holds bills that reach the claim file and bills that do not.
     EXPECT_GE(written, 20) << "most bills are valid";

@@ -290,6 +290,8 @@ TEST_F(PaymentsTest, LinePatientResponsibility) {
     } cases[] = {
         {"override less paid may be negative", {}, {"<OVRALLOW>40"}, "55", "0", "0.00", "-15.00", "0.00", nullptr},
         {"override less paid", {}, {"<OVRALLOW>40"}, "15", "0", "0.00", "25.00", "0.00", "40.00"},
+        {"override typed as money text", {}, {"<OVRALLOW>$1,040.00"}, "15", "0", "0.00", "1025.00", "0.00",
+         "1040.00"},
         {"database allowed, deductible split", {{"DLINKPAY", "Y"}, {"ALLOWINSMINADJ", "Y"}},
          {"<OVRALLOW>", "<BILLNO>500", "<UNIQUEID>5001"}, "70", "20", "0.00", "20.00", "80.00", "170.00"},
         {"split only above the deductible and a cent", {{"DLINKPAY", "Y"}}, {"<OVRALLOW>100"}, "70", "29.995",
