@@ -54,7 +54,7 @@ void StartViewDownload(vq::AppServices* app, bool preview) {
     else app->ShowNewDownload(file, false);
 }
 
-void StartPreProcess(vq::AppServices* app) { ProcessRemitToAdjust(app, CCurBillFile.getName()); }
+int StartPreProcess(vq::AppServices* app) { return ProcessRemitToAdjust(app, CCurBillFile.getName()); }
 
 namespace {
 
@@ -106,11 +106,11 @@ void StartRemitToAdjust(vq::AppServices* app) {
     } clearMode;
     const CString adj = CString(file) + "adj";
     const FileStamp before = stampOf(adj);
-    StartPreProcess(app);
-    // Only the adjustment file this run wrote is processed: a file left by an
-    // earlier run, or none at all, means the conversion failed.
+    const int converted = StartPreProcess(app);
+    // Only the adjustment file this run wrote is processed: a failed
+    // conversion, or a file left by an earlier run, is never taken for it.
     const FileStamp after = stampOf(adj);
-    if (!after.exists || sameStamp(before, after)) {
+    if (converted != 0 || !after.exists || sameStamp(before, after)) {
         app->ShowMessageBox(("No adjustment file was written from " + CString(file) +
                              ".\r\nThe details are in the system error log.")
                                 .str(),

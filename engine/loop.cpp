@@ -185,6 +185,10 @@ struct RunFiles {
     vq::OutputThread writer;  // declared first: the files finish before it stops
     vq::AsyncOFStream err{writer}, rpt{writer}, xmit{writer}, idx{writer};
     std::string xmitTemp;  // the claim file is written here and renamed on success
+    int xmitLock = -1;     // held while the run writes xmitTemp
+    ~RunFiles() {
+        if (xmitLock >= 0) ::close(xmitLock);
+    }
 
     static bool open(CString& sErrMsg, vq::AsyncOFStream& file, const CString& name, bool writeback = false) {
         file.close();
@@ -207,6 +211,16 @@ struct RunFiles {
     }
 };
 
+// Removes the temporary files of writes of runs no longer alive from the
+// folder of path.
+void removeLeftovers(const CString& path) {
+    std::size_t slash = path.str().rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.str().substr(0, slash);
+    std::vector<std::string> removed;
+    vq::removeStaleTemps(folder, &removed);
+    for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
+}
+
 CString readFailure() {
     CString msg = "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
     if (!CCurBillFile.readError().empty()) msg += CString("\r\n " + CCurBillFile.readError());
@@ -216,6 +230,9 @@ CString readFailure() {
 }  // namespace
 
 CString ProcessBillFile(vq::AppServices* app) {
+    // The bill number is set per bill by processing functions; an earlier
+    // conversion (a remittance sets it) must not reach this run's index.
+    sBillNo.Empty();
     sRealBillNo.Empty();
     sXmitWrittenFlag.Empty();
     lastRecords = false;
@@ -235,6 +252,11 @@ CString ProcessBillFile(vq::AppServices* app) {
         return bad;
     }
 
+    // A run that was killed left its partial claim file (and a rewrite its
+    // temporary file) behind: they go before this run writes.
+    removeLeftovers(sCurXmitFilename);
+    removeLeftovers(sCurBillFilename);
+
     RunFiles f;
     CString sErrMsg;
     auto failOpen = [&]() {
@@ -253,6 +275,7 @@ CString ProcessBillFile(vq::AppServices* app) {
                   " for processing.\r\nPlease contact technical support.";
         return failOpen();
     }
+    vq::lockTempFile(f.xmitTemp, f.xmitLock);
     if (!RunFiles::open(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
 
     if (gDb.open && !gDb.open()) {

@@ -503,6 +503,13 @@ bool Conversion::start() {
     reader_.reset();
     reader_.assocCfgParam(&CConfigParam);
     if (reader_.open(file_) != BILL_FILE_VALID) return false;
+    {
+        // Parts of a conversion that was killed are left over beside it.
+        std::size_t slash = file_.str().rfind('/');
+        std::vector<std::string> removed;
+        vq::removeStaleTemps(slash == std::string::npos ? std::string(".") : file_.str().substr(0, slash), &removed);
+        for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
+    }
     // A remittance whose envelopes cannot give sound parts is refused
     // before any part is written.
     if (CString bad = checkX12Structure(file_, "remittance file"); !bad.IsEmpty()) {

@@ -18,6 +18,9 @@ int iSegCntBill;
 int iXmitSegCnt;
 namespace {
 int iTmpOutSegCnt;  // segments in tmpOutBuf
+// Control numbers of the ISA, GS and ST that head the claim file, for the
+// rebuilt trailers.
+CString sHeadISA13, sHeadGS06, sHeadST02;
 void clearBillBuffer() {
     tmpOutBuf.clear();
     iTmpOutSegCnt = 0;
@@ -29,6 +32,9 @@ void clearXmitBuffers() {
     Pre2TmpOutBuf.clear();
     clearBillBuffer();
     iXmitSegCnt = 0;
+    sHeadISA13.Empty();
+    sHeadGS06.Empty();
+    sHeadST02.Empty();
 }
 
 void stripStar(CString& line) {
@@ -180,6 +186,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_ISA:
             if (firstISA) {
                 fTmpOut = 1;
+                sHeadISA13 = seg[13][0];
                 firstISA = false;
                 xmitFileNotEmpty = false;
             } else {
@@ -189,6 +196,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_GS:
             if (firstGS) {
                 fTmpOut = 2;
+                sHeadGS06 = seg[6][0];
                 firstGS = false;
                 GSNotEmpty = false;
                 // The GS buffer holds one GS: the first one of the output.
@@ -200,6 +208,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_ST:
             if (firstST) {
                 fTmpOut = 3;
+                sHeadST02 = seg[2][0];
                 firstST = false;
             } else {
                 fTmpOut = 4;
@@ -327,7 +336,10 @@ void processLastThreeSegments(Segment& seg, int pass) {
     seg.iSegID = kinds[pass].id;
     seg.sSegTag = kinds[pass].tag;
     seg[1][0] = pass == 0 ? IntToCString(iSegCnt) : CString("1");
-    seg[2][0] = sTransmissionID;
+    // Each trailer carries the control number of the header written; the
+    // transmission id where none was.
+    const CString& head = pass == 0 ? sHeadST02 : pass == 1 ? sHeadGS06 : sHeadISA13;
+    seg[2][0] = head.IsEmpty() ? sTransmissionID : head;
     seg.iLastField = 2;
 }
 

@@ -189,6 +189,7 @@ void CVarnoquisteApp::RemoveRecentFile(int index) {
 
 int CVarnoquisteApp::RunModal(wxDialog& dialog) {
     m_modal.push_back(&dialog);
+    ++m_modalCount;
     struct Pop {
         std::vector<wxDialog*>& v;
         ~Pop() { v.pop_back(); }

@@ -58,6 +58,9 @@ public:
     std::function<int(wxDialog&)> m_modalHook;
     // The dialogs RunModal is showing now, the last on top.
     const std::vector<wxDialog*>& modalDialogs() const { return m_modal; }
+    // How many dialogs RunModal has shown so far (tells a new dialog from
+    // one at the same address).
+    std::size_t modalCount() const { return m_modalCount; }
     // Starts a program with one argument, never through a shell; tests
     // replace it to see what would be started.
     std::function<void(const std::string& program, const std::string& arg)> m_launchHook;
@@ -81,6 +84,7 @@ private:
 
     CMainFrame* m_frame = nullptr;
     std::vector<wxDialog*> m_modal;
+    std::size_t m_modalCount = 0;
     std::unique_ptr<wxFileHistory> m_recent;  // the own list of 16, null until the end of start-up
     bool m_started = false;
     int m_switchExitCode = -1;  // set when RegServer or UnregServer ran

@@ -42,7 +42,9 @@ int usage() {
                  "usage: vqrun --data DIR [--config DIR] (--params FILE | --practice P --ins I) [--now SECONDS]\n"
                  "             --out DIR BILLFILE\n"
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
-                 "transmission id of the data folder's tracker.\n");
+                 "transmission id of the data folder's tracker.\n"
+                 "Exit status: 0 with a claim file, 3 when every bill was left out (no claim file),\n"
+                 "1 when the run failed or the file was refused (no claim file, the billing file unchanged).\n");
     return 2;
 }
 
@@ -156,5 +158,11 @@ int main(int argc, char** argv) {
     std::printf("error report: %s\n", sCurErrFilename.c_str());
     std::printf("claim report: %s\n", sCurRptFilename.c_str());
     std::printf("copy:         %s\n", sCurBillCpyFilename.c_str());
+    // A run whose every bill was left out has nothing to send: a script must
+    // not take it for a claim file ready to transmit.
+    if (!haveClaim) {
+        std::fprintf(stderr, "vqrun: no bill passed its checks, so no claim file was written; the error report says why\n");
+        return 3;
+    }
     return 0;
 }

@@ -148,6 +148,27 @@ TEST(ProcessCommand, ACopyIsProcessedWithoutAnotherCopy) {
     EXPECT_FALSE(vqtest::exists(env.out(".cpy")));
 }
 
+TEST(ProcessCommand, BrokenEnvelopeIsRefusedBeforeTheRewriteAndTheId) {
+    ProcessEnv env("         ");
+    // The file as the practice-management system wrote it, several segments
+    // to a line, with a claim outside its transaction set.
+    std::string text = vqtest::readFile(env.billName);
+    std::size_t se = text.find("SE*10*OK1~");
+    text.erase(se, 10);
+    text.insert(text.find("NM1*85"), "SE*10*OK1~");
+    env.dir.write("bill.txt", text);
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_NE(env.app.shown[0].text.find("line 1, segment \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"),
+              std::string::npos)
+        << env.app.shown[0].text;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    EXPECT_EQ(vqtest::readFile(env.billName), text);
+    EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
+    EXPECT_FALSE(std::filesystem::exists(env.dir.file("ins/output")) &&
+                 !std::filesystem::is_empty(env.dir.file("ins/output")));
+}
+
 namespace {
 
 // Selecting a billing file needs the receiver parameter as well.

@@ -128,8 +128,11 @@ if ls "$crit"/*.clm >/dev/null 2>&1; then echo "FAIL critical demo: a claim file
 # with a "missing" text and left out; nothing is sent in its place.
 miss="$work/missing"
 cp "$src/data/demo/demo837-missing.txt" "$work/in/missing.txt"
-"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$miss" "$work/in/missing.txt" > "$work/log" ||
-  { echo "FAIL missing demo: the run failed"; cat "$work/log"; exit 1; }
+rc=0
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$miss" "$work/in/missing.txt" > "$work/log" 2>&1 || rc=$?
+# Its only bill is left out: the run succeeds without a claim file (status 3).
+[ "$rc" -eq 3 ] || { echo "FAIL missing demo: exit status $rc, not 3"; cat "$work/log"; exit 1; }
+grep -q 'no claim file was written' "$work/log" || { echo "FAIL missing demo: no word of the missing claim file"; exit 1; }
 grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$miss"/*.err.html || {
   echo "FAIL missing demo: the error report lacks the missing payer id"; exit 1; }
 if ls "$miss"/*.clm >/dev/null 2>&1; then echo "FAIL missing demo: the bill reached a claim file"; exit 1; fi

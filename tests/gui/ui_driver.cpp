@@ -5,8 +5,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/clipbrd.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -16,6 +15,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -104,8 +105,20 @@ wxPoint widgetCentre(void* w) {
 
 bool mapped(void* w) { return w && gtk().get_mapped(w); }
 
+// VQUI_TRACE=1 prints each action with the time since the start.
+void trace(const std::string& what) {
+    static const bool on = std::getenv("VQUI_TRACE") != nullptr;
+    static const auto start = std::chrono::steady_clock::now();
+    if (!on) return;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "[ui %6lld ms] %s\n", static_cast<long long>(ms), what.c_str());
+}
+
 // Runs xdotool with these arguments and waits for it.
 void xdotool(const std::vector<std::string>& args) {
+    std::string line = "xdotool";
+    for (const auto& a : args) line += " " + a;
+    trace(line);
     std::vector<char*> argv;
     std::string prog = "xdotool";
     argv.push_back(prog.data());
@@ -125,6 +138,12 @@ void xdotool(const std::vector<std::string>& args) {
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 CVarnoquisteApp& app() { return *static_cast<CVarnoquisteApp*>(wxTheApp); }
+
+// A dialog's caption; a file dialog keeps its caption as its message.
+wxString titleOf(wxDialog* d) {
+    if (auto* f = dynamic_cast<wxFileDialog*>(d)) return f->GetMessage();
+    return d->GetTitle();
+}
 
 // The dialog on top of the application's modal stack, when shown.
 wxDialog* topDialog() {
@@ -209,7 +228,12 @@ void settle(int ms) {
     }
 }
 
-void mouseMove(wxPoint p) { xdotool({"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)}); }
+void mouseMove(wxPoint p) {
+    // Without --sync: it would wait for a motion that never comes when the
+    // pointer is already there.
+    xdotool({"mousemove", std::to_string(p.x), std::to_string(p.y)});
+    sleepMs(20);
+}
 
 void mouseClick(wxPoint p) {
     mouseMove(p);
@@ -220,17 +244,44 @@ void mouseClick(wxPoint p) {
 
 void typeText(const std::string& text) { xdotool({"type", "--delay", "8", "--", text}); }
 
-void pressKey(const std::string& key) { xdotool({"key", "--clearmodifiers", key}); }
+void pressKey(const std::string& key) {
+    // Chords are sent with the modifiers held now released; a lock key on
+    // its own must not be (clearing would undo its toggle).
+    if (key.find('+') != std::string::npos) xdotool({"key", "--clearmodifiers", key});
+    else xdotool({"key", key});
+}
 
 wxDialog* waitForDialog(const wxString& title, int ms) {
+    trace("wait for dialog \"" + title.ToStdString() + "\"");
     wxDialog* found = nullptr;
     waitFor([&] {
         wxDialog* d = topDialog();
-        if (d && (title.IsEmpty() || d->GetTitle() == title)) found = d;
+        if (d && (title.IsEmpty() || titleOf(d) == title)) found = d;
         return found != nullptr;
     }, ms);
-    if (found) settle(100);  // let it finish drawing before it is clicked
-    return found;
+    if (found) {
+        trace("dialog shown");
+        settle(100);  // let it finish drawing before it is clicked
+        return found;
+    }
+    // What is on screen instead, for the failure message.
+    std::string seen = onMain([] {
+        std::string out;
+        for (wxDialog* d : app().modalDialogs())
+            out += " \"" + titleOf(d).ToStdString() + "\"" + (mapped(d->GetHandle()) ? "" : " (not shown)");
+        return out.empty() ? std::string(" none") : out;
+    });
+    std::fprintf(stderr, "ui_driver: no dialog \"%s\"; the application shows:%s\n", title.ToStdString().c_str(), seen.c_str());
+    return nullptr;
+}
+
+void clickAndWait(wxDialog* d, const wxString& button, int ms) {
+    const std::size_t shown = onMain([] { return app().modalCount(); });
+    clickButton(d, button);
+    waitFor([&] {
+        const auto& stack = app().modalDialogs();
+        return stack.empty() || stack.back() != d || app().modalCount() != shown;
+    }, ms);
 }
 
 bool waitForNoDialog(int ms) {
@@ -245,7 +296,7 @@ std::string dialogText(wxDialog* d) {
     });
 }
 
-std::string dialogTitle(wxDialog* d) { return onMain([d] { return d->GetTitle().ToStdString(); }); }
+std::string dialogTitle(wxDialog* d) { return onMain([d] { return titleOf(d).ToStdString(); }); }
 
 void click(wxWindow* w) {
     wxPoint p = onMain([w] {
@@ -278,6 +329,7 @@ void typeInto(wxWindow* field, const std::string& text) {
 }
 
 bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path) {
+    trace("menu " + menuTitle.ToStdString() + " > " + path.ToStdString());
     wxMenu* menu = onMain([&]() -> wxMenu* {
         wxMenuBar* bar = frame->GetMenuBar();
         int i = bar ? bar->FindMenu(menuTitle) : wxNOT_FOUND;
@@ -287,7 +339,10 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
     mouseClick(onMain([&] { return widgetCentre(menu->m_owner); }));
     wxArrayString parts = wxSplit(path, '/', '\0');
     for (const wxString& part : parts) {
-        if (!waitFor([&] { return mapped(menu->m_menu); }, 3000)) return false;
+        if (!waitFor([&] { return mapped(menu->m_menu); }, 8000)) {
+            std::fprintf(stderr, "ui_driver: the menu holding \"%s\" did not open\n", part.ToStdString().c_str());
+            return false;
+        }
         settle(60);
         wxMenuItem* item = onMain([&]() -> wxMenuItem* {
             for (wxMenuItem* it : menu->GetMenuItems())
@@ -295,14 +350,24 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
             return nullptr;
         });
         if (!item || !onMain([&] { return item->IsEnabled(); })) {
+            std::fprintf(stderr, "ui_driver: menu entry \"%s\" %s\n", part.ToStdString().c_str(),
+                         item ? "is disabled" : "not found");
             pressKey("Escape");
             pressKey("Escape");
             settle();
             return false;
         }
-        if (!waitFor([&] { return mapped(item->GetMenuItem()); }, 3000)) return false;
-        mouseClick(onMain([&] { return widgetCentre(item->GetMenuItem()); }));
-        if (item->IsSubMenu()) menu = item->GetSubMenu();
+        if (!waitFor([&] { return mapped(item->GetMenuItem()); }, 8000)) return false;
+        const wxPoint at = onMain([&] { return widgetCentre(item->GetMenuItem()); });
+        if (item->IsSubMenu()) {
+            // A submenu opens while the pointer rests on its entry.
+            wxMenu* sub = item->GetSubMenu();
+            mouseMove(at);
+            if (!waitFor([&] { return mapped(sub->m_menu); }, 1500)) mouseClick(at);
+            menu = sub;
+        } else {
+            mouseClick(at);
+        }
     }
     return true;
 }
@@ -331,11 +396,11 @@ bool pickChoice(wxChoice* choice, const wxString& text) {
         }
         g.list_free(tops);
         return entry != nullptr && g.get_mapped(entry);
-    }, 3000);
+    }, 8000);
     if (!entry) return false;
     settle(80);
     mouseClick(onMain([&] { return widgetCentre(entry); }));
-    return waitFor([&] { return choice->GetSelection() == index; }, 3000);
+    return waitFor([&] { return choice->GetSelection() == index; }, 8000);
 }
 
 void chooseFile(wxDialog* fileDialog, const std::string& path) {
@@ -343,9 +408,18 @@ void chooseFile(wxDialog* fileDialog, const std::string& path) {
     mouseMove(centre);
     pressKey("ctrl+l");
     settle(100);
+    // Pasted, as a user would paste a path: typed keys race the location
+    // field's inline completion.
+    onMain([&] {
+        if (wxTheClipboard->Open()) {
+            wxTheClipboard->SetData(new wxTextDataObject(wxString(path.c_str(), wxConvUTF8)));
+            wxTheClipboard->Close();
+        }
+    });
     pressKey("ctrl+a");
-    typeText(path);
-    settle(150);
+    pressKey("ctrl+v");
+    settle(250);
+    if (std::getenv("VQUI_DEBUG")) screenshot("/tmp/vqui-file.png");
     pressKey("Return");
 }
 
@@ -370,23 +444,39 @@ std::string shownMenuText(wxFrame* frame, int wxId) {
 }
 
 bool screenshot(const std::string& png) {
-    settle(150);
-    return onMain([&] {
-        wxSize size = wxGetDisplaySize();
-        wxBitmap shot(size.x, size.y);
-        {
-            wxScreenDC screen;
-            wxMemoryDC mem(shot);
-            mem.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    settle(200);
+    // What the X server shows, read from the root window on a connection of
+    // the test thread's own.
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return false;
+    Window root = DefaultRootWindow(dpy);
+    XWindowAttributes attr;
+    XGetWindowAttributes(dpy, root, &attr);
+    XImage* xi = XGetImage(dpy, root, 0, 0, static_cast<unsigned>(attr.width), static_cast<unsigned>(attr.height),
+                           AllPlanes, ZPixmap);
+    if (!xi) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    const int w = attr.width, h = attr.height;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
+    std::set<unsigned long> colours;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long p = XGetPixel(xi, x, y);
+            unsigned char* o = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+            o[0] = static_cast<unsigned char>((p >> 16) & 0xff);
+            o[1] = static_cast<unsigned char>((p >> 8) & 0xff);
+            o[2] = static_cast<unsigned char>(p & 0xff);
+            if (x % 9 == 0 && y % 9 == 0) colours.insert(p & 0xffffff);
         }
-        if (!shot.SaveFile(png, wxBITMAP_TYPE_PNG)) return false;
-        wxImage img = shot.ConvertToImage();
-        std::set<unsigned> colours;
-        for (int y = 0; y < img.GetHeight(); y += 9)
-            for (int x = 0; x < img.GetWidth(); x += 9)
-                colours.insert(img.GetRed(x, y) << 16 | img.GetGreen(x, y) << 8 | img.GetBlue(x, y));
-        return colours.size() > 3;
+    XDestroyImage(xi);
+    XCloseDisplay(dpy);
+    bool saved = onMain([&] {
+        wxImage img(w, h, rgb.data(), true);
+        return img.SaveFile(png, wxBITMAP_TYPE_PNG);
     });
+    return saved && colours.size() > 3;
 }
 
 }  // namespace vqui

@@ -69,6 +69,9 @@ void pressKey(const std::string& key);
 // The dialog most recently shown modally by the application (RunModal) and
 // still on screen, with this title ("" for any); null after ms.
 wxDialog* waitForDialog(const wxString& title = "", int ms = 8000);
+// Clicks button in the dialog and waits until the dialog has closed or
+// another has come on top of it.
+void clickAndWait(wxDialog* d, const wxString& button, int ms = 8000);
 // True when no modal dialog of the application is on screen within ms.
 bool waitForNoDialog(int ms = 8000);
 // What the dialog shows: the message of a message box, else the text of its
@@ -89,8 +92,8 @@ void typeInto(wxWindow* field, const std::string& text);
 bool chooseMenu(wxFrame* frame, const wxString& menu, const wxString& item);
 // Opens the choice's list with the mouse and clicks the entry shown as text.
 bool pickChoice(wxChoice* choice, const wxString& text);
-// In an open-file dialog, types the full path into its location field and
-// presses Return.
+// In an open-file dialog: opens its location field (Ctrl+L), pastes the full
+// path into it and presses Return.
 void chooseFile(wxDialog* fileDialog, const std::string& path);
 // Whether the file dialog's current filter lists a file of this name.
 bool fileDialogLists(wxDialog* fileDialog, const std::string& name);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "platform/CString.h"
 #include "platform/async_out.h"
@@ -125,6 +130,55 @@ TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
     EXPECT_EQ(vqtest::readFile(b), "B");
     EXPECT_TRUE(vq::renameNoReplace(a, d.file("c.clm")));
     EXPECT_FALSE(vqtest::exists(a));
+}
+
+TEST(AtomicFile, LeftoversOfDeadWritersAreRemovedAndLiveOnesKept) {
+    vqtest::TempDir dir;
+    const std::string target = dir.file("out.clm");
+    // A writer that dies in the middle of its write (no destructor runs),
+    // and one that is still writing when the folder is cleaned.
+    pid_t dead = ::fork();
+    if (dead == 0) {
+        vq::AtomicFile f;
+        f.open(target);
+        f.write("partial");
+        ::_exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t live = ::fork();
+    if (live == 0) {
+        ::close(done[1]);  // the read below ends when the parent goes, whatever happens
+        ::close(ready[0]);
+        vq::AtomicFile f;
+        f.open(dir.file("other.era"));
+        char c;
+        (void)::write(ready[1], "r", 1);
+        (void)::read(done[0], &c, 1);  // wait until the parent has cleaned
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // The claim file of a run: name.part + the process id.
+    dir.write("out.clm.part" + std::to_string(dead), "partial claim file");
+    dir.write("keep.tmp.txt", "not a temporary file of a write");
+    dir.write("notes.part" + std::to_string(dead), "a file of the user's");
+
+    std::vector<std::string> removed;
+    EXPECT_EQ(vq::removeStaleTemps(dir.path(), &removed), 2);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0], "keep.tmp.txt");
+    EXPECT_EQ(left[1], "notes.part" + std::to_string(dead));
+    EXPECT_TRUE(left[2].starts_with("other.era.tmp" + std::to_string(live) + ".")) << left[2];
+    (void)::write(done[1], "x", 1);
+    ::waitpid(live, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {

@@ -182,3 +182,10 @@ TEST_F(ConnectionInfoTest, LooseModeIsTightenedAndLogged) {
     loadConnectionInfoTbl(CString(file));
     EXPECT_TRUE(again.lines.empty());
 }
+
+TEST(InstalledConnectionTable, IsOwnerOnly) {
+    struct stat st;
+    const std::string table = std::string(VQ_BINARY_DIR) + "/bin/data/connectionTable.ctl";
+    ASSERT_EQ(::stat(table.c_str(), &st), 0) << table;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
