@@ -64,7 +64,7 @@ void resetAllVar() {
     xmitFileNotEmpty = false;
     iCountWCReq = 0;
 
-    for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sBillNo, &sSTBillNo, &sBHTBillNo,
+    for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sSTBillNo, &sBHTBillNo,
                        &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,
                        &sClaimSvcDate, &sLineNo, &sDetailSvcDate, &sPayorID})
         s->Empty();
