@@ -63,7 +63,8 @@ const Entry kFileMenu[] = {{32774, "Select Lytec Billing File"}, {32772, "Create
 const Entry kChangeMenu[] = {{32771, "Change Insurance Settings "}, {32804, "Convert file configurations"},
                              {32803, "unused"}, {32799, "unused"}, {32806, "Change Table File"},
                              {32814, "Change Pay Table"}};
-const Entry kSettingsMenu[] = {{32776, "Select Practice & Insurance"}, {32775, "Edit Practice"}, {32810, "Reset Tran ID"},
+const Entry kSettingsMenu[] = {{32776, "Select Practice & Insurance"}, {32775, "Edit Practice"},
+                               {ID_SETTINGS_EDITNONPI, "Edit NoNPI Table"}, {32810, "Reset Tran ID"},
                                {32813, "Reset System Defaults"}, {32812, "Change System Defaults"},
                                {32815, "Change Practice List"}, {32816, "Launch Setup Again"}};
 const Entry kRunMenu[] = {{32777, "Process"}};
@@ -81,7 +82,7 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32804,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
-                      32814, 32812, 32772, 32773, 32775, 32771,
+                      32814, 32812, 32772, 32773, 32775, 32771, ID_SETTINGS_EDITNONPI,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
 
 // A menu text as wx takes it: an "&" before a letter marks the mnemonic,
@@ -248,6 +249,7 @@ void CMainFrame::runCommand(int command) {
         case ID_FILE_SELECTBILLINGFILE: OnSelectBillingFile(&app); break;
         case ID_FILE_SETWORKINGDIRECTORY: selectPracticeAndInsurance(); break;
         case ID_FILE_SELECTCONFIGURATION: EditPractices(app, this); break;
+        case ID_SETTINGS_EDITNONPI: EditNoNPITable(app, this); break;
         case ID_FILE_OPENPARAMETERFILE: ChangeInsuranceSettings(app, this); break;
         case ID_RUN_PROCESS: StartProcess(&app); break;
         case ID_VIEW_INVALIDCLAIMS: OnViewClaims(&app, true); break;
