@@ -309,7 +309,7 @@ void CommControl::lineLost(const std::string& why) {
     // The far end is gone: a transfer under way fails, then the line closes.
     if (state_ == State::Transfer) {
         stopChild();
-        finishTransfer(kErrCarrierLost);
+        finishTransfer(kErrCarrierLost, why);
     }
     status(why);
     state_ = State::Idle;
@@ -513,8 +513,7 @@ void CommControl::Abort() {
     // a command line if the peer was not in a transfer.
     if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
     PutString(std::string(8, '\x18') + std::string(8, '\b'));
-    status("Transfer aborted");
-    finishTransfer(kErrAborted);
+    finishTransfer(kErrAborted, "Transfer aborted");
 }
 
 int CommControl::moveDownloads() {
@@ -553,7 +552,7 @@ int CommControl::moveDownloads() {
     return result;
 }
 
-void CommControl::finishTransfer(int code) {
+void CommControl::finishTransfer(int code, const std::string& why) {
     endRelay();
     if (progressFd_ >= 0) {
         readProgress();
@@ -569,7 +568,8 @@ void CommControl::finishTransfer(int code) {
     if (!scriptDir_.empty()) fs::remove_all(scriptDir_, ec);
     scriptDir_.clear();
     if (state_ == State::Transfer) state_ = State::Connected;
-    if (code == 0) status("Transfer complete");
+    if (!why.empty()) status(why);
+    else if (code == 0) status("Transfer complete");
     else if (code > 0) status("Transfer failed (" + std::to_string(code) + ")");
     if (events_.onProtocolFinish) events_.onProtocolFinish(code);
 }
@@ -624,9 +624,9 @@ void CommControl::poll() {
         }
         if (relay_ && now - relay_->lastFromA() > std::chrono::seconds(TransferIdleTimeout)) {
             stopChild();
-            status("The transfer stopped: nothing came from the " + std::string(download_ ? "sender" : "receiver") +
-                   " for " + std::to_string(TransferIdleTimeout) + " seconds");
-            finishTransfer(kErrTimeout);
+            finishTransfer(kErrTimeout, "The transfer stopped: nothing came from the " +
+                                            std::string(download_ ? "sender" : "receiver") + " for " +
+                                            std::to_string(TransferIdleTimeout) + " seconds");
         }
         return;
     }

@@ -145,7 +145,8 @@ private:
     void dialFailed(const std::string& why);
     void lineLost(const std::string& why);
     void startProgram(const std::vector<std::string>& argv, const std::string& cwd);
-    void finishTransfer(int code);
+    // why: the status to show for a transfer the control ended itself.
+    void finishTransfer(int code, const std::string& why = "");
     int moveDownloads();
     void stopChild();
     void endRelay();

@@ -66,6 +66,11 @@ constexpr const char* kModemDeviceKey = "ModemDevice";
 constexpr const char* kModemDeviceDefault = "/dev/ttyS0";
 std::string modemDevice() { return readText(kModemDeviceKey, kModemDeviceDefault); }
 void setModemDevice(const std::string& device) { gStore->write(kModemDeviceKey, device); }
+
+constexpr const char* kModemInitKey = "ModemInit";
+constexpr const char* kModemInitDefault = "ATZ";
+std::string modemInit() { return readText(kModemInitKey, kModemInitDefault); }
+void setModemInit(const std::string& init) { gStore->write(kModemInitKey, init); }
 void setOdbcDriver(const std::string& driver) { gStore->write(kOdbcDriverKey, driver); }
 
 }  // namespace settings

@@ -45,6 +45,9 @@ void setOdbcDriver(const std::string& driver);
 // Serial device of the modem used by "Connect Now".
 std::string modemDevice();
 void setModemDevice(const std::string& device);
+// The init string sent to the modem before each dial (empty: none).
+std::string modemInit();
+void setModemInit(const std::string& init);
 
 }  // namespace settings
 }  // namespace vq
