@@ -57,16 +57,17 @@ std::string hashPassword(const std::string& password) {
 
 bool isStoredForm(const std::string& entry) { return entry.rfind(kStoredPrefix, 0) == 0; }
 
-bool setCredentialFile(const CString& name, const std::string& initialPassword) {
+bool setCredentialFile(const CString& name, const std::string& initial) {
     struct stat st;
     if (::stat(name.c_str(), &st) == 0) return true;
-    std::string h = hashPassword(initialPassword);
+    std::string h = isStoredForm(initial) ? initial : hashPassword(initial);
     return !h.empty() && writeCredentials(name, h + "\r\n");
 }
 
 LogonCheck checkPassword(const CString& file, const std::string& typedIn, const std::string& master) {
     const std::string typed = lower(typedIn.substr(0, kMaxTypedPassword));
-    const bool isMaster = !master.empty() && typed == lower(master);
+    const bool isMaster = !master.empty() && (isStoredForm(master) ? verifyStored(master, typed)
+                                                                   : master.size() <= kMaxPlainEntry && typed == lower(master));
     std::ifstream in(file.c_str(), std::ios::binary);
     if (!in) return isMaster ? LogonCheck::Accepted : LogonCheck::Unreadable;
     if (isMaster) return LogonCheck::Accepted;
@@ -109,6 +110,13 @@ bool chgPasswordOnOK(vq::AppServices* app, const std::string& newPassword, const
     }
     if (newPassword != confirm) {
         app->ShowMessageBox("The passwords you provided are not the same", kAppTitle, vq::MB_TYPE_OK);
+        return false;
+    }
+    // The logon reads the first kMaxTypedPassword characters typed: a longer
+    // password could never log on.
+    if (newPassword.size() > kMaxTypedPassword) {
+        app->ShowMessageBox("A password cannot be longer than 50 characters\nPlease provide another password", kAppTitle,
+                            vq::MB_TYPE_OK);
         return false;
     }
     // The file is read in words: a password with white space could never

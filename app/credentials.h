@@ -14,9 +14,13 @@
 
 namespace vq { class AppServices; }
 
-// The delivered installation's settings.
-constexpr const char* kDfltMasterPassword = "qzmvt";
-constexpr const char* kDfltInitialPassword = "kbw";
+// The delivered installation's settings, in stored form: the master
+// password and the entry a new credentials file holds. Neither password is
+// kept in clear anywhere.
+constexpr const char* kDfltMasterPasswordHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$EfIwVaIi6UAc/zK5+sCGqQ$H4igGHYhiGAqEIi5/rgy6rjbjgnSzL11OX/kgCBZakM";
+constexpr const char* kDfltInitialPasswordHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$Y5hYwzzboPc2e4mLcyL/tg$UJHsQAVPShQrFtu9tbCY6sICQjFIjLqkGeGbVPKkWz4";
 // Only the first characters typed count.
 constexpr std::size_t kMaxTypedPassword = 50;
 // A plain entry longer than this never matches.
@@ -28,13 +32,16 @@ std::string hashPassword(const std::string& password);
 bool isStoredForm(const std::string& entry);
 
 // Creates the file holding the initial password in stored form when no file
-// of that name exists. False when it had to be created and could not be.
-bool setCredentialFile(const CString& name, const std::string& initialPassword);
+// of that name exists (initial is the stored form, or a password that is
+// hashed first). False when it had to be created and could not be.
+bool setCredentialFile(const CString& name, const std::string& initial);
 
 enum class LogonCheck { Accepted, Incorrect, Unreadable };
 // Checks typed (cut to kMaxTypedPassword, lower-cased) against the entries
-// of the file and the master password (none when empty). Unreadable: the
-// file could not be read and typed is not the master password.
+// of the file and the master password setting (its stored form; none when
+// empty; a plain value of an older setting is compared as a plain entry).
+// Unreadable: the file could not be read and typed is not the master
+// password.
 LogonCheck checkPassword(const CString& file, const std::string& typed, const std::string& master);
 
 // What OK of the logon dialog does, with the messages shown through app:
@@ -43,5 +50,6 @@ bool logonOnOK(vq::AppServices* app, const std::string& typed, const std::string
                const std::string& initial);
 
 // What OK of the change-password dialog does: true when the dialog may end
-// (the new password written, or the failure to write it shown).
+// (the new password written, or the failure to write it shown). A password
+// longer than the logon reads (kMaxTypedPassword) is refused.
 bool chgPasswordOnOK(vq::AppServices* app, const std::string& newPassword, const std::string& confirm);

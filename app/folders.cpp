@@ -103,14 +103,27 @@ void getDfltBaseDirName() {
 }
 
 CString getDfltWorkingDirName() {
+    // Every step reaches the configuration database; when it cannot be
+    // reached, the first failure is kept for the caller to show.
+    std::string failure;
+    auto keepFailure = [&failure] {
+        std::string box;
+        if (takeConnectionFailure(box) && failure.empty()) failure = box;
+    };
+    auto handOver = [&failure] {
+        if (failure.empty()) return;
+        noteConnectionFailure(VqConnectionError(failure, "the configuration database cannot be reached"));
+    };
     CString result;
     PracticeStruct p = CCurPracticeTbl.getDefaultPractice();
-    if (!p.bQuerySucceeded) outputSystemError(p.sMsg);
-    logConnectionFailure();
+    keepFailure();
+    if (!p.bQuerySucceeded && failure.empty()) outputSystemError(p.sMsg);
     if (p.sFolder.IsEmpty()) {
-        CConfigParam.loadSystemOverrides();
-        logConnectionFailure();
+        // Without the database there are no system overrides to load either.
+        if (failure.empty()) CConfigParam.loadSystemOverrides();
+        keepFailure();
         getDfltBaseDirName();
+        handOver();
         return result;
     }
     sSelectedPractice = p.sPractice;
@@ -120,8 +133,9 @@ CString getDfltWorkingDirName() {
         sSelectedInsurance = p.sLastIns;
         CConfigParam.loadFromFile(sSelectedPractice, sSelectedInsurance);
     }
-    logConnectionFailure();
+    keepFailure();
     getDfltBaseDirName();
+    handOver();
     return CString(vq::resolvePath(p.sFolder.str(), sDfltBaseDirName.str())) + "/";
 }
 
@@ -270,21 +284,15 @@ int CopyFile(const CString& from, const CString& to) {
         outputSystemError(head + "Cannot open copy file.");
         return 0;
     }
-    // Every piece between line feeds becomes a line ended by CR LF, so a file
-    // ending in a line end gets one empty line more. Long lines are copied
-    // whole.
-    std::string line;
-    for (;;) {
-        if (!std::getline(in, line)) {
-            if (in.bad()) break;
-            line.clear();  // the empty piece after the last line feed
-            out.write("\r\n");
-            break;
-        }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.write(line);
-        out.write("\r\n");
-        if (in.eof()) break;  // the last line had no line end
+    // Byte for byte: a copied table or parameter file is the same file.
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        if (!out.write(std::string_view(buf, static_cast<std::size_t>(in.gcount())))) break;
+        if (in.eof()) break;
+    }
+    if (in.bad()) {
+        outputSystemError(head + "Cannot open input file.");
+        return 0;
     }
     if (!out.commit()) {
         outputSystemError(head + "Cannot open copy file.");

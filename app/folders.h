@@ -67,8 +67,8 @@ CString GetDefaultFilename(vq::AppServices* app, int item);
 // Creates the transmission-id tracker holding "000000001" when it is missing.
 void setTranIDTrackerName();
 
-// Copies a text file line by line, each line ended with CR LF; -1 copied,
-// 0 not (the reason is logged). The copy appears whole or not at all.
+// Copies a file byte for byte; -1 copied, 0 not (the reason is logged). The
+// copy appears whole or not at all.
 int CopyFile(const CString& from, const CString& to);
 
 // True for an empty line or one of blanks only (a tab is text).

@@ -45,6 +45,19 @@ std::string stamp(const char* fmt) {
 
 CString fmtTime() { return CString(stamp("%Y%m%d%H%M%S")); }
 
+CString unsafePlaceholderValue(const CString& name) {
+    for (const char* tag : {"SENDID_ISA06", "SUBMITTER_NAME"}) {
+        const std::string v = CConfigParam.getVal(tag).str();
+        const bool used = name.Find(std::string("SENDID_ISA06") == tag ? "<SUBMITTERID>" : "<SUBMITTERNAME>") >= 0;
+        if (!used) continue;
+        bool bad = v.find('/') != std::string::npos || v.find('\\') != std::string::npos || v.find("..") != std::string::npos;
+        for (unsigned char c : v)
+            if (c < 0x20 || c == 0x7f) bad = true;
+        if (bad) return tag;
+    }
+    return "";
+}
+
 CString fillClaimsFileName(CString name) {
     name.Replace("<SUBMITTERID>", CConfigParam.getVal("SENDID_ISA06").view());
     name.Replace("<SUBMITTERNAME>", CConfigParam.getVal("SUBMITTER_NAME").view());
@@ -54,24 +67,53 @@ CString fillClaimsFileName(CString name) {
 
 bool CumulativeClaimsFileExists(const CString& name) { return !name.IsEmpty() && exists(inOutputFolder(name)); }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool addToClaimsFile(const CString& cumulative, const CString& claimFile, vq::AppServices* app) {
+    const std::string target = inOutputFolder(cumulative);
+    // The claims file is never its own input: it would be appended to itself
+    // and then marked as sent.
+    if (sameFile(claimFile.str(), target)) {
+        app->ShowMessageBox(("Claims File: " + cumulative + " cannot be packaged into itself.").str(), kPackageTitle,
+                            vq::MB_TYPE_OK);
+        return false;
+    }
     std::ifstream in(claimFile.str(), std::ios::binary);
     if (!in) {
         app->ShowMessageBox(("Error in Opening Claims File: " + claimFile + " To Package For Send.").str(),
                             kPackageTitle, vq::MB_TYPE_OK);
         return false;
     }
-    std::FILE* out = std::fopen(inOutputFolder(cumulative).c_str(), "ab");
-    if (!out) {
+    std::FILE* probe = std::fopen(target.c_str(), "ab");
+    if (!probe) {
         app->ShowMessageBox(("Error in Opening Claims File: " + cumulative + " For Packaging.").str(), kPackageTitle,
                             vq::MB_TYPE_OK);
         return false;
     }
-    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bool ok = !in.bad() && std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    return ok;
+    std::fclose(probe);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        app->ShowMessageBox(("Error in Reading Claims File: " + claimFile + " To Package For Send.").str(), kPackageTitle,
+                            vq::MB_TYPE_OK);
+        return false;
+    }
+    // The old claims file and the claim file go into a new file that replaces
+    // the old one only when all of it was written: a full disk or a size
+    // limit leaves the claims file as it was.
+    std::ifstream old(target, std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    whole += data;
+    std::string why;
+    if (old.bad() || !vq::writeFileAtomic(target, whole, 0644, &why)) {
+        app->ShowMessageBox(("Error in Writing Claims File: " + cumulative + " For Packaging.  The claims file is unchanged.")
+                                .str(),
+                            kPackageTitle, vq::MB_TYPE_OK);
+        return false;
+    }
+    return true;
 }
 
 void markClaimsFileAsSent(const CString& nameIn) {
@@ -93,6 +135,16 @@ void StartPackageForSend(vq::AppServices* app) {
     CString name = CConfigParam.getVal("CLAIMSFILENAME");
     if (name.IsEmpty()) {
         app->ShowMessageBox("Error - Missing Claims File Name in Configuration File.", kPackageTitle, vq::MB_TYPE_OK);
+        return;
+    }
+    // A placeholder value that names a folder would put the claims file
+    // outside the output folder.
+    CString bad = unsafePlaceholderValue(name);
+    if (!bad.IsEmpty()) {
+        app->ShowMessageBox(("Error - The value of " + bad + " (" + CConfigParam.getVal(bad) +
+                             ") cannot be part of the Claims File Name.")
+                                .str(),
+                            kPackageTitle, vq::MB_TYPE_OK);
         return;
     }
     name = fillClaimsFileName(name);

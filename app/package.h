@@ -10,7 +10,8 @@ void StartPackageForSend(vq::AppServices* app);
 void StartMarkAsSent(vq::AppServices* app);
 
 bool CumulativeClaimsFileExists(const CString& name);
-// Appends the claim file to the cumulative file, byte for byte.
+// Appends the claim file to the cumulative file, byte for byte. The claims
+// file is replaced whole or not at all, and is never its own input.
 bool addToClaimsFile(const CString& cumulative, const CString& claimFile, vq::AppServices* app);
 // Renames to output folder + stem + "." + time stamp + extension + ".sent";
 // an existing file of that name is never replaced.
@@ -20,3 +21,6 @@ CString fmtTime();
 // The cumulative file name with <SUBMITTERID>, <SUBMITTERNAME> and
 // <DATETIME> filled in.
 CString fillClaimsFileName(CString name);
+// The parameter whose value, put in place of its placeholder in name, would
+// hold "/", "\\", ".." or a control character; "" when none.
+CString unsafePlaceholderValue(const CString& name);

@@ -1,5 +1,7 @@
 #include "app/remit_cmds.h"
 
+#include <sys/stat.h>
+
 #include "app/folders.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
@@ -7,6 +9,7 @@
 #include "app/workflow.h"
 #include "engine/billfile.h"
 #include "engine/remit.h"
+#include "engine/remit_settings.h"
 #include "engine/state.h"
 #include "platform/app_services.h"
 #include "tables/globals.h"
@@ -23,9 +26,12 @@ int procRemitToEraFile(vq::AppServices* app, const CString& file) {
     if (app->ShowProcessDialog("Are you sure you want to process this ERA Remittance File?") != vq::ANSWER_OK)
         return -1;
     app->SetStatusMessage("Processing Remit");
+    loadRemitSettings();
     int result = ProcessRemitFileToEra(app, file);
-    app->ShowProcessDialog(result == 0 ? "New ERA Remittance File Created"
-                                       : "There was a problem creating the ERA Remittance File");
+    CString done = result == 0 ? CString("New ERA Remittance File Created")
+                               : CString("There was a problem creating the ERA Remittance File");
+    if (result != 0 && !remitFailure().IsEmpty()) done += "\r\n" + remitFailure();
+    app->ShowProcessDialog(done.str());
     app->SetStatusMessage("Finished Processing Remit");
     return result;
 }
@@ -45,10 +51,43 @@ void StartViewDownload(vq::AppServices* app, bool preview) {
         return;
     }
     if (procDownloadFile(app, CString(file)) == 0) app->ShowNewHTML(file + ".down.html");
-    else app->ShowNewNodepad(file);
+    else app->ShowNewDownload(file, false);
 }
 
-void StartPreProcess(vq::AppServices* app) { ProcessRemitToAdjust(app, CCurBillFile.getName()); }
+int StartPreProcess(vq::AppServices* app) { return ProcessRemitToAdjust(app, CCurBillFile.getName()); }
+
+namespace {
+
+// What identifies one version of a file: a rewrite through a temporary file
+// and a rename gives it a new inode.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    off_t size = 0;
+};
+
+FileStamp stampOf(const CString& name) {
+    FileStamp f;
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.mtime = st.st_mtim;
+    f.size = st.st_size;
+    return f;
+}
+
+bool sameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.exists == b.exists && a.dev == b.dev && a.ino == b.ino && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec && a.size == b.size;
+}
+
+const char* kAdjustTitle = "Varnoquiste - Convert Remittance to Adjustment";
+
+}  // namespace
 
 void StartRemitToAdjust(vq::AppServices* app) {
     CString dir = dialogFolder(app, MENU_SELECT_BILLFILE);
@@ -58,10 +97,27 @@ void StartRemitToAdjust(vq::AppServices* app) {
     // selected before, and then looking for a file named only "adj", would
     // process a file the user did not choose.
     if (file.empty()) return;
-    SetBillingFile(app, CString(file));
+    if (!SetBillingFile(app, CString(file))) return;  // its message has been shown
+    // The mode holds for the conversion and the run only, whichever way the
+    // command ends.
     bRemitToAdjust = true;
-    StartPreProcess(app);
-    SetBillingFile(app, CString(file + "adj"));
+    struct ClearMode {
+        ~ClearMode() { bRemitToAdjust = false; }
+    } clearMode;
+    const CString adj = CString(file) + "adj";
+    const FileStamp before = stampOf(adj);
+    const int converted = StartPreProcess(app);
+    // Only the adjustment file this run wrote is processed: a failed
+    // conversion, or a file left by an earlier run, is never taken for it.
+    const FileStamp after = stampOf(adj);
+    if (converted != 0 || !after.exists || sameStamp(before, after)) {
+        app->ShowMessageBox(("No adjustment file was written from " + CString(file) +
+                             ".\r\nThe details are in the system error log.")
+                                .str(),
+                            kAdjustTitle, vq::MB_TYPE_OK);
+        return;
+    }
+    // Processed only when it passed the check under its own transmission id.
+    if (!SetBillingFile(app, adj)) return;
     StartProcess(app);
-    bRemitToAdjust = false;
 }

@@ -21,4 +21,6 @@ int procDownloadFile(vq::AppServices* app, const CString& file);
 // "Convert Remittance to Adjustment for 90849": the chosen billing file is
 // rewritten into adjustment claims, which are then processed.
 void StartRemitToAdjust(vq::AppServices* app);
-void StartPreProcess(vq::AppServices* app);
+// The conversion of the selected billing file into its adjustment file: 0
+// when the file was written whole, -1 when not.
+int StartPreProcess(vq::AppServices* app);

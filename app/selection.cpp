@@ -52,9 +52,12 @@ bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
     return true;
 }
 
+// Shows (and logs) the connection failure kept since the last one shown.
 void showConnectionFailure(vq::AppServices* app) {
     std::string box;
-    if (takeConnectionFailure(box)) showConnectionError(*app, box);
+    if (!takeConnectionFailure(box)) return;
+    outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
+    showConnectionError(*app, box);
 }
 
 void resetBillFile() {
@@ -78,6 +81,7 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setTranIDTrackerName();
     sLastConfig.Empty();
     outputSystemError("----- VARNOQUISTE PROGRAM START -----");
+    loadDataFolderSettings();
 
     CConfigParam.reset();
     resetBillFile();
@@ -89,11 +93,17 @@ void StartInitial(vq::AppServices* app, const CString&) {
     setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
     installPracticeDbHooks();
 
+    // A configuration database that cannot be reached is shown once, after
+    // the default working folder has been looked for.
+    std::string ignored;
+    takeConnectionFailure(ignored);
     CString folder = getDfltWorkingDirName();
     bProcessingRemit = false;
     getDfltBrowserExeName();
 
-    if (validWorkDir(folder)) {
+    const bool valid = validWorkDir(folder);
+    showConnectionFailure(app);
+    if (valid) {
         setWorkingDirectory(folder);
         validWorkDirMenuSet(app);
         if (sSelectedInsurance.IsEmpty() || sSelectedPractice.IsEmpty()) {
@@ -182,23 +192,24 @@ void SetConfiguration(vq::AppServices* app, const CString& practice, const CStri
     CCurBillFile.close();
 }
 
-void SetBillingFile(vq::AppServices* app, const CString& file) {
+bool SetBillingFile(vq::AppServices* app, const CString& file) {
     CCurBillFile.close();
     if (!CConfigParam.validateRecName()) {
         invalidConfigMenuSet(app);
         app->SetStatusMessage(kStatusSelectConfiguration);
-        return;
+        return false;
     }
     if (CCurBillFile.open(file) != BILL_FILE_VALID) {
         app->ShowMessageBox(("Cannot open Billing file " + file + ".\r\nPlease select another billing file.").str(),
                             kTitleSelectBillFile, vq::MB_TYPE_OK);
-        return;
+        return false;
     }
     app->SetMenuItem(MENU_RUN, MENU_OFF);
     T_BILL_FILE_STATE state = CCurBillFile.isValid();
     CCurBillFile.close();
     bool namesOk = outputNamesFromTransID(app, kTitleSelectBillFile);
-    if (state == BILL_FILE_VALID && namesOk) {
+    const bool ready = state == BILL_FILE_VALID && namesOk;
+    if (ready) {
         app->SetMenuItem(MENU_RUN, MENU_ON);
         app->SetStatusMessage(kStatusReady);
     } else {
@@ -209,4 +220,5 @@ void SetBillingFile(vq::AppServices* app, const CString& file) {
     sCurBillFilename = CCurBillFile.getName();
     app->ShowNewWindow(file.str(), true);
     showTitle(app, true);
+    return ready;
 }

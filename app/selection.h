@@ -19,8 +19,9 @@ void SetWorkingDir(vq::AppServices* app, CString folder);
 // A practice and insurance chosen, or their parameters changed: loads them
 // and checks the billing file still selected against them.
 void SetConfiguration(vq::AppServices* app, const CString& practice, const CString& insurance);
-// A billing file chosen (a full path).
-void SetBillingFile(vq::AppServices* app, const CString& file);
+// A billing file chosen (a full path). True when it passed the check and
+// "Process" is enabled for it.
+bool SetBillingFile(vq::AppServices* app, const CString& file);
 
 // "Varnoquiste - ", " *TEST* " for a test configuration, parameter NAME,
 // and " - " with the billing file's name when withBillFile is set.

@@ -83,11 +83,20 @@ CString procResetTranID(vq::AppServices* app) {
     CBillFile::resetTransID(sTransIDTrackerFilename, current);
     std::string id = current.str();
     if (app->ShowResetTranID(id) != vq::ANSWER_YES) return current;
+    CString refusal = newTranIDRefusal(CString(id));
+    if (!refusal.IsEmpty()) {
+        app->ShowMessageBox(refusal.str(), "Reset Last Transmission ID", vq::MB_TYPE_OK);
+        return current;
+    }
     if (app->ShowProcessDialog("Are you sure you want to reset \nthe Last Transmission ID to " + id + "?") !=
         vq::ANSWER_OK)
         return current;
     CString next(id);
-    return CBillFile::resetTransID(sTransIDTrackerFilename, next);
+    CString written = CBillFile::resetTransID(sTransIDTrackerFilename, next);
+    if (written.IsEmpty())
+        app->ShowMessageBox(("The Last Transmission ID could not be written to " + sTransIDTrackerFilename + ".").str(),
+                            "Reset Last Transmission ID", vq::MB_TYPE_OK);
+    return written;
 }
 
 void OnViewClaims(vq::AppServices* app, bool wantErrors) {
@@ -98,6 +107,72 @@ void OnViewClaims(vq::AppServices* app, bool wantErrors) {
                                        wantErrors ? "Invalid Report Files(*err.html) |*err.html||"
                                                   : "Valid Report Files(*rpt.html) |*rpt.html||");
     if (!file.empty()) app->ShowNewHTML(file);
+}
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::vector<FileFilter> splitFileFilter(const std::string& filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::vector<FileFilter> out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string desc = trimmed(parts[i]);
+        if (desc.empty()) break;  // the "||" that ends the list
+        std::string patterns;
+        std::size_t p = 0;
+        const std::string& raw = parts[i + 1];
+        for (;;) {
+            std::size_t semi = raw.find(';', p);
+            std::string one = trimmed(raw.substr(p, semi == std::string::npos ? std::string::npos : semi - p));
+            if (!one.empty()) patterns += (patterns.empty() ? "" : ";") + one;
+            if (semi == std::string::npos) break;
+            p = semi + 1;
+        }
+        if (!patterns.empty()) out.push_back({desc, patterns});
+    }
+    return out;
+}
+
+CString abbreviateRecentName(const CString& pathIn, int maxLen) {
+    const std::string path = pathIn.str();
+    if (static_cast<int>(path.size()) <= maxLen) return pathIn;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The first folder ("/home/"), "...", then the last parts that fit.
+    const std::size_t firstEnd = path.find('/', path[0] == '/' ? 1 : 0);
+    if (firstEnd == std::string::npos || firstEnd >= slash) return CString(name.substr(0, static_cast<std::size_t>(maxLen)));
+    const std::string head = path.substr(0, firstEnd + 1) + "...";
+    std::string tail = "/" + name;
+    if (static_cast<int>(head.size() + tail.size()) > maxLen)
+        return CString(static_cast<int>(name.size()) <= maxLen ? name : name.substr(0, static_cast<std::size_t>(maxLen)));
+    std::size_t end = slash;
+    while (end > firstEnd) {
+        std::size_t prev = path.rfind('/', end - 1);
+        if (prev == std::string::npos || prev < firstEnd) break;
+        std::string more = path.substr(prev, end - prev) + tail;
+        if (prev == firstEnd) {
+            // Every folder fits after all.
+            if (static_cast<int>(path.substr(0, firstEnd).size() + more.size()) <= maxLen) tail = more;
+            break;
+        }
+        if (static_cast<int>(head.size() + more.size()) > maxLen) break;
+        tail = more;
+        end = prev;
+    }
+    return CString(head + tail);
 }
 
 CString formatRecentMenuString(int startNumber, int index, const CString& name) {
@@ -112,7 +187,14 @@ CString formatRecentMenuString(int startNumber, int index, const CString& name) 
     return text;
 }
 
-bool isValidNewTranID(const CString& text) { return CStringToInt(text) > 0; }
+CString newTranIDRefusal(const CString& text) {
+    const std::string t = text.str();
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return kNotATranIDMsg;
+    if (CStringToInt(text) <= 0) return kBadTranIDMsg;
+    return "";
+}
+
+bool isValidNewTranID(const CString& text) { return newTranIDRefusal(text).IsEmpty(); }
 
 CString checkSelectedFolder(CString name, bool created, const CString& base, CString& why) {
     name.Replace("\\", "/");

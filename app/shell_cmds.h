@@ -2,6 +2,9 @@
 // the recent-file entries, and the texts of the shell's menus and dialogs.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/CString.h"
 
 namespace vq { class AppServices; }
@@ -36,14 +39,32 @@ CString procResetTranID(vq::AppServices* app);
 // folder opened in the browser.
 void OnViewClaims(vq::AppServices* app, bool wantErrors);
 
+// One entry of a file dialog's filter: what the type list shows and the
+// exact patterns, ";" between them.
+struct FileFilter {
+    std::string description, patterns;
+};
+// Splits a filter written as "Text(*.x) |*.x|All(*.*) |*.* ||" into its
+// entries, blanks around descriptions and patterns removed.
+std::vector<FileFilter> splitFileFilter(const std::string& filter);
+
+// A recent-file entry's name as the menu shows it: at most maxLen
+// characters, keeping the first folder and as many of the last parts as fit
+// ("/home/.../output/000000101.clm"), or the file name alone.
+CString abbreviateRecentName(const CString& path, int maxLen = 32);
+
 // The menu text of recent-file entry index: "&0 " to "&9 ", then "&A " to
 // "&F ", and every "&" of the name doubled so that it shows as itself.
 CString formatRecentMenuString(int startNumber, int index, const CString& name);
 
-// True when the text typed as the new last transmission id reads as a
-// number greater than zero.
+// True when the text typed as the new last transmission id is a number of
+// one to nine digits greater than zero.
 bool isValidNewTranID(const CString& text);
+// The refusal for a new last transmission id; "" when it is accepted.
+CString newTranIDRefusal(const CString& text);
 constexpr const char* kBadTranIDMsg = "The new Last Transmission ID must be greater than zero. \n Please try again.";
+constexpr const char* kNotATranIDMsg =
+    "The new Last Transmission ID must be a number of at most nine digits. \n Please try again.";
 
 // What "Select" of the folder picker does with the name typed (or, when
 // empty, the folder open in the list): refuses a malformed name ("Invalid

@@ -10,6 +10,7 @@
 #include "engine/billfile.h"
 #include "engine/ctlload.h"
 #include "engine/loop.h"
+#include "engine/structure.h"
 #include "platform/app_services.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -33,6 +34,35 @@ bool folderUsable(const CString& folder) {
 
 }  // namespace
 
+bool transmissionSent(const CString& claimFile) {
+    if (fileExists(claimFile + ".sent")) return true;
+    const std::string full = claimFile.str();
+    const std::size_t slash = full.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    // id.clm -> id.<digits>.clm.sent: the time-stamped names of packaging
+    // (14 digits) and of the modem upload (8 digits).
+    const std::string stem = name.substr(0, dot) + ".", tail = name.substr(dot) + ".sent";
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() <= stem.size() + tail.size() || n.compare(0, stem.size(), stem) != 0 ||
+            n.compare(n.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string mid = n.substr(stem.size(), n.size() - stem.size() - tail.size());
+        if (mid.find_first_not_of("0123456789") == std::string::npos) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
 void setOutputNames(const CString& transID) {
     sCurXmitFilename = sCurOutputDirName + transID + ".clm";
     sSentXmitFilename = sCurXmitFilename + ".sent";
@@ -54,6 +84,14 @@ void ensureRunFolder(const CString& folder, const char* what) {
 
 void StartProcess(vq::AppServices* app) {
     loadCtlTbl();
+    // A billing file whose envelopes cannot give one sound claim file is
+    // refused before it is rewritten or given a transmission id.
+    if (CString bad = checkBillStructure(CCurBillFile.getName()); !bad.IsEmpty()) {
+        outputSystemError(bad);
+        app->ShowMessageBox(bad.str(), kProcessTitle, vq::MB_TYPE_OK);
+        app->SetStatusMessage("Ready for process");
+        return;
+    }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
 
     ensureRunFolder(sCurInsurDirName, "Insurance");
@@ -77,7 +115,8 @@ void StartProcess(vq::AppServices* app) {
         app->ShowMessageBox("Do you want to write over the existing file for this transmission?", kProcessTitle,
                             vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
         return;
-    if (fileExists(sSentXmitFilename) &&
+    // Any sent form of this transmission's claim file counts as sent.
+    if (transmissionSent(sCurXmitFilename) &&
         app->ShowMessageBox("This transmission number has already been sent.\r\nDo you want to reprocess this file?",
                             kProcessTitle, vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
         return;

@@ -10,6 +10,10 @@ namespace vq { class AppServices; }
 // folder: ".clm", ".clm.sent", ".err.html", ".rpt.html", ".cpy", ".cli".
 void setOutputNames(const CString& transID);
 
+// True when the claim file (id + ".clm") was sent in any form: id.clm.sent,
+// or id.<time stamp>.clm.sent as packaging and the modem upload name it.
+bool transmissionSent(const CString& claimFile);
+
 // "Process": reloads the tables, rewrites the billing file with its
 // transmission id, asks for confirmation, runs the conversion and shows the
 // result.

@@ -34,6 +34,11 @@ public:
     CString getValNoCaseChange(const CString& tag) const { return getValNoCaseChange(tag.c_str()); }
     std::string getValue(const std::string& tag) const;
     std::string getLevel(const std::string& tag) const;
+    // The forms' names for getValue and getLevel: the value as stored and
+    // the record's level ("" when the tag is absent), as the text the
+    // settings forms hand to the window layer.
+    std::string getValManaged(const std::string& tag) const { return getValue(tag); }
+    std::string getTagLevel(const std::string& tag) const { return getLevel(tag); }
     bool doesTagExist(const std::string& tag) const { return find(tag) != nullptr; }
     bool IsValidTagID(const CString& tag) const { return doesTagExist(tag.str()); }
     const std::string& getCurrentLevel() const { return level_; }

@@ -93,6 +93,11 @@ bool CCfgParamreal::saveToSql(const CString& practiceIn) {
     practice.Trim(' ');
     CString insurance = getVal("INSDIR");
     insurance.Trim(' ');
+    // Rows under an empty insurance would belong to no configuration.
+    if (insurance.IsEmpty()) {
+        outputSystemError("Cannot save converted configuration " + m_fileName + ": it names no insurance (INSDIR)");
+        return false;
+    }
     VqSQLHandler h = VqSQLHandler::getHandler();
     if (!connectOrNote(h)) return false;
     // One transaction: a failure part-way leaves the configuration as it was.

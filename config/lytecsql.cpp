@@ -35,24 +35,11 @@ bool toNumber(const CString& text, std::int64_t& n) {
     return true;
 }
 
-// A cell that holds a plain decimal number: sign, digits, point, digits.
-bool parseAmount(const std::string& cell, Money& m) {
-    std::size_t i = cell.find_first_not_of(' ');
-    if (i == std::string::npos) return false;
-    std::size_t end = cell.find_last_not_of(' ') + 1;
-    std::size_t j = i;
-    if (cell[j] == '-' || cell[j] == '+') ++j;
-    bool digits = false, point = false;
-    for (; j < end; ++j) {
-        char c = cell[j];
-        if (c >= '0' && c <= '9') digits = true;
-        else if (c == '.' && !point) point = true;
-        else return false;
-    }
-    if (!digits) return false;
-    m = Money::parse(std::string_view(cell).substr(i, end - i));
-    return true;
-}
+// A cell that holds an amount as the server's money conversion reads it:
+// sign, "$", digits with thousands ",", point, digits ("$1,234.50" is
+// 1234.50, as custom fields hold them). An amount beyond the range of the
+// money type is not a number either.
+bool parseAmount(const std::string& cell, Money& m) { return Money::read(cell, m) && m.valid(); }
 
 // The exact decimal text of an amount, four decimals.
 CString moneyText(Money m) {
@@ -202,11 +189,40 @@ bool CLytecSqlHandler::setDBConnectValues(const CString& ds, const CString& cat,
     return true;
 }
 
+namespace {
+// A server name as a connection can use it: not empty, no blanks at its
+// ends, no control characters or connection-string punctuation, and a
+// ",port" part (if any) a port number.
+bool isUsableDataSource(const CString& ds) {
+    std::string_view s = ds.view();
+    if (s.empty() || s.front() == ' ' || s.back() == ' ') return false;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ';' || c == '{' || c == '}' || c == '=')
+            return false;
+    std::size_t comma = s.find(',');
+    if (comma == std::string_view::npos) return true;
+    std::string_view port = s.substr(comma + 1);
+    if (comma == 0 || port.empty() || port.size() > 5) return false;
+    int n = 0;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= 65535;
+}
+}  // namespace
+
 bool CLytecSqlHandler::openLytecConn(CString& msg) {
     if (openConn) return true;
     CString ds = dataSource;
     ds.Replace("\\\\", "\\");
     dataSource = ds;
+    // A connection still held, or a data source that names no server, is
+    // refused before anything is tried.
+    if (conDatabase || !isUsableDataSource(dataSource)) {
+        msg = "Connection already open or bad data server";
+        return false;
+    }
     try {
         if (isEmbeddedDataSource(dataSource)) {
             if (!vq::isSafeFileName(initialCat.str()) || sDataDir.IsEmpty()) {
@@ -279,6 +295,10 @@ CLytecSqlHandler::Got CLytecSqlHandler::run(const Query& q, CString& value, CStr
             any = true;
         }
         if (!any) return Got::NoValue;
+        if (!total.valid()) {
+            error = "the sum of the amounts is beyond the range of an amount";
+            return Got::Error;
+        }
         value = moneyText(total);
         return Got::Value;
     } catch (const vq::db::DbError& e) {

@@ -118,6 +118,9 @@
 71:1:0:RESETFIRSTCLAIM          // a bill starts with no claim total compared
 24:2:0:SETDETAILCHARGE          // SV102 adds to the claim's line total
 70:1:0:SAVEPREVIOUSCLAIMCHARGE  // so SE compares the bill's last claim
+// The receiver's NM109 "ACTUAL" asks for the bill's own payer id (<PAYORID>);
+// a bill without one gets a "missing" text, which the keyword check reports.
+53:9:0:SETNM109_40_THEN_GS03
 // Payer ids: the payer's NM109 is the claim's payer id (shown in the index
 // prefix); the payer's name is kept for the licence-type rules.
 12:9:0:SETPAYORID
@@ -140,6 +143,7 @@
 24:2:0:NUMERICCHK:Line charge is not a number
 24:4:0:WARNIF0CHK:Service units are zero
 13:3:0:VALIDDATECHK:Service date is not a valid date
+53:9:0:FINDERRORKEYWORD:Receiver id
 <END_SEG_ERR_FN_TABLE>
 
 <START_BROWSER_EXE_NAME>

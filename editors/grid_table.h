@@ -32,6 +32,13 @@ public:
     // table and columns are fixed in code; keyColumn indexes columns.
     GridTable(std::string table, std::vector<std::string> columns, std::size_t keyColumn);
 
+    // What the checks before a save call each column and the longest value
+    // it takes (0: no limit); by index of columns.
+    void setColumnRules(std::vector<std::string> labels, std::vector<std::size_t> maxLengths);
+    // Loaded rows may change their key too (the update finds the row by the
+    // key it was loaded with).
+    void setKeyEditable(bool editable) { keyEditable_ = editable; }
+
     // Replaces every row by the table's rows (columns in the order given).
     void load(vq::db::Connection& c);
     void clear() { rows_.clear(); }
@@ -43,17 +50,27 @@ public:
     const std::string& cell(std::size_t row, std::size_t col) const { return rows_.at(row).cells.at(col).text; }
 
     bool isReadOnly(std::size_t row, std::size_t col) const;
-    // False when the cell is read-only (nothing changes).
+    // False when the cell is read-only (nothing changes). A key is stored
+    // without leading and trailing blanks.
     bool setCell(std::size_t row, std::size_t col, const std::string& value);
     // A new row of NULL cells at the end; answers its index.
     std::size_t addRow();
     bool hasChanges() const;
 
-    // Inserts the added rows and updates the changed ones in one
-    // transaction; then every row counts as loaded. Throws vq::db::DbError.
+    // The checks of the added and changed rows before they are written: a
+    // key that is empty, too long or taken (case and blanks aside), a value
+    // longer than its column. "" when all pass, else the message to show.
+    std::string check() const;
+
+    // Inserts the added and updates the changed rows in one transaction;
+    // then every row counts as loaded. Throws vq::db::DbError with check()'s
+    // message, or the database's own when it refuses.
     void save(vq::db::Connection& c);
 
 private:
+    bool keyEditable_ = false;
+    std::vector<std::string> labels_;
+    std::vector<std::size_t> maxLengths_;
     std::string table_;
     std::vector<std::string> columns_;
     std::size_t key_;

@@ -17,7 +17,11 @@ bool isPlainFileName(const std::string& n) {
 }
 }  // namespace
 
-EditNoNPI::EditNoNPI() : table("no_npi", {"schedule", "medicaid_id", "description"}, 1) {}
+EditNoNPI::EditNoNPI() : table("no_npi", {"schedule", "medicaid_id", "description"}, 1) {
+    // Every cell is editable, the medicaid id of a loaded row too.
+    table.setKeyEditable(true);
+    table.setColumnRules(headers(), {50, 50, 100});
+}
 
 const std::vector<std::string>& EditNoNPI::headers() {
     static const std::vector<std::string> h = {"schedule", "medicaid_id", "description"};

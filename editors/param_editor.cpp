@@ -1,5 +1,6 @@
 #include "editors/param_editor.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "config/vqsql.h"
@@ -64,6 +65,18 @@ const std::vector<std::string>& CEditCfg::matchChoices() {
                                                "<PINSCODE>", "<MOD1>",   "<MOD2>",     "<MOD3>",   "<MOD4>"};
     return v;
 }
+
+const char* CEditCfg::groupCaption(int id) {
+    switch (id) {
+        case 1039: return "Only for Claims Sent Through Internet:";
+        case 1025: return "Only for Secondary Claims:";
+        case 1019: return "Only for Medicaid Claims:";
+        case 1034: return "Only for Medicaid Clinic:";
+        default: return nullptr;
+    }
+}
+
+const char* CEditCfg::hint(int id) { return id == 1051 ? "(Empire MCare: 13202; GHI MCare: 13292)" : nullptr; }
 
 const char* CEditCfg::tooltip(int id) {
     static const char* const kMatch =
@@ -135,6 +148,9 @@ void CEditCfg::InitializeParam(const CString& fileName) {
         if (!working_.getValue(tag).empty()) continue;
         working_.setVal(tag, std::string(tag) == "TEST" ? "P" : "N");
     }
+    // The defaults are no change of the user's: they alone neither ask on
+    // closing nor make "Save" write.
+    baseline_ = working_;
     fileName_ = fileName;
 }
 
@@ -163,10 +179,15 @@ void CEditCfg::ResetToOrigParam() {
 void CEditCfg::OnKillFocus(int id, const CString& text) {
     const Control* c = control(id);
     if (!c || c->maxChars == 0) return;
-    CString typed = text.Left(c->maxChars);
     // A field left as it was shown stores nothing: otherwise a glance
-    // would replace the stored value by its upper-cased form.
-    if (typed != shownText(id)) working_.setVal(c->tag, typed);
+    // would replace the stored value by its upper-cased form, or cut a
+    // stored value longer than the box takes.
+    const CString shown = shownText(id);
+    if (text == shown) return;
+    // The limit is on typing: a stored longer value may be shortened, never
+    // lengthened.
+    const int limit = std::max(c->maxChars, shown.GetLength());
+    working_.setVal(c->tag, text.Left(limit));
     show(*c, working_);
 }
 
@@ -218,13 +239,17 @@ void CEditCfg::OnTableFileChosen(int browseId, const CString& chosenPath) {
 }
 
 void CEditCfg::OnReturnToOrigParam() {
-    working_ = asLoaded_;
+    working_ = baseline_;
     ResetToOrigParam();
 }
+
+bool CEditCfg::changed() const { return working_ != baseline_; }
 
 bool CEditCfg::SaveCfgParam() {
     saveError_.clear();
     connectionError_.clear();
+    // Nothing changed: the database is left exactly as it is.
+    if (!changed()) return true;
     std::string ignored;
     takeConnectionFailure(ignored);
     if (!working_.saveToFile()) {
@@ -233,11 +258,12 @@ bool CEditCfg::SaveCfgParam() {
         return false;
     }
     asLoaded_ = working_;
+    baseline_ = working_;
     return true;
 }
 
 std::string CEditCfg::closingQuestion() const {
-    if (cancelled_ || !(working_ != asLoaded_)) return {};
+    if (cancelled_ || !changed()) return {};
     return "Some of the values have changed since last save to file.\r\nWould you like to save to file before exit?";
 }
 

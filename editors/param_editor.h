@@ -29,6 +29,10 @@ public:
     static const Control* controlOfBrowse(int browseId);
     // The claim variables each match combo lists (sorted when shown).
     static const std::vector<std::string>& matchChoices();
+    // The group caption shown above a control that starts a group, and the
+    // hint beside a control; nullptr when none.
+    static const char* groupCaption(int id);
+    static const char* hint(int id);
     // Tooltip of a control id (0: the dialog itself); "" when none.
     static const char* tooltip(int id);
     static constexpr const char* kTableFilter = "Table Files(*.tbl) |*.tbl|All Files(*.*) |*.*||";
@@ -55,9 +59,14 @@ public:
     void OnReturnToOrigParam();
     // "Save": true when stored. On failure the as-loaded set stays as it
     // was, so the changes still count as unsaved; saveError() tells why.
+    // With no change since the load or the last save (the defaults applied
+    // on loading do not count), nothing is written.
     bool OnSaveCfg() { return SaveCfgParam(); }
     bool SaveCfgParam();
     void OnCancel() { cancelled_ = true; }
+    // True after a real change: a value typed, clicked or picked that
+    // differs from the loaded one (the defaults do not count).
+    bool changed() const;
     std::string closingQuestion() const;
     // False when the asked-for save failed: the view keeps the dialog open.
     bool DestroyWindow(bool saveAnswer);
@@ -77,7 +86,9 @@ private:
 
     bool cancelled_ = false;
     CString fileName_, title_;
-    ConfigParam::CCfgParam working_, asLoaded_;
+    // baseline_: the as-loaded set with the defaults, the reference for
+    // real changes.
+    ConfigParam::CCfgParam working_, asLoaded_, baseline_;
     std::vector<CString> shown_;  // by index of controls()
     std::vector<bool> checked_;
     std::string saveError_, connectionError_;

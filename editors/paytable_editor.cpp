@@ -218,20 +218,3 @@ void CEditPay::HideEditBox(const CString& typed) {
     editText_.Empty();
 }
 
-PixelRect cellEditorRect(const PixelRect& g, long cellLeft, long cellTop, long cellWidth, long cellHeight, int dpiX,
-                         int dpiY) {
-    PixelRect r;
-    r.left = g.left + static_cast<int>(cellLeft * dpiX / 1440);
-    r.top = g.top + static_cast<int>((cellTop + 15) * dpiY / 1440);
-    r.right = g.left + static_cast<int>((cellLeft + cellWidth) * dpiX / 1440);
-    r.bottom = g.top + static_cast<int>((cellTop + cellHeight) * dpiY / 1440);
-    return r;
-}
-
-unsigned long cellEditorColour(unsigned long cellColour, unsigned long gridColour) {
-    return cellColour == 0 ? gridColour : cellColour;
-}
-
-long cellEditorFontHeight(long sizeTenThousandthsPt, int dpiY) {
-    return -(sizeTenThousandthsPt * dpiY / 720000);
-}

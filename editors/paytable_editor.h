@@ -88,18 +88,6 @@ private:
     std::string error_;
 };
 
-// The cell editor's placement and looks, from the grid's twips (1440 to the
-// inch) and the screen's pixels per inch.
-struct PixelRect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-PixelRect cellEditorRect(const PixelRect& gridClient, long cellLeft, long cellTop, long cellWidth, long cellHeight,
-                         int dpiX, int dpiY);
-// A cell colour of 0 means the grid's colour applies.
-unsigned long cellEditorColour(unsigned long cellColour, unsigned long gridColour);
-// Font height for the editor: minus (size in 1/10000 pt x dpiY / 720000).
-long cellEditorFontHeight(long sizeTenThousandthsPt, int dpiY);
-
 // Pay id written for the five id parts: the parts joined with "-" up to the
 // last filled one, empty parts between filled ones kept as empty parts.
 CString joinPayID(const std::array<CString, 5>& parts);

@@ -48,7 +48,11 @@ void SelectPractice::fillInsDropDown(const std::string& practice, const std::str
     }
 }
 
-void SelectPractice::OKButton_Click() {
+bool SelectPractice::OKButton_Click() {
+    // A practice with no configuration for the insurance shown is no pair
+    // the program can work with. (Empty lists: the database could not be
+    // read, and the pair in force stays.)
+    if (!practiceList.empty() && insSel < 0) return false;
     sSelectedInsurance = CString(insName);
     sSelectedPractice = CString(practName);
     curIns = insName;
@@ -58,13 +62,17 @@ void SelectPractice::OKButton_Click() {
     } catch (const vq::db::DbError&) {
         // Recording the last insurance is a convenience; the choice stands.
     }
+    return true;
 }
 
 // ---- EditPractice --------------------------------------------------------
 
 EditPractice::EditPractice()
     : table("Practice", {"Practice", "Description", "practiceFolder", "npi", "sqlCatalog", "noCrossover", "defaultPractice"},
-            0) {}
+            0) {
+    // The lengths the Practice columns take on every database.
+    table.setColumnRules(headers(), {50, 100, 255, 50, 128, 1, 1});
+}
 
 const std::vector<std::string>& EditPractice::headers() {
     static const std::vector<std::string> h = {"Practice",    "Description",       "Folder",  "practice npi",

@@ -40,8 +40,13 @@ public:
     void insSelectedIndexChanged(int i);
     void fillInsDropDown(const std::string& practice, const std::string& insurance);
 
+    static constexpr const char* kNoInsurance =
+        "Please choose an insurance: the practice has no configuration for the insurance shown.";
+
     // Stores the choice and records the last insurance (its result unused).
-    void OKButton_Click();
+    // False, storing nothing, while no configured insurance of the chosen
+    // practice is chosen: the view shows kNoInsurance and stays open.
+    bool OKButton_Click();
     // True when the choice differs from the keys in force, so the view asks
     // kCancelQuestion (Yes: OKButton_Click; No: close as Cancel).
     bool cancelNeedsQuestion() const { return practName != curPract || insName != curIns; }

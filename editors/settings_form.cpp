@@ -51,6 +51,9 @@ void DbFormLists::loadTagParameters() {
         req.push_back({row[0], row[5], row[4], row[6]});
     }
     required_ = std::move(req);
+    // The definitions the property grid reads: lists of values, free-form
+    // flags and maximum lengths.
+    Tag::loadTagParameters();
 }
 
 bool DbFormLists::configExists(const CString& practice, const CString& insurance) {

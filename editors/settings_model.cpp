@@ -10,7 +10,7 @@ ConfigParam::CCfgParam* ValueConverter::config_param = nullptr;
 
 bool isWritableIn(const ConfigParam::CCfgParam* cfg, const std::string& tag) {
     std::string L = cfg ? cfg->getCurrentLevel() : std::string();
-    std::string R = cfg ? cfg->getLevel(tag) : std::string();
+    std::string R = cfg ? cfg->getTagLevel(tag) : std::string();
     if (L == R) return true;
     if (L == "s") return true;
     if (L == "c") return false;
@@ -30,7 +30,7 @@ const PropertyInfo* Category::property(const std::string& name) const {
 }
 
 std::string Category::getValue(const std::string& tag) const {
-    std::string text = cfg ? cfg->getValue(tag) : std::string();
+    std::string text = cfg ? cfg->getValManaged(tag) : std::string();
     Tag def = Tag::getTagParameters(tag);
     if (!def.isFreeForm())
         for (const auto& v : def.getValidValues())
@@ -39,7 +39,7 @@ std::string Category::getValue(const std::string& tag) const {
                 break;
             }
     if (isWritable(tag)) return text;
-    std::string prefix = cfg && cfg->getLevel(tag) == "i" ? "(Insurance)" : "(System)";
+    std::string prefix = cfg && cfg->getTagLevel(tag) == "i" ? "(Insurance)" : "(System)";
     return prefix + " " + text;
 }
 

@@ -3,6 +3,7 @@
 // its own, with only their "H0005" lines.
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
@@ -71,7 +72,9 @@ public:
         out_.abandon();
         reader_.close();
     }
-    void run();
+    // true when the adjustment file was written whole.
+    bool run();
+    const std::vector<CString>& leftOut() const { return leftOut_; }
 
 private:
     bool read() { return have_ = reader_.getNxtSeg(cur_, 0) > 0; }
@@ -103,6 +106,7 @@ private:
     int bills_ = 0;
     bool firstBlock_ = true;
     CString h0005Charge_, memberId_, statementDate_;
+    std::vector<CString> leftOut_;
     std::chrono::steady_clock::time_point lastStatus_{};
 };
 
@@ -138,12 +142,43 @@ void Adjustment::envelope() {
 }
 
 void Adjustment::claimBlock() {
-    bool selected = false;
+    // What a claim needs is taken from its own block only: a claim never
+    // goes out with another claim's member, date or charge.
+    bool selected = false, haveCharge = false, haveMember = false, haveDate = false;
+    h0005Charge_.Empty();
+    memberId_.Empty();
+    statementDate_.Empty();
+    CString claimNo;
+    const int line = cur_.iLineNo;
     scanAhead(isBlockEnd, [&](const Segment& s) {
-        if (s.sSegTag != "SV2") return;
+        const CString& tag = s.sSegTag;
+        if (tag == "CLM" && claimNo.IsEmpty()) claimNo = s[1][0];
+        if (tag == "NM1" && s[1][0] == "IL" && !haveMember) {
+            memberId_ = s[9][0];
+            haveMember = !memberId_.IsEmpty();
+        }
+        if (tag == "DTP" && s[1][0] == "434" && !haveDate) {
+            statementDate_ = s[3][0].Left(8);
+            haveDate = !statementDate_.IsEmpty();
+        }
+        if (tag != "SV2") return;
         if (procCodeOf(s) == kSelectingCode) selected = true;
-        if (procCodeOf(s) == kKeptLineCode) h0005Charge_ = s[3][0];
+        if (procCodeOf(s) == kKeptLineCode) {
+            h0005Charge_ = s[3][0];
+            haveCharge = true;
+        }
     });
+    if (selected && !(haveCharge && haveMember && haveDate)) {
+        CString what = !haveCharge ? "no " + CString(kKeptLineCode) + " line"
+                       : !haveMember ? CString("no member id (NM1*IL element 9)")
+                                     : CString("no statement date (DTP*434)");
+        CString msg = "Adjustment claims: the claim " + (claimNo.IsEmpty() ? CString("without a claim number") : claimNo) +
+                      " of the billing-provider level at segment " + IntToCString(line) + " has " + what +
+                      "; it is left out.";
+        outputSystemError(msg);
+        leftOut_.push_back(msg);
+        selected = false;
+    }
     if (!selected) {
         while (read() && !isBlockEnd(cur_)) {}
         return;
@@ -167,12 +202,8 @@ void Adjustment::claimBlock() {
             setElement(cur_, 2, h0005Charge_);
         } else if (tag == "HL") {
             setElement(cur_, 1, "2");
-        } else if (tag == "NM1" && q == "IL") {
-            memberId_ = cur_[9][0];
         } else if (tag == "NM1" && q == "71") {
             setElement(cur_, 4, "OASAS");
-        } else if (tag == "DTP" && q == "434") {
-            statementDate_ = cur_[3][0].Left(8);
         }
         bool cl1 = tag == "CL1";
         processAndEmit(cur_);
@@ -203,7 +234,7 @@ void Adjustment::claimBlock() {
     }
 }
 
-void Adjustment::run() {
+bool Adjustment::run() {
     iBHTCount = iHLNum = iHLNumSave = iSegCnt = 0;
     sRealBillNo.Empty();
     sXmitWrittenFlag.Empty();
@@ -215,14 +246,20 @@ void Adjustment::run() {
 
     reader_.reset();
     reader_.assocCfgParam(&CConfigParam);
-    if (reader_.open(sCurBillFilename) != BILL_FILE_VALID) return;
-    if (!read() || cur_.sSegTag != "ISA") return;
+    if (reader_.open(sCurBillFilename) != BILL_FILE_VALID) {
+        outputSystemError("Adjustment claims: cannot open the billing file " + sCurBillFilename);
+        return false;
+    }
+    if (!read() || cur_.sSegTag != "ISA") {
+        outputSystemError("Adjustment claims: the billing file " + sCurBillFilename + " does not begin with an ISA");
+        return false;
+    }
 
     CString base = CCurBillFile.getName().IsEmpty() ? sCurBillFilename : CCurBillFile.getName();
     CString name = base + "adj";
     if (!out_.open(name.str())) {
         outputSystemError("couldn't open " + name);
-        return;
+        return false;
     }
     loadTCNCtlTbl(CString(vq::resolvePath(kTCNFileName, sDataDir.str())));
 
@@ -271,9 +308,19 @@ void Adjustment::run() {
     showStatus(true);
 
     for (; have_; read()) processAndEmit(cur_);
+    const bool readFailed = !reader_.readError().empty();
     reader_.close();
-    if (!out_.commit()) outputSystemError("Cannot write adjustment file " + name + ": " + CString(out_.error()));
     CCurBillFile.close();
+    if (readFailed) {
+        // A file that could not be read to its end gives no adjustment file.
+        outputSystemError("Adjustment claims: " + CString(reader_.readError()) + " No adjustment file was written.");
+        return false;
+    }
+    if (!out_.commit()) {
+        outputSystemError("Cannot write adjustment file " + name + ": " + CString(out_.error()));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -329,8 +376,14 @@ void writePlainFile(Segment& S, vq::AtomicFile& oOutFile) {
     oOutFile.write(sEOL.view());
 }
 
+std::vector<CString>& adjustLeftOut() {
+    static std::vector<CString> left;
+    return left;
+}
+
 int ProcessRemitToAdjust(vq::AppServices* app, CString /*sClaimResultFilename*/) {
     Adjustment a(app);
-    a.run();
-    return -1;
+    bool ok = a.run();
+    adjustLeftOut() = a.leftOut();
+    return ok ? 0 : -1;
 }

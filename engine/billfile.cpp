@@ -148,6 +148,14 @@ int splitNext(std::string_view line, int start, char sep, std::string_view& valu
 
 char firstOr(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
 
+// A raw segment of nothing but blanks, or blanks and its terminator alone,
+// is blank: it is skipped and never becomes an empty segment.
+bool blankRaw(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] != ' ' && !(s[i] == '~' && i + 1 == s.size())) return false;
+    return true;
+}
+
 bool ctxMatches(const CString& col, const CString& ctx) {
     if (col.GetLength() == 1) {
         if (col[0] == '-') return true;
@@ -232,6 +240,11 @@ int CBillFile::getLine(std::string& buf) {
     return r;
 }
 
+std::string CBillFile::unclosedRun(int segNo, char endMark) const {
+    return "Segment " + std::to_string(segNo) + " of " + fileName_.str() + " opens a marked run that no later segment "
+           "starting with \"" + std::string(1, endMark) + "\" closes; the rest of the file cannot be read.";
+}
+
 int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
     if (!in_.isOpen()) {
         outputSystemError("Attempting to read from billing file " + fileName_ + "before it is open.");
@@ -243,15 +256,23 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         ++segRead_;
         segPeeked_ = segRead_;
         for (char& c : raw_) c = vq::asciiUpper(c);
-        if (raw_.find_first_not_of(' ') == std::string::npos) continue;
+        if (blankRaw(raw_)) continue;
         if (raw_[0] == '1' || raw_[0] == '3') {
             char endMark = raw_[0] == '1' ? '2' : '4';
+            const int opener = segRead_;
+            bool closed = false;
             for (;;) {
                 if (getLine(raw_) <= 0) break;
                 ++segRead_;
                 ++segPeeked_;
-                if (vq::asciiUpper(raw_[0]) == endMark) break;
+                if (vq::asciiUpper(raw_[0]) == endMark) {
+                    closed = true;
+                    break;
+                }
             }
+            // A run that never closes would swallow the rest of the file.
+            if (!closed && readError_.empty()) readError_ = unclosedRun(opener, endMark);
+            if (!closed) break;
             continue;
         }
         readPos_ = peekPos_ = in_.tell();
@@ -280,13 +301,20 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
         if (r <= 0) break;
         ++segPeeked_;
         for (char& c : raw_) c = vq::asciiUpper(c);
-        if (raw_.find_first_not_of(' ') == std::string::npos) continue;
+        if (blankRaw(raw_)) continue;
         if (raw_[0] == '1') {
+            const int opener = segPeeked_;
+            bool closed = false;
             for (;;) {
                 if (getLine(raw_) <= 0) break;
                 ++segPeeked_;
-                if (vq::asciiUpper(raw_[0]) == '2') break;
+                if (vq::asciiUpper(raw_[0]) == '2') {
+                    closed = true;
+                    break;
+                }
             }
+            if (!closed && readError_.empty()) readError_ = unclosedRun(opener, '2');
+            if (!closed) break;
             continue;
         }
         parseSegment(std::string_view(raw_), seg);

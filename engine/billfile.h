@@ -156,6 +156,7 @@ private:
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
+    std::string unclosedRun(int segNo, char endMark) const;
     void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
     int writeCopy(const std::string& target, const CString& sTransIDFileName);

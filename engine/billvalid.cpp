@@ -32,6 +32,8 @@ constexpr std::size_t kIsaLength = 106;
 
 // Only the start of the tracker's line is read: nine digits, room to grow.
 constexpr std::size_t kTrackerReadChars = 13;
+// The largest id that fits ISA13.
+constexpr unsigned long long kLastTransID = 999999999ULL;
 // The tracker is opened once and then retried at once up to three times.
 constexpr int kTrackerOpenTries = 4;
 // How long a drawer waits for another copy of the program to finish with
@@ -290,11 +292,16 @@ CString CBillFile::getNextTransID(const CString& sTransIDFileName) {
         outputSystemError(CString("Transmission ID tracking file does not hold a number: " + name));
         return {};
     }
-    std::string id = nineDigits(last + 1);
-    if (id.size() > kTrackerReadChars) {
-        outputSystemError(CString("Transmission ID tracking file has reached its largest number: " + name));
-        return {};
+    // Ids are nine digits: after 999999999 (or from a tracker holding more
+    // digits) the numbering starts again at 1, so two draws never give one
+    // id and ISA13 never takes a cut-off number.
+    unsigned long long next = last + 1;
+    if (next > kLastTransID) {
+        outputSystemError(CString("Transmission ID tracking file " + name + " held " + line +
+                                  ": the next transmission id is 000000001."));
+        next = 1;
     }
+    std::string id = nineDigits(next);
     if (!writeTracker(name, id)) return {};
     return CString(id);
 }

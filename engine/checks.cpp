@@ -190,14 +190,21 @@ T_ERR_CODE LicTypeChk(CString v) {
 
 // --- amounts
 
-T_ERR_CODE zeroClaimChargeChk(CString v) { return minorIf(CStringToMoney(v).isZero()); }
+// An amount beyond the range is not a number, so it fails both.
+T_ERR_CODE zeroClaimChargeChk(CString v) {
+    Money m = CStringToMoney(v);
+    return minorIf(!m.valid() || m.isZero());
+}
 
 T_ERR_CODE warnIf0Chk(CString v) {
     if (CStringToInt(v) == 0 && !bZeroFillClaim && !bZeroFill) return warning();
     return NO_ERR;
 }
 
-T_ERR_CODE MoreThanCharged(CString v) { return minorIf(CStringToMoney(v) > dDetailCharge); }
+T_ERR_CODE MoreThanCharged(CString v) {
+    Money m = CStringToMoney(v);
+    return minorIf(!m.valid() || !dDetailCharge.valid() || m > dDetailCharge);
+}
 
 // --- checks that depend on a parameter
 

@@ -31,12 +31,9 @@ void setPracticeTableReloadHook(void (*hook)()) { gPracticeReload = hook; }
 
 void loadCtlTbl() {
     const ConfigParam::CCfgParam& p = CConfigParam;
-    clearRefTables();
-    stRplCtlTbl.reset();
-    stRplValuesTbl.reset();
+    // A table whose parameter is empty stays empty for the run.
+    resetTableGlobals();
     clearRptCtlTbl();
-    CCurTaxIDTbl.reset();
-    CCNoNPITbl.reset();
 
     initializeProcFnTbl();
     initializeErrFnTbl();

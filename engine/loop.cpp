@@ -13,6 +13,7 @@
 #include "engine/binding.h"
 #include "engine/report.h"
 #include "engine/state.h"
+#include "engine/structure.h"
 #include "engine/writer.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
@@ -65,16 +66,11 @@ void incrementiSegCnt(int segId) {
         case SEGID_BHT_GROUP1:
         case SEGID_BHT_GROUP2:
         case SEGID_BHT_GROUP3:
+        case SEGID_BHT_GROUP4:
+            // A repeated batch header is not written, so it is not counted,
+            // whatever the X12 version.
             if (repeatedBatchHeader) notCounted();
             else counted();
-            break;
-        case SEGID_BHT_GROUP4:
-            if (repeatedBatchHeader) {
-                notCounted();
-                if (CConfigParam.getVal("SPECID").Left(6) == "005010") iSegCnt += 1;
-            } else {
-                counted();
-            }
             break;
         case SEGID_GS:
             iSegCntSave = iSegCnt;
@@ -194,6 +190,10 @@ struct RunFiles {
         }
     }
     std::string xmitTemp;  // the claim file is written here and renamed on success
+    int xmitLock = -1;     // held while the run writes xmitTemp
+    ~RunFiles() {
+        if (xmitLock >= 0) ::close(xmitLock);
+    }
 
     void closeAll() {
         closeOutputFile(idx);
@@ -208,6 +208,16 @@ struct RunFiles {
     }
 };
 
+// Removes the temporary files of writes of runs no longer alive from the
+// folder of path.
+void removeLeftovers(const CString& path) {
+    std::size_t slash = path.str().rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.str().substr(0, slash);
+    std::vector<std::string> removed;
+    vq::removeStaleTemps(folder, &removed);
+    for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
+}
+
 CString readFailure() {
     CString msg = "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
     if (!CCurBillFile.readError().empty()) msg += CString("\r\n " + CCurBillFile.readError());
@@ -217,6 +227,9 @@ CString readFailure() {
 }  // namespace
 
 CString ProcessBillFile(vq::AppServices* app) {
+    // The bill number is set per bill by processing functions; an earlier
+    // conversion (a remittance sets it) must not reach this run's index.
+    sBillNo.Empty();
     sRealBillNo.Empty();
     sXmitWrittenFlag.Empty();
     lastRecords = false;
@@ -227,6 +240,19 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
         return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
+    // A file whose envelopes cannot give one sound interchange is refused
+    // before any output is opened.
+    if (CString bad = checkBillStructure(sCurBillFilename); !bad.IsEmpty()) {
+        CCurBillFile.close();
+        ::unlink(sCurXmitFilename.c_str());
+        outputSystemError(bad);
+        return bad;
+    }
+
+    // A run that was killed left its partial claim file (and a rewrite its
+    // temporary file) behind: they go before this run writes.
+    removeLeftovers(sCurXmitFilename);
+    removeLeftovers(sCurBillFilename);
 
     RunFiles f;
     CString sErrMsg;
@@ -246,6 +272,7 @@ CString ProcessBillFile(vq::AppServices* app) {
                   " for processing.\r\nPlease contact technical support.";
         return failOpen();
     }
+    vq::lockTempFile(f.xmitTemp, f.xmitLock);
     if (!openOutputFile(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
 
     if (gDb.open && !gDb.open()) {
@@ -345,6 +372,8 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     // Trailers: index lines always; claim-file and report lines whenever a
     // bill reached the claim file.
+    // SE01 counts what the claim file holds from its ST, and the SE.
+    if (xmitFileNotEmpty) iSegCnt = iXmitSegCnt;
     for (int pass = 0; pass < 3; ++pass) {
         sXmitWrittenFlag.Empty();
         iSegCnt += 1;

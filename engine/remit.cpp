@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 
 #include "config/cfgparam.h"
@@ -12,6 +13,7 @@
 #include "engine/billfile.h"
 #include "engine/report.h"
 #include "engine/state.h"
+#include "engine/structure.h"
 #include "engine/writer.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
@@ -175,6 +177,41 @@ void clearNewRemitLineVariables() {
     setVar("<REFEASAVE>", "1-0001");
 }
 
+namespace {
+// What processRemitRpt has written of the current part, so that every SE,
+// GE and IEA counts what its part holds (a part repeats only some of the
+// input's transaction sets and segments).
+struct EraEnvelopeCounts {
+    long segs = 0, stMark = 0;
+    int stInGroup = 0, gsInPart = 0;
+} gEraCounts;
+
+void countEnvelope(Segment& seg) {
+    EraEnvelopeCounts& c = gEraCounts;
+    auto set1 = [&](long n) {
+        seg[1][0] = IntToCString(static_cast<int>(n));
+        seg[1].iLastSubField = 0;
+        if (seg.iLastField < 1) seg.iLastField = 1;
+    };
+    switch (seg.iSegID) {
+        case SEGID_ISA: c.gsInPart = 0; break;
+        case SEGID_GS:
+            ++c.gsInPart;
+            c.stInGroup = 0;
+            break;
+        case SEGID_ST:
+            ++c.stInGroup;
+            c.stMark = c.segs;
+            break;
+        case SEGID_SE: set1(c.segs - c.stMark + 1); break;
+        case SEGID_GE: set1(c.stInGroup); break;
+        case SEGID_IEA: set1(c.gsInPart); break;
+        default: break;
+    }
+    ++c.segs;
+}
+}  // namespace
+
 void processRemitRpt(Segment& seg, std::ofstream& /*rFile*/, std::ofstream& /*eFile*/) {
     const CString& option = sSavedRemitOption;
     const RemitParams& p = remitParams();
@@ -233,6 +270,7 @@ void processRemitRpt(Segment& seg, std::ofstream& /*rFile*/, std::ofstream& /*eF
     }
     if (id == SEGID_CAS && p.dropCas) return;
     if (seg[1][0] == "<<") return;
+    countEnvelope(seg);
     tmpRptBuf += writeSegment(seg).str();
 }
 
@@ -267,20 +305,30 @@ public:
     void markBpr() { bprPos_ = len_; }
     void noteBprText(std::size_t n) { bprLen_ = n; }
     long bprPos() const { return bprPos_; }
-    // Writes text over the part's BPR. The text must be exactly as long as
-    // the BPR written there, or it would overwrite the segments after it.
+    // Puts text in place of the part's BPR, which may make the part longer
+    // or shorter: the segments after the BPR are moved to follow it.
     bool rewriteBpr(const std::string& text) {
         if (bprPos_ < 0) return true;  // no BPR in this part: nothing to rewrite
-        if (text.size() != bprLen_ || bprPos_ + static_cast<long>(text.size()) > len_) {
-            outputSystemError("ERA part " + CString(file_.target()) +
-                              ": the rewritten payment total does not fit the BPR already written; part abandoned.");
-            return false;
-        }
         FILE* fp = file_.handle();
-        if (!fp || std::fflush(fp) != 0 || std::fseek(fp, bprPos_, SEEK_SET) != 0) return false;
+        const long oldEnd = bprPos_ + static_cast<long>(bprLen_);
+        if (!fp || oldEnd > len_ || std::fflush(fp) != 0) return false;
+        std::string tail(static_cast<std::size_t>(len_ - oldEnd), '\0');
+        {
+            std::ifstream in(file_.tempName(), std::ios::binary);
+            if (!in || !in.seekg(oldEnd) || !in.read(tail.data(), static_cast<std::streamsize>(tail.size())))
+                return false;
+        }
+        if (std::fseek(fp, bprPos_, SEEK_SET) != 0) return false;
         bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size();
+        ok = ok && std::fwrite(tail.data(), 1, tail.size(), fp) == tail.size();
         ok = std::fflush(fp) == 0 && ok;
+        const long newLen = bprPos_ + static_cast<long>(text.size() + tail.size());
+        ok = ok && ::ftruncate(::fileno(fp), newLen) == 0;
         ok = std::fseek(fp, 0, SEEK_END) == 0 && ok;
+        if (ok) {
+            len_ = newLen;
+            bprLen_ = text.size();
+        }
         return ok;
     }
     bool commit() {
@@ -315,6 +363,18 @@ private:
     int shown_ = -1;
     std::chrono::steady_clock::time_point last_{};
 };
+
+// An amount as X12 writes a decimal: no trailing zeros after the point and
+// no point without decimals (300.25, 299.7, 300, -12.5).
+std::string x12Amount(vq::Money m) {
+    std::string s = m.toString2();
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
 
 // Claim limit from line 1 of ERR_HEADER.
 int claimLimit() {
@@ -443,6 +503,20 @@ bool Conversion::start() {
     reader_.reset();
     reader_.assocCfgParam(&CConfigParam);
     if (reader_.open(file_) != BILL_FILE_VALID) return false;
+    {
+        // Parts of a conversion that was killed are left over beside it.
+        std::size_t slash = file_.str().rfind('/');
+        std::vector<std::string> removed;
+        vq::removeStaleTemps(slash == std::string::npos ? std::string(".") : file_.str().substr(0, slash), &removed);
+        for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
+    }
+    // A remittance whose envelopes cannot give sound parts is refused
+    // before any part is written.
+    if (CString bad = checkX12Structure(file_, "remittance file"); !bad.IsEmpty()) {
+        outputSystemError(bad);
+        remitFailure() = bad;
+        return false;
+    }
     Segment seg;
     if (reader_.getNxtSeg(seg, 0) <= 0 || seg.sSegTag != "ISA") return false;
     isa_ = seg;
@@ -484,7 +558,7 @@ bool Conversion::cutAtClaimLimit() {
         t.clearFields();
         t.iSegID = id;
         t.sSegTag = tag;
-        t[1][0] = "1";
+        t[1][0] = "1";  // the count of what the part holds, set as it is written
         t[2][0] = e2;
         t.iLastField = 2;
         apply(t);
@@ -494,11 +568,10 @@ bool Conversion::cutAtClaimLimit() {
     trailer(SEGID_IEA, "IEA", isa_[13][0]);
     write();
 
-    const int width = bpr_[2][0].GetLength();
-    CString amount = doubleToCString(partSum_);
-    fillZeroes(amount, width);
+    // The part's total is the exact sum of its claims, and the next part
+    // carries the exact remainder: the parts add up to the remittance.
     vq::Money oldTotal = CStringToMoney(bpr_[2][0]);
-    bpr_[2][0] = amount;
+    bpr_[2][0] = CString(x12Amount(partSum_));
     {
         Segment b = bpr_;
         processRemitRpt(b, unusedR_, unusedE_);
@@ -509,9 +582,7 @@ bool Conversion::cutAtClaimLimit() {
 
     ++partNo_;
     if (!createPart(sSaveProvName)) return false;
-    CString rest = doubleToCString(oldTotal - partSum_);
-    fillZeroes(rest, width);
-    bpr_[2][0] = rest;
+    bpr_[2][0] = CString(x12Amount(oldTotal - partSum_));
 
     apply(isa_);
     apply(gs_);
@@ -631,7 +702,13 @@ int Conversion::run() {
 
 }  // namespace
 
+CString& remitFailure() {
+    static CString why;
+    return why;
+}
+
 int ProcessRemitFileToEra(vq::AppServices* app, CString file) {
+    remitFailure().Empty();
     Conversion c(app, file);
     return c.run();
 }

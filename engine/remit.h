@@ -65,6 +65,9 @@ void setRemitPracticeHooks(RemitPracticeHooks hooks);
 // (the remittance then keeps its name, so it can be converted again). A
 // part whose write failed is removed; parts committed before stay.
 int ProcessRemitFileToEra(vq::AppServices* app, CString file);
+// Why the last conversion answered -1, when it can say more than its log
+// line ("" otherwise).
+CString& remitFailure();
 
 // Applies the rewrite rules to one segment in place and, unless it is
 // dropped, appends its claim-file text to the report buffer. The streams
@@ -79,8 +82,13 @@ std::string remitSafeNamePart(const std::string& text);
 // Writes the adjustment file (the billing file's name + "adj") from the
 // selected billing file: the claims holding a "90849" line, each a
 // replacement with its TCN, in an envelope of its own. The argument is not
-// read. Always -1, as the caller ignores the answer; failures are logged.
+// read. 0 when the adjustment file was written whole; -1 when none was
+// written (failures are logged), so that no earlier file is taken for it.
+// A selected claim without its H0005 line, member id or statement date is
+// left out and reported (log and adjustLeftOut).
 int ProcessRemitToAdjust(vq::AppServices* app, CString sClaimResultFilename);
+// The reports of the claims the last conversion left out.
+std::vector<CString>& adjustLeftOut();
 void processAdjustAddSegments(Segment& MakeS, int iPass, int iBillNoAdjust, CString sSaveBHTBatchNo);
 // Appends one segment's claim-file text and CR LF; an empty text writes
 // nothing.

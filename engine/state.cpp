@@ -37,6 +37,7 @@ int iCountWCReq;
 Money dPreviousClaimPay;
 Money dRemainingCoIns;
 bool bDeductPlusCoins, useReferNPIonly;
+Money dBillAmtPaid, dSQLDeduct;
 
 CString sBatchNum6, sBatchNum9;
 int intSTNum;
@@ -54,6 +55,9 @@ void resetAllVar() {
     ilastRptSegID = 0;
     bNoNPI = false;
     bDeletedDetailPR = false;
+    // A run starts with no zero-filled claim or line.
+    bZeroFill = false;
+    bZeroFillClaim = false;
     // A run starts with no claim or line total compared yet.
     fFirstClaim = true;
     fFirstLine = true;
@@ -64,6 +68,10 @@ void resetAllVar() {
                        &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,
                        &sClaimSvcDate, &sLineNo, &sDetailSvcDate, &sPayorID})
         s->Empty();
+    // The bill number and line count of the last run's last bill would go
+    // into this run's index lines before its first bill sets them.
+    sBillNo.Empty();
+    sBillLineno.Empty();
 
     for (Money* m : {&dTotDetailCharges, &dTotDetailPay, &dClaimCharge, &dClaimPay, &dDetailPaid, &dSaveDetailPaid,
                      &dSaveDetailPR, &dTotClaimPay, &dTotLineParts, &dDetailCharge, &dTotClaimCharge,
@@ -71,7 +79,8 @@ void resetAllVar() {
                      &dTotAdjClaimCharge, &dTotVoidClaimCharge, &dTotValidCharges, &dTotInvalidCharges,
                      &dTotPrimValidCharges, &dTotPrimInvalidCharges, &dTotSecValidCharges, &dTotSecInvalidCharges,
                      &dTotTertValidCharges, &dTotTertInvalidCharges, &dTotRegValidCharges, &dTotRegInvalidCharges,
-                     &dTotAdjValidCharges, &dTotAdjInvalidCharges, &dTotVoidValidCharges, &dTotVoidInvalidCharges})
+                     &dTotAdjValidCharges, &dTotAdjInvalidCharges, &dTotVoidValidCharges, &dTotVoidInvalidCharges,
+                     &dBillAmtPaid, &dSQLDeduct})
         *m = Money();
 
     dInsPayRate = CStringToDouble(CConfigParam.getVal("INSPAYRATE"));

@@ -66,6 +66,9 @@ extern Money dPreviousClaimPay;
 // referring provider goes out with its NPI only.
 extern Money dRemainingCoIns;
 extern bool bDeductPlusCoins, useReferNPIonly;
+// Paid amount of the current claim, and the deductible of the current line
+// (written by the payment functions; reset with the claim and the run).
+extern Money dBillAmtPaid, dSQLDeduct;
 
 // Envelope numbering that survives between runs: a binding that uses them
 // starts them with its START function.

@@ -12,11 +12,26 @@
 
 std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 int iSegCntBill;
+int iXmitSegCnt;
+namespace {
+int iTmpOutSegCnt;  // segments in tmpOutBuf
+// Control numbers of the ISA, GS and ST that head the claim file, for the
+// rebuilt trailers.
+CString sHeadISA13, sHeadGS06, sHeadST02;
+void clearBillBuffer() {
+    tmpOutBuf.clear();
+    iTmpOutSegCnt = 0;
+}
+}  // namespace
 
 void clearXmitBuffers() {
     PreTmpOutBuf.clear();
     Pre2TmpOutBuf.clear();
-    tmpOutBuf.clear();
+    clearBillBuffer();
+    iXmitSegCnt = 0;
+    sHeadISA13.Empty();
+    sHeadGS06.Empty();
+    sHeadST02.Empty();
 }
 
 void stripStar(CString& line) {
@@ -99,6 +114,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_ISA:
             if (firstISA) {
                 fTmpOut = 1;
+                sHeadISA13 = seg[13][0];
                 firstISA = false;
                 xmitFileNotEmpty = false;
             } else {
@@ -108,6 +124,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_GS:
             if (firstGS) {
                 fTmpOut = 2;
+                sHeadGS06 = seg[6][0];
                 firstGS = false;
                 GSNotEmpty = false;
                 // The GS buffer holds one GS: the first one of the output.
@@ -119,6 +136,7 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case SEGID_ST:
             if (firstST) {
                 fTmpOut = 3;
+                sHeadST02 = seg[2][0];
                 firstST = false;
             } else {
                 fTmpOut = 4;
@@ -156,7 +174,10 @@ void writeTmpOut(Segment& seg, const CString* text) {
     switch (fTmpOut) {
         case 1: PreTmpOutBuf += line.str(); break;
         case 2: Pre2TmpOutBuf += line.str(); break;
-        case 3: tmpOutBuf += line.str(); break;
+        case 3:
+            tmpOutBuf += line.str();
+            if (!lastRecords) ++iTmpOutSegCnt;
+            break;
         default: break;
     }
 }
@@ -172,7 +193,8 @@ void writeToXmitFile(std::ostream& oXFile) {
         Pre2TmpOutBuf.clear();
     }
     oXFile << tmpOutBuf;
-    tmpOutBuf.clear();
+    iXmitSegCnt += iTmpOutSegCnt;
+    clearBillBuffer();
     xmitFileNotEmpty = true;
     GSNotEmpty = true;
 }
@@ -185,15 +207,17 @@ void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std
         case SEGID_SE:
             if (iNbrErr > 0) {
                 iSECnt -= 1;
-                tmpOutBuf.clear();
+                clearBillBuffer();
                 writeToRptFile(oEFile);
                 addToErrTotal();
                 iHLNum = iHLNumSave;
                 if (!xmitFileNotEmpty) {
-                    // Nothing reached the claim file yet: the next bill's GS
-                    // and ST become the first ones of the output.
+                    // Nothing reached the claim file yet: the next bill's ST
+                    // and batch header become the first ones of the output.
+                    // The group's GS stays buffered for the next bill of the
+                    // group; the GE of a group without an accepted bill
+                    // gives the next group's GS its turn.
                     iSegCnt = iSegCntSave;
-                    firstGS = true;
                     firstST = true;
                     iBHTCount = 0;
                 } else {
@@ -220,8 +244,9 @@ void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std
             if (GSNotEmpty) {
                 writeToXmitFile(oXFile);
             } else {
-                tmpOutBuf.clear();
+                clearBillBuffer();
                 Pre2TmpOutBuf.clear();
+                firstGS = true;
                 iGECnt -= 1;
             }
             break;
@@ -239,7 +264,10 @@ void processLastThreeSegments(Segment& seg, int pass) {
     seg.iSegID = kinds[pass].id;
     seg.sSegTag = kinds[pass].tag;
     seg[1][0] = pass == 0 ? IntToCString(iSegCnt) : CString("1");
-    seg[2][0] = sTransmissionID;
+    // Each trailer carries the control number of the header written; the
+    // transmission id where none was.
+    const CString& head = pass == 0 ? sHeadST02 : pass == 1 ? sHeadGS06 : sHeadISA13;
+    seg[2][0] = head.IsEmpty() ? sTransmissionID : head;
     seg.iLastField = 2;
 }
 

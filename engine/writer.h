@@ -36,3 +36,6 @@ void clearXmitBuffers();
 // Segment count where the current bill started; a rejected bill puts the
 // count back here so the bills kept before it in the same group still count.
 extern int iSegCntBill;
+// Segments committed to the claim file from its ST on (the trailers not
+// included): what SE01 counts.
+extern int iXmitSegCnt;

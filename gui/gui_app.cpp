@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/credentials.h"
 #include "app/desktop_entry.h"
@@ -19,6 +20,7 @@
 #include "gui/gui_dialogs.h"
 #include "gui/gui_frame.h"
 #include "app/selection.h"
+#include "app/shell_cmds.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -45,17 +47,36 @@ int answerOf(int wxId) {
     }
 }
 
-// "Text(*.x) |*.x|All(*.*) |*.*||" as a wx wildcard: no final "||", no blanks
-// around the bars.
+// "Text(*.x) |*.x|All(*.*) |*.* ||" as a wx wildcard of exact patterns: a
+// blank left at a pattern's end would match no file.
 wxString wxFilter(const std::string& mfc) {
-    std::string f = mfc;
-    while (!f.empty() && f.back() == '|') f.pop_back();
     std::string out;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == ' ' && i + 1 < f.size() && f[i + 1] == '|') continue;
-        out += f[i];
-    }
+    for (const FileFilter& f : splitFileFilter(mfc)) out += (out.empty() ? "" : "|") + f.description + "|" + f.patterns;
     return toWx(out);
+}
+
+// True when program names a file that can be run: as given when it holds a
+// folder, else found on the search path.
+bool canRun(const std::string& program) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (dir.empty()) dir = ".";
+        if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) return false;
+        start = colon + 1;
+    }
+}
+
+std::string trimmedProgram(std::string p) {
+    while (!p.empty() && (p.back() == ' ' || p.back() == '\t')) p.pop_back();
+    std::size_t b = p.find_first_not_of(" \t");
+    return b == std::string::npos ? "" : p.substr(b);
 }
 
 void procClosePgm() { outputSystemError("----- VARNOQUISTE PROGRAM EXIT -----"); }
@@ -64,12 +85,20 @@ void procClosePgm() { outputSystemError("----- VARNOQUISTE PROGRAM EXIT -----");
 
 std::string getTextEditorSetting() { return fromWx(wxConfigBase::Get()->Read(kTextEditorKey, "")); }
 void setTextEditorSetting(const std::string& program) { wxConfigBase::Get()->Write(kTextEditorKey, toWx(program)); }
-std::string getMasterPasswordSetting() { return fromWx(wxConfigBase::Get()->Read(kMasterPasswordKey, kDfltMasterPassword)); }
-void setMasterPasswordSetting(const std::string& pw) { wxConfigBase::Get()->Write(kMasterPasswordKey, toWx(pw)); }
-std::string getInitialPasswordSetting() {
-    return fromWx(wxConfigBase::Get()->Read(kInitialPasswordKey, kDfltInitialPassword));
+// The settings hold the passwords' stored forms only; an empty master
+// setting means no master password.
+std::string getMasterPasswordSetting() {
+    return fromWx(wxConfigBase::Get()->Read(kMasterPasswordKey, kDfltMasterPasswordHash));
 }
-void setInitialPasswordSetting(const std::string& pw) { wxConfigBase::Get()->Write(kInitialPasswordKey, toWx(pw)); }
+void setMasterPasswordSetting(const std::string& pw) {
+    wxConfigBase::Get()->Write(kMasterPasswordKey, toWx(pw.empty() || isStoredForm(pw) ? pw : hashPassword(pw)));
+}
+std::string getInitialPasswordSetting() {
+    return fromWx(wxConfigBase::Get()->Read(kInitialPasswordKey, kDfltInitialPasswordHash));
+}
+void setInitialPasswordSetting(const std::string& pw) {
+    wxConfigBase::Get()->Write(kInitialPasswordKey, toWx(isStoredForm(pw) ? pw : hashPassword(pw)));
+}
 
 bool CVarnoquisteApp::OnInit() {
     // The command line as one text, for the switches and the folder check.
@@ -158,7 +187,15 @@ void CVarnoquisteApp::RemoveRecentFile(int index) {
     if (m_frame) m_frame->updateRecentMenu();
 }
 
-int CVarnoquisteApp::RunModal(wxDialog& dialog) { return m_modalHook ? m_modalHook(dialog) : dialog.ShowModal(); }
+int CVarnoquisteApp::RunModal(wxDialog& dialog) {
+    m_modal.push_back(&dialog);
+    ++m_modalCount;
+    struct Pop {
+        std::vector<wxDialog*>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{m_modal};
+    return m_modalHook ? m_modalHook(dialog) : dialog.ShowModal();
+}
 
 void CVarnoquisteApp::SetTitle(const std::string& title) {
     if (m_frame) m_frame->SetTitle(toWx(title));
@@ -242,10 +279,12 @@ void CVarnoquisteApp::launch(const std::string& program, const std::string& arg)
         return;
     }
     // An argument vector: names with blanks or shell characters stay one
-    // argument and are never interpreted.
-    const char* args[] = {program.c_str(), arg.c_str(), nullptr};
-    if (wxExecute(const_cast<char**>(args), wxEXEC_ASYNC) <= 0)
-        ShowMessageBox("Cannot start " + program + " for " + arg + ".", "Varnoquiste", vq::MB_TYPE_OK);
+    // argument and are never interpreted. A program that is not there is
+    // said so by name (a started child cannot tell that it failed).
+    const std::string prog = trimmedProgram(program);
+    const char* args[] = {prog.c_str(), arg.c_str(), nullptr};
+    if (!canRun(prog) || wxExecute(const_cast<char**>(args), wxEXEC_ASYNC) <= 0)
+        ShowMessageBox("Cannot start " + prog + " for " + arg + ".", "Varnoquiste", vq::MB_TYPE_OK);
 }
 
 void CVarnoquisteApp::ShowHelpWindow(const std::string& file) { launch(EXPLOREPROGRAM.str(), file); }
@@ -257,6 +296,13 @@ void CVarnoquisteApp::ShowNewHTML(const std::string& file) {
 
 void CVarnoquisteApp::ShowNewNodepad(const std::string& file) {
     addRecentFile(file);
+    std::string editor = getTextEditorSetting();
+    launch(editor.empty() ? kDfltBrowser : editor, file);
+}
+
+void CVarnoquisteApp::ShowNewDownload(const std::string& file, bool) {
+    // A downloaded file that could not be converted: the text editor, and
+    // no recent-file entry.
     std::string editor = getTextEditorSetting();
     launch(editor.empty() ? kDfltBrowser : editor, file);
 }

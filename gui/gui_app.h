@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/app_services.h"
 
@@ -40,6 +41,7 @@ public:
     void ShowHelpWindow(const std::string& file) override;
     void ShowNewHTML(const std::string& file) override;
     void ShowNewNodepad(const std::string& file) override;
+    void ShowNewDownload(const std::string& file, bool flag) override;
     std::string ChooseFile(const std::string& title, const std::string& folder, const std::string& name,
                            const std::string& filter) override;
     std::string RecentFile(int index) override;
@@ -54,6 +56,11 @@ public:
     // Shows a dialog modally and answers its end code; tests replace it.
     int RunModal(wxDialog& dialog);
     std::function<int(wxDialog&)> m_modalHook;
+    // The dialogs RunModal is showing now, the last on top.
+    const std::vector<wxDialog*>& modalDialogs() const { return m_modal; }
+    // How many dialogs RunModal has shown so far (tells a new dialog from
+    // one at the same address).
+    std::size_t modalCount() const { return m_modalCount; }
     // Starts a program with one argument, never through a shell; tests
     // replace it to see what would be started.
     std::function<void(const std::string& program, const std::string& arg)> m_launchHook;
@@ -76,6 +83,8 @@ private:
     void saveRecentFiles();
 
     CMainFrame* m_frame = nullptr;
+    std::vector<wxDialog*> m_modal;
+    std::size_t m_modalCount = 0;
     std::unique_ptr<wxFileHistory> m_recent;  // the own list of 16, null until the end of start-up
     bool m_started = false;
     int m_switchExitCode = -1;  // set when RegServer or UnregServer ran
@@ -88,7 +97,8 @@ wxDECLARE_APP(CVarnoquisteApp);
 std::string getTextEditorSetting();
 void setTextEditorSetting(const std::string& program);
 // The master password ("" for none) and the password a new credentials file
-// holds; the delivered values when not set.
+// holds, as their stored forms (Argon2id); the delivered values when not
+// set. The setters take a password (stored hashed) or a stored form.
 std::string getMasterPasswordSetting();
 void setMasterPasswordSetting(const std::string& pw);
 std::string getInitialPasswordSetting();

@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/dirdlg.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -16,10 +15,12 @@
 
 #include "app/folders.h"
 #include "gui/gui_app.h"
+#include "gui/gui_dialogs.h"
 #include "gui/gui_frame.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/cfgparam.h"
+#include "editors/nonpi_form.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -172,26 +173,37 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
     m_model.OnInitDialog();
     SetTitle(toWx(m_model.title()));
     SetToolTip(CEditCfg::tooltip(0));
-    auto* grid = new wxFlexGridSizer(6, 4, 8);
-    grid->AddGrowableCol(1, 1);
-    grid->AddGrowableCol(4, 1);
     wxArrayString choices;
     for (const std::string& m : CEditCfg::matchChoices()) choices.Add(toWx(m));
     choices.Sort();
+    // The controls in dialog order, two to a row, under their group
+    // captions.
+    auto* sections = new wxBoxSizer(wxVERTICAL);
+    wxFlexGridSizer* grid = nullptr;
+    auto newSection = [&](const char* caption) {
+        if (caption) {
+            auto* t = new wxStaticText(this, wxID_ANY, caption);
+            t->SetFont(t->GetFont().Bold());
+            sections->Add(t, 0, wxTOP | wxBOTTOM, 6);
+        }
+        grid = new wxFlexGridSizer(6, 4, 8);
+        grid->AddGrowableCol(1, 1);
+        grid->AddGrowableCol(4, 1);
+        sections->Add(grid, 0, wxEXPAND);
+    };
+    newSection(nullptr);
     for (const CEditCfg::Control& c : CEditCfg::controls()) {
+        if (const char* caption = CEditCfg::groupCaption(c.id)) {
+            // The row in progress is closed first.
+            while (grid->GetChildren().GetCount() % 6) grid->AddSpacer(0);
+            newSection(caption);
+        }
         wxWindow* w = nullptr;
         switch (c.kind) {
-            case CEditCfg::Kind::Edit: {
-                auto* t = new wxTextCtrl(this, c.id, "", wxDefaultPosition, wxSize(200, -1));
-                t->SetMaxLength(static_cast<unsigned long>(c.maxChars));
-                w = t;
+            case CEditCfg::Kind::Edit: w = new wxTextCtrl(this, c.id, "", wxDefaultPosition, wxSize(200, -1)); break;
+            case CEditCfg::Kind::Combo:
+                w = new wxComboBox(this, c.id, "", wxDefaultPosition, wxSize(200, -1), choices, wxCB_DROPDOWN);
                 break;
-            }
-            case CEditCfg::Kind::Combo: {
-                auto* cb = new wxComboBox(this, c.id, "", wxDefaultPosition, wxSize(200, -1), choices, wxCB_DROPDOWN);
-                w = cb;
-                break;
-            }
             default: w = new wxCheckBox(this, c.id, ""); break;
         }
         if (const char* tip = CEditCfg::tooltip(c.id); tip && *tip) w->SetToolTip(tip);
@@ -203,6 +215,8 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
             if (const char* tip = CEditCfg::tooltip(c.browseId); tip && *tip) b->SetToolTip(tip);
             b->Bind(wxEVT_BUTTON, [this, id = c.browseId](wxCommandEvent&) { browse(id); });
             grid->Add(b);
+        } else if (const char* hint = CEditCfg::hint(c.id)) {
+            grid->Add(new wxStaticText(this, wxID_ANY, hint), 0, wxALIGN_CENTER_VERTICAL);
         } else {
             grid->AddSpacer(0);
         }
@@ -212,12 +226,18 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
                 else if (auto* cb = dynamic_cast<wxComboBox*>(w)) typed(id, cb->GetValue());
                 e.Skip();
             });
+            // The limit applies to typing only: a stored longer value shows
+            // whole and may be shortened, never lengthened.
+            w->Bind(wxEVT_TEXT, [this, w, max = c.maxChars](wxCommandEvent& e) {
+                limitTyping(w, max);
+                e.Skip();
+            });
         } else {
             w->Bind(wxEVT_CHECKBOX, [this, id = c.id](wxCommandEvent&) { clicked(id); });
         }
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 1, wxALL | wxEXPAND, 10);
+    top->Add(sections, 1, wxALL | wxEXPAND, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* saveBtn = new wxButton(this, wxID_SAVE, "Save");
     saveBtn->SetToolTip(CEditCfg::tooltip(3));
@@ -242,11 +262,26 @@ wxWindow* CEditCfgDlg::control(int id) const {
     return it == m_controls.end() ? nullptr : it->second;
 }
 
+void CEditCfgDlg::limitTyping(wxWindow* w, int maxChars) {
+    // The box never takes more than it holds now or the limit, whichever is
+    // more; set after the text, since the toolkit drops a whole text that a
+    // smaller limit would not take.
+    auto* entry = dynamic_cast<wxTextEntry*>(w);
+    if (!entry) return;
+    const unsigned long now = static_cast<unsigned long>(entry->GetValue().length());
+    entry->SetMaxLength(std::max(static_cast<unsigned long>(maxChars), now));
+}
+
 void CEditCfgDlg::showControl(const CEditCfg::Control& c) {
     wxWindow* w = control(c.id);
-    if (auto* t = dynamic_cast<wxTextCtrl*>(w)) t->ChangeValue(toWx(m_model.shownText(c.id)));
-    else if (auto* cb = dynamic_cast<wxComboBox*>(w)) cb->ChangeValue(toWx(m_model.shownText(c.id)));
-    else if (auto* ch = dynamic_cast<wxCheckBox*>(w)) ch->SetValue(m_model.isChecked(c.id));
+    const wxString text = toWx(m_model.shownText(c.id));
+    if (auto* entry = dynamic_cast<wxTextEntry*>(w); entry && c.maxChars) {
+        entry->SetMaxLength(0);  // no limit while the stored value goes in
+        entry->ChangeValue(text);
+        limitTyping(w, c.maxChars);
+    } else if (auto* ch = dynamic_cast<wxCheckBox*>(w)) {
+        ch->SetValue(m_model.isChecked(c.id));
+    }
 }
 
 void CEditCfgDlg::showModel() {
@@ -272,9 +307,9 @@ void CEditCfgDlg::browse(int browseId) {
     if (!c) return;
     CVarnoquisteApp& app = wxGetApp();
     if (c->browseFolder) {
-        wxDirDialog dlg(this, "Select Folder", toWx(m_model.folderBrowseStart(browseId)), wxDD_DEFAULT_STYLE);
-        if (app.RunModal(dlg) != wxID_OK) return;
-        m_model.OnFolderChosen(browseId, fromWx(dlg.GetPath()));
+        CString chosen = pickFolder(app, this, m_model.folderBrowseStart(browseId));
+        if (chosen.IsEmpty()) return;
+        m_model.OnFolderChosen(browseId, chosen);
     } else {
         CString configDir = GetDefaultDir(&app, MENU_TABLE_FILES);
         std::string start = m_model.tableBrowseStart(browseId, configDir).str();
@@ -286,6 +321,14 @@ void CEditCfgDlg::browse(int browseId) {
         m_model.OnTableFileChosen(browseId, CString(chosen));
     }
     showControl(*c);
+}
+
+CString pickFolder(CVarnoquisteApp& app, wxWindow* parent, const CString& start) {
+    // The shell's folder picker: its "Select" refuses a malformed name and
+    // offers to create a missing folder.
+    CSelectFolderDialog dlg(false, toWx(start), "", parent);
+    if (app.RunModal(dlg) != wxID_OK) return CString();
+    return fromWx(dlg.GetSelectedPath());
 }
 
 bool CEditCfgDlg::save() {
@@ -377,12 +420,24 @@ EditInsDefaultsDlg::EditInsDefaultsDlg(wxWindow* parent, EditInsDefaults& model)
     SetSizerAndFit(top);
     showModel();
 
-    m_ins->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { chooseInsurance(m_ins->GetValue()); });
+    // The guard holds for every way of changing the insurance: the focus
+    // entering the box, its list dropping down from the arrow (which takes
+    // no focus), and a choice made all the same.
+    m_ins->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        if (guardInsurance()) return;
+        chooseInsurance(m_ins->GetValue());
+    });
+    m_ins->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) {
+        if (guardInsurance()) m_ins->Dismiss();
+    });
     m_ins->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
         enterInsurance();
         e.Skip();
     });
     m_npiRef->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { chooseNpiRef(m_npiRef->GetValue()); });
+    // A version picked from the list is stored at once: a read-only box
+    // picked with the mouse may never get the focus it would lose.
+    m_version->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { leaveVersion(m_version->GetSelection()); });
     m_version->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         leaveVersion(m_version->GetSelection());
         e.Skip();
@@ -415,6 +470,13 @@ void EditInsDefaultsDlg::enterInsurance() {
     bool away = m_model.OnSetfocusChooseIns();
     showModel();
     if (away) m_version->SetFocus();
+}
+
+bool EditInsDefaultsDlg::guardInsurance() {
+    if (!m_model.OnSetfocusChooseIns()) return false;
+    showModel();  // the insurance box shows the chosen insurance again
+    m_version->SetFocus();
+    return true;
 }
 
 void EditInsDefaultsDlg::clickNpi() { m_model.OnNpi(); showModel(); }
@@ -484,20 +546,20 @@ std::string newParameterFileName(const std::string& typed, const std::string& ex
     return typed;
 }
 
-CString CreateNewParameterFile(vq::AppServices*, const CString& from, const CString& newName) {
-    std::string to = newName.str();
-    if (to.find('/') == std::string::npos) to = std::string(sCurConfigDirName.c_str()) + to;
-    to = vq::resolvePath(to);
+CString CreateNewParameterFile(vq::AppServices* app, const CString& from, const CString& newName) {
+    std::string name = newName.str();
     const std::string src = from.str();
     auto tail = [](const std::string& s, std::size_t n) { return s.size() >= n ? s.substr(s.size() - n) : s; };
-    if (tail(to, 3) != tail(src, 3)) to += tail(src, 4);
-    // The name may have grown: an existing file is never written over.
-    struct stat st;
-    if (::stat(to.c_str(), &st) == 0) {
-        outputSystemError("Error while copying file " + from + " during processing.  " + CString(to) + " already exists.");
+    if (tail(name, 3) != tail(src, 3)) name += tail(src, 4);
+    // A plain name in the configuration folder, never one that exists: the
+    // check sees the name with everything appended to it.
+    Varnoquiste::NewParameterFileTarget target = Varnoquiste::newParameterFileTarget(sCurConfigDirName.str(), CString(name));
+    if (!target.ok) {
+        if (app) app->ShowMessageBox(target.message, Varnoquiste::CNewParameterName::kExistsCaption, vq::MB_TYPE_OK);
+        else outputSystemError(CString(target.message));
         return CString();
     }
-    return CopyFile(from, CString(to)) == -1 ? CString(to) : CString();
+    return CopyFile(from, CString(target.path)) == -1 ? CString(target.path) : CString();
 }
 
 void NewParameterFile(CVarnoquisteApp& app, const CString& startingDir, bool setDefaultNewName) {
@@ -514,16 +576,7 @@ void NewParameterFile(CVarnoquisteApp& app, const CString& startingDir, bool set
     std::string typed = fromWx(dlg.name()).str();
     // An empty name would make a hidden ".cfg"; nothing is created.
     if (typed.empty()) return;
-    std::string name = newParameterFileName(typed, ext);
-    std::string full = name.find('/') == std::string::npos ? std::string(sCurConfigDirName.c_str()) + name : name;
-    struct stat st;
-    if (::stat(vq::resolvePath(full).c_str(), &st) == 0) {
-        app.ShowMessageBox("Parameter file: " + full +
-                               " already exists.  You must first delete the file before creating a new one with the same name.",
-                           "Varnoquiste - New/Copy Parameter File", vq::MB_TYPE_OK);
-        return;
-    }
-    CString made = CreateNewParameterFile(&app, CString(source), CString(name));
+    CString made = CreateNewParameterFile(&app, CString(source), CString(newParameterFileName(typed, ext)));
     if (!made.IsEmpty()) EditParameterFile(app, made.str());
 }
 

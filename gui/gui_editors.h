@@ -69,10 +69,15 @@ public:
 
 private:
     void showControl(const CEditCfg::Control& c);
+    static void limitTyping(wxWindow* w, int maxChars);
 
     CEditCfg& m_model;
     std::map<int, wxWindow*> m_controls;
 };
+
+// The folder picker of the parameter dialog: the shell's "Select folder"
+// dialog with its checks; the folder chosen, "" when cancelled.
+CString pickFolder(CVarnoquisteApp& app, wxWindow* parent, const CString& start);
 
 // "Insurance Default Parameter File": the system version and the NPI
 // settings per insurance of "insDefault.ctl".
@@ -100,6 +105,10 @@ public:
     void showModel();
 
 private:
+    // The unsaved-changes guard of the insurance box: true (message shown,
+    // focus on the version) when the insurance may not change now.
+    bool guardInsurance();
+
     EditInsDefaults& m_model;
     wxStaticText* m_message = nullptr;
     wxTextCtrl* m_current = nullptr;
@@ -127,10 +136,10 @@ private:
 // extension appended when the name is shorter than that extension or holds
 // no ".".
 std::string newParameterFileName(const std::string& typed, const std::string& sourceExtension);
-// Copies from under newName (in the configuration folder when it names no
-// folder; the source's last four characters appended when the last three
-// differ). The new full name, or "" when nothing was copied: the copy
-// failed (logged) or the name is taken (never written over).
+// Copies from under newName in the configuration folder (the source's last
+// four characters appended when the last three differ). The new full name,
+// or "" when nothing was copied: the copy failed (logged), or the name is no
+// plain file name or is taken (never written over), which app shows.
 CString CreateNewParameterFile(vq::AppServices* app, const CString& from, const CString& newName);
 // "Create New Table from Template" (the data folder, the picked file's name
 // offered) and "Copy  Table file" (the base data folder, no name offered):

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -12,6 +13,7 @@
 #include "config/practice.h"
 #include "config/vqsql.h"
 
+using Varnoquiste::EditNoNPI;
 using Varnoquiste::EditPractice;
 using Varnoquiste::SelectPractice;
 
@@ -41,6 +43,44 @@ void finish(wxDialog& d, int code) {
     if (d.IsModal()) d.EndModal(code);
     else d.SetReturnCode(code);
 }
+
+// What a combo cell stores for the text its editor ended with: only a
+// choice made stores its value. What the cell showed already (an empty
+// Yes/No cell shows "N"), or a text that is no choice (Enter on a cell whose
+// shown text the list lacks), stores nothing.
+bool comboChoice(const std::string& shown, const std::vector<Varnoquiste::Choice>& list, std::string& value) {
+    if (value == shown) return false;
+    for (const auto& ch : list)
+        if (ch.display == value) {
+            value = ch.value;
+            return true;
+        }
+    return false;
+}
+
+// The editor of a combo cell. The toolkit's list would start on its first
+// entry when the cell shows a text that is no entry (an empty cell's "N" or
+// "DEFAULT"), and Enter would store that entry unchosen; here it starts on
+// no entry, and ending it on the entry it began with (Enter, nothing
+// picked) is no change. The entry is compared, not the text: the toolkit's
+// text may still show the first entry when none is chosen.
+class ChoiceCellEditor : public wxGridCellChoiceEditor {
+public:
+    explicit ChoiceCellEditor(const wxArrayString& choices) : wxGridCellChoiceEditor(choices) {}
+    wxGridCellEditor* Clone() const override { return new ChoiceCellEditor(m_choices); }
+    void BeginEdit(int row, int col, wxGrid* grid) override {
+        wxGridCellChoiceEditor::BeginEdit(row, col, grid);
+        if (Combo()->FindString(grid->GetCellValue(row, col), true) == wxNOT_FOUND) Combo()->SetSelection(wxNOT_FOUND);
+        m_began = Combo()->GetSelection();
+    }
+    bool EndEdit(int row, int col, const wxGrid* grid, const wxString& oldval, wxString* newval) override {
+        if (Combo()->GetSelection() == m_began) return false;
+        return wxGridCellChoiceEditor::EndEdit(row, col, grid, oldval, newval);
+    }
+
+private:
+    int m_began = wxNOT_FOUND;
+};
 
 const int kComboColumns[] = {4, 5, 6};
 bool isComboColumn(int col) {
@@ -109,7 +149,10 @@ void CSelectPracticeDlg::chooseInsurance(int index) {
 }
 
 void CSelectPracticeDlg::ok() {
-    m_model.OKButton_Click();
+    if (!m_model.OKButton_Click()) {
+        tell(SelectPractice::kNoInsurance, SelectPractice::kTitle);
+        return;
+    }
     showModel();
     finish(*this, wxID_OK);
 }
@@ -195,7 +238,7 @@ void CEditPracticeDlg::showModel() {
             auto row = static_cast<std::size_t>(r), col = static_cast<std::size_t>(c);
             m_grid->SetCellValue(r, c, newLine ? wxString() : toWx(m_model.displayText(row, col)));
             m_grid->SetReadOnly(r, c, !newLine && m_model.grid().isReadOnly(row, col));
-            if (isComboColumn(c)) m_grid->SetCellEditor(r, c, new wxGridCellChoiceEditor(c == 4 ? catalogs : yesNo));
+            if (isComboColumn(c)) m_grid->SetCellEditor(r, c, new ChoiceCellEditor(c == 4 ? catalogs : yesNo));
         }
     }
     m_grid->AutoSizeColumns(false);
@@ -208,18 +251,17 @@ void CEditPracticeDlg::cellTyped(int row, int col, const wxString& text) {
     auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
     if (r > table.rowCount()) return;
     std::string value = fromWx(text);
-    if (isComboColumn(col)) {
-        // What the cell showed already is no choice: an empty cell stays empty.
-        if (r < table.rowCount() && value == m_model.displayText(r, c)) return;
-        const auto& list = col == 4 ? m_model.sqlCatalogChoices() : m_model.yesNoChoices();
-        for (const auto& ch : list)
-            if (ch.display == value) {
-                value = ch.value;
-                break;
-            }
+    if (isComboColumn(col) && !comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string(),
+                                           col == 4 ? m_model.sqlCatalogChoices() : m_model.yesNoChoices(), value)) {
+        showModel();
+        return;
     }
     if (r == table.rowCount()) {
-        if (value.empty()) return;
+        // Blanks alone start no row.
+        if (vq::trimmed(value).empty()) {
+            showModel();
+            return;
+        }
         table.addRow();
     }
     table.setCell(r, c, value);
@@ -273,4 +315,129 @@ void EditPractices(CVarnoquisteApp& app, wxWindow* parent) {
     CEditPracticeDlg dlg(parent, model);
     app.RunModal(dlg);
     CCurPracticeTbl.loadFromFile();
+}
+
+// ---- NoNPI grid ----
+
+CEditNoNPIDlg::CEditNoNPIDlg(wxWindow* parent, EditNoNPI& model)
+    : wxDialog(parent, wxID_ANY, EditNoNPI::kTitle, wxDefaultPosition, wxSize(588, 308),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_model(model) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_grid = new wxGrid(this, wxID_ANY);
+    m_grid->CreateGrid(0, static_cast<int>(EditNoNPI::headers().size()));
+    m_grid->EnableDragColMove(true);
+    for (std::size_t c = 0; c < EditNoNPI::headers().size(); ++c)
+        m_grid->SetColLabelValue(static_cast<int>(c), toWx(EditNoNPI::headers()[c]));
+    top->Add(m_grid, 1, wxALL | wxEXPAND, 6);
+    m_message = new wxStaticText(this, wxID_ANY, "");
+    m_message->SetName("bottomMessage");
+    top->Add(m_message, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* reloadButton = new wxButton(this, wxID_ANY, "Reload");
+    reloadButton->SetName("reload");
+    auto* applyButton = new wxButton(this, wxID_APPLY, "Apply");
+    auto* cancelButton = new wxButton(this, wxID_CANCEL, "CANCEL");
+    auto* okButton = new wxButton(this, wxID_OK, "OK");
+    for (wxButton* b : {reloadButton, applyButton, cancelButton, okButton}) buttons->Add(b, 0, wxLEFT, 8);
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    SetSizer(top);
+
+    m_grid->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& e) {
+        cellTyped(e.GetRow(), e.GetCol(), m_grid->GetCellValue(e.GetRow(), e.GetCol()));
+    });
+    reloadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload(); });
+    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); });
+    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ok(); });
+    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { cancel(); });
+    showModel();
+}
+
+// The rows, then the line where a new row is typed; every cell editable.
+void CEditNoNPIDlg::showModel() {
+    int want = static_cast<int>(m_model.grid().rowCount()) + 1;
+    if (m_grid->GetNumberRows() > want) m_grid->DeleteRows(want, m_grid->GetNumberRows() - want);
+    if (m_grid->GetNumberRows() < want) m_grid->AppendRows(want - m_grid->GetNumberRows());
+    wxArrayString schedules;
+    for (const auto& c : m_model.scheduleChoices()) schedules.Add(toWx(c.display));
+    for (int r = 0; r < want; ++r) {
+        bool newLine = r == want - 1;
+        for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+            auto row = static_cast<std::size_t>(r), col = static_cast<std::size_t>(c);
+            m_grid->SetCellValue(r, c, newLine ? wxString() : toWx(m_model.displayText(row, col)));
+            if (c == 0) m_grid->SetCellEditor(r, c, new ChoiceCellEditor(schedules));
+        }
+    }
+    m_grid->AutoSizeColumns(false);
+    m_grid->SetColSize(0, std::max(90, m_grid->GetColSize(0)));
+}
+
+void CEditNoNPIDlg::cellTyped(int row, int col, const wxString& text) {
+    auto& table = m_model.grid();
+    if (row < 0 || col < 0 || col >= static_cast<int>(table.columns().size())) return;
+    auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r > table.rowCount()) return;
+    std::string value = fromWx(text);
+    // The schedule stores a choice made; an empty cell shows "DEFAULT".
+    if (col == 0 && !comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string("DEFAULT"),
+                                 m_model.scheduleChoices(), value)) {
+        showModel();
+        return;
+    }
+    if (r == table.rowCount()) {
+        if (vq::trimmed(value).empty()) {
+            showModel();
+            return;
+        }
+        table.addRow();
+    }
+    table.setCell(r, c, value);
+    showModel();
+}
+
+void CEditNoNPIDlg::reload() {
+    try {
+        if (!m_model.reload()) showLoadFailure();
+    } catch (const vq::db::DbError& e) {
+        tell(e.what(), EditNoNPI::kTitle);
+    }
+    showModel();
+}
+
+void CEditNoNPIDlg::showLoadFailure() {
+    if (!m_model.connectionBox().empty()) tell(m_model.connectionBox(), kConnectionErrorCaption);
+    tell(m_model.connectionMessage(), EditNoNPI::kConnectionCaption);
+}
+
+bool CEditNoNPIDlg::apply() {
+    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
+    try {
+        m_model.saveFile();
+    } catch (const std::exception& e) {
+        tell(e.what(), EditNoNPI::kTitle);
+        return false;
+    }
+    showModel();
+    return true;
+}
+
+void CEditNoNPIDlg::ok() {
+    if (apply()) finish(*this, wxID_OK);
+}
+
+void CEditNoNPIDlg::cancel() { finish(*this, wxID_CANCEL); }
+
+void EditNoNPITable(CVarnoquisteApp& app, wxWindow* parent) {
+    EditNoNPI model;
+    bool loaded = false;
+    try {
+        loaded = model.EditFile_Load();
+    } catch (const vq::db::DbError& e) {
+        tell(e.what(), EditNoNPI::kTitle);
+        loaded = true;
+    }
+    CEditNoNPIDlg dlg(parent, model);
+    if (!loaded) dlg.showLoadFailure();
+    app.RunModal(dlg);
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "editors/nonpi_form.h"
 #include "editors/practice_forms.h"
 
 class wxChoice;
@@ -66,6 +67,30 @@ private:
     wxGrid* m_grid = nullptr;
     wxStaticText* m_message = nullptr;
 };
+
+// "EditNoNPI": the rows of the no_npi table in a grid; every cell can be
+// edited, rows are added, never deleted, and written on Apply or OK.
+class CEditNoNPIDlg : public wxDialog {
+public:
+    CEditNoNPIDlg(wxWindow* parent, Varnoquiste::EditNoNPI& model);
+    wxGrid* grid() const { return m_grid; }
+    void cellTyped(int row, int col, const wxString& text);
+    void reload();
+    bool apply();
+    void ok();
+    void cancel();
+    void showModel();
+    // The two messages of a load that could not connect.
+    void showLoadFailure();
+
+private:
+    Varnoquiste::EditNoNPI& m_model;
+    wxGrid* m_grid = nullptr;
+    wxStaticText* m_message = nullptr;
+};
+
+// "Edit NoNPI Table": the NoNPI grid over the configuration database.
+void EditNoNPITable(CVarnoquisteApp& app, wxWindow* parent);
 
 // "Select Practice & Insurance": the selection form; true with the chosen
 // keys when it ended as OK.

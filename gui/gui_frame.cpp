@@ -14,7 +14,14 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -56,7 +63,8 @@ const Entry kFileMenu[] = {{32774, "Select Lytec Billing File"}, {32772, "Create
 const Entry kChangeMenu[] = {{32771, "Change Insurance Settings "}, {32804, "Convert file configurations"},
                              {32803, "unused"}, {32799, "unused"}, {32806, "Change Table File"},
                              {32814, "Change Pay Table"}};
-const Entry kSettingsMenu[] = {{32776, "Select Practice & Insurance"}, {32775, "Edit Practice"}, {32810, "Reset Tran ID"},
+const Entry kSettingsMenu[] = {{32776, "Select Practice & Insurance"}, {32775, "Edit Practice"},
+                               {ID_SETTINGS_EDITNONPI, "Edit NoNPI Table"}, {32810, "Reset Tran ID"},
                                {32813, "Reset System Defaults"}, {32812, "Change System Defaults"},
                                {32815, "Change Practice List"}, {32816, "Launch Setup Again"}};
 const Entry kRunMenu[] = {{32777, "Process"}};
@@ -74,8 +82,19 @@ const Entry kHelpMenu[] = {{32782, "Varnoquiste Help"}, {32783, "View Current Pa
 const int kBuilt[] = {32810, 32807, 32774, 32776, 32777, 32778, 32779, 32782, 32783, 32793, 32794, 32797, 32799, 32803, 32806,
                       32804,
                       32813, 32815, 32816, 32780, 32781, 32791, 32792, 32808, 32809, 32811, 32818,
-                      32814, 32812, 32772, 32773, 32775, 32771,
+                      32814, 32812, 32772, 32773, 32775, 32771, ID_SETTINGS_EDITNONPI,
                       ID_APP_ABOUT, ID_APP_EXIT, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR};
+
+// A menu text as wx takes it: an "&" before a letter marks the mnemonic,
+// any other "&" ("Select Practice & Insurance") shows as itself.
+wxString menuLabel(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        out += *p;
+        if (*p == '&' && !std::isalnum(static_cast<unsigned char>(p[1]))) out += '&';
+    }
+    return toWx(out);
+}
 
 template <std::size_t N>
 wxMenu* makeMenu(const Entry (&entries)[N]) {
@@ -83,8 +102,8 @@ wxMenu* makeMenu(const Entry (&entries)[N]) {
     for (const Entry& e : entries) {
         if (e.command == 0) m->AppendSeparator();
         else if (e.command == ID_VIEW_TOOLBAR || e.command == ID_VIEW_STATUS_BAR)
-            m->AppendCheckItem(wxId(e.command), e.text);
-        else m->Append(wxId(e.command), e.text, CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
+            m->AppendCheckItem(wxId(e.command), menuLabel(e.text));
+        else m->Append(wxId(e.command), menuLabel(e.text), CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
     }
     return m;
 }
@@ -129,7 +148,14 @@ CMainFrame::CMainFrame()
     tb->AddSeparator();
     tb->AddTool(wxId(ID_APP_ABOUT), "About", wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR), "About");
     tb->Realize();
-    CreateStatusBar(1);
+    // The message pane and the caps-lock, num-lock and scroll-lock
+    // indicators.
+    CreateStatusBar(4);
+    const int widths[] = {-1, 48, 48, 48};
+    GetStatusBar()->SetStatusWidths(4, widths);
+    m_lockTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { updateLockIndicators(); }, m_lockTimer.GetId());
+    m_lockTimer.Start(200);
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, kWxCommandBase, kWxCommandBase + static_cast<int>(kCommandCount) - 1);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdate, this, kWxCommandBase, kWxCommandBase + static_cast<int>(kCommandCount) - 1);
@@ -144,6 +170,35 @@ CMainFrame::CMainFrame()
     }, wxID_COPY);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); }, wxID_COPY);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+}
+
+namespace {
+
+// The keyboard's lock indicators (bit 0 caps, 1 num, 2 scroll lock) from the
+// X server; 0 without one.
+unsigned lockIndicators() {
+    static Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    unsigned state = 0;
+    if (XkbGetIndicatorState(dpy, XkbUseCoreKbd, &state) != Success) return 0;
+    return state;
+}
+
+}  // namespace
+
+void CMainFrame::updateLockIndicators() {
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetFieldsCount() < 4) return;
+    const unsigned on = lockIndicators();
+    const struct {
+        int field;
+        unsigned bit;
+        const char* text;
+    } locks[] = {{1, 1u, "CAP"}, {2, 2u, "NUM"}, {3, 4u, "SCRL"}};
+    for (const auto& l : locks) {
+        wxString want = (on & l.bit) ? l.text : "";
+        if (bar->GetStatusText(l.field) != want) bar->SetStatusText(want, l.field);
+    }
 }
 
 void CMainFrame::SetStatusMessage(const wxString& text) {
@@ -194,6 +249,7 @@ void CMainFrame::runCommand(int command) {
         case ID_FILE_SELECTBILLINGFILE: OnSelectBillingFile(&app); break;
         case ID_FILE_SETWORKINGDIRECTORY: selectPracticeAndInsurance(); break;
         case ID_FILE_SELECTCONFIGURATION: EditPractices(app, this); break;
+        case ID_SETTINGS_EDITNONPI: EditNoNPITable(app, this); break;
         case ID_FILE_OPENPARAMETERFILE: ChangeInsuranceSettings(app, this); break;
         case ID_RUN_PROCESS: StartProcess(&app); break;
         case ID_VIEW_INVALIDCLAIMS: OnViewClaims(&app, true); break;
@@ -307,8 +363,10 @@ void CMainFrame::updateRecentMenu() {
     }
     for (std::size_t i = 0; i < n; ++i) {
         CString name(fromWx(recent->GetHistoryFile(i)).c_str());
-        // A file of the current folder shows without its folder.
+        // A file of the current folder shows without its folder; long names
+        // are shortened to the display length.
         if (!sCurDir.IsEmpty() && name.Left(sCurDir.GetLength()) == sCurDir) name = name.Mid(sCurDir.GetLength());
+        name = abbreviateRecentName(name, 32);
         m_fileMenu->Insert(m_recentPos + i, first + static_cast<int>(i),
                            toWx(formatRecentMenuString(0, static_cast<int>(i), name).str()));
     }

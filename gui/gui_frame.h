@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/mdi.h>
+#include <wx/timer.h>
 
 #include <string>
 #include <vector>
@@ -41,8 +42,11 @@ private:
     void OnClose(wxCloseEvent& e);
     void OnOpenFile(wxCommandEvent& e);
     void selectPracticeAndInsurance();
+    // Shows "CAP", "NUM" and "SCRL" while those keys are on.
+    void updateLockIndicators();
 
     CMenuFlags m_flags;
+    wxTimer m_lockTimer;
     wxString m_strStatus;
     wxMenu* m_fileMenu = nullptr;
     std::size_t m_recentPos = 0;  // position of the first recent-file entry in the File menu

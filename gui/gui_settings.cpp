@@ -63,11 +63,6 @@ void fillChoice(wxChoice* c, const std::vector<std::string>& entries, int sel, b
     c->Enable(enabled);
 }
 
-std::string trimmedRight(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 CMaintenanceDlg::CMaintenanceDlg(wxWindow* parent, Maintenance::Form1& form)
@@ -175,7 +170,9 @@ void CMaintenanceDlg::showGrid() {
     const Maintenance::Category& cat = *m_categories[m_tab];
     std::string group;
     for (const Maintenance::PropertyInfo& p : cat.properties()) {
-        std::string g = trimmedRight(p.group);
+        // Group names as the tag table holds them: "System Control " is a
+        // group of its own beside "System Control".
+        std::string g = p.group;
         if (g != group || !m_grid->GetRoot()->GetChildCount()) {
             group = g;
             m_grid->Append(new wxPropertyCategory(toWx(g), toWx(std::string("group:") + p.group)));
@@ -188,6 +185,8 @@ void CMaintenanceDlg::showGrid() {
             case Maintenance::PropertyMark::List: {
                 wxPGChoices choices;
                 for (const auto& v : Maintenance::ValueConverter::GetStandardValues(p.name)) choices.Add(toWx(v));
+                // A stored value no entry matches shows as stored.
+                if (!value.empty() && choices.Index(value) == wxNOT_FOUND) choices.Add(value);
                 auto* e = new wxEnumProperty(label, name, choices);
                 int at = choices.Index(value);
                 if (at != wxNOT_FOUND) e->SetChoiceSelection(at);
@@ -211,8 +210,9 @@ void CMaintenanceDlg::showGrid() {
         }
         prop->SetHelpString(toWx(p.description));
         m_grid->Append(prop);
+        // A password is masked wherever it shows, read-only overrides too.
         // Masking recreates the editor: only for a property in the grid.
-        if (writable && p.mark == Maintenance::PropertyMark::Masked)
+        if (p.mark == Maintenance::PropertyMark::Masked)
             m_grid->SetPropertyAttribute(prop, wxPG_STRING_PASSWORD, true);
         if (!writable) m_grid->SetPropertyReadOnly(prop, true);
     }
@@ -279,7 +279,12 @@ bool CMaintenanceDlg::exit() {
 
 void ChangeInsuranceSettings(CVarnoquisteApp& app, wxWindow* parent) {
     CFormPrompter prompter;
-    if (!Maintenance::beginMaintenance(prompter)) return;
+    // Already open: the message, and the configuration is reloaded all the
+    // same.
+    if (!Maintenance::beginMaintenance(prompter)) {
+        SetConfiguration(&app, sSelectedPractice, sSelectedInsurance);
+        return;
+    }
     {
         Maintenance::DbFormLists lists;
         Maintenance::Form1 form(lists, prompter);

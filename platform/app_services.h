@@ -35,6 +35,12 @@ public:
     virtual void ShowHelpWindow(const std::string& file) { (void)file; }
     virtual void ShowNewHTML(const std::string& file) { (void)file; }
     virtual void ShowNewNodepad(const std::string& file) { (void)file; }
+    // The text editor on a downloaded file that could not be converted; no
+    // recent-file entry (the flag is not used).
+    virtual void ShowNewDownload(const std::string& file, bool flag) {
+        (void)file;
+        (void)flag;
+    }
     // An open-file dialog for an existing file, starting in folder with name
     // offered; filter as "Text(*.x) |*.x||". The chosen full path, or "" when
     // cancelled.

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace vq {
 
@@ -15,13 +19,16 @@ bool AtomicFile::open(const std::string& target, unsigned mode) {
     target_ = target;
     failed_ = false;
     error_.clear();
-    temp_ = target + ".tmpXXXXXX";
+    // The name carries the writer's process id and the file its lock, so
+    // that a later run can tell the leftover of a killed writer.
+    temp_ = target + ".tmp" + std::to_string(::getpid()) + ".XXXXXX";
     int fd = ::mkstemp(temp_.data());
     if (fd < 0) {
         error_ = std::strerror(errno);
         temp_.clear();
         return false;
     }
+    ::flock(fd, LOCK_EX | LOCK_NB);
     ::fchmod(fd, static_cast<mode_t>(mode));
     fp_ = ::fdopen(fd, "wb");
     if (!fp_) {
@@ -122,4 +129,63 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
     if (!ok && error) *error = out.error().empty() ? "read error" : out.error();
     return ok;
 }
+namespace {
+// The process id in the name of a temporary file of a write: "NAME.tmpPID.XXXXXX"
+// (AtomicFile) or "NAME.clm.partPID" (the claim file of a run); 0 for others.
+long tempOwner(const std::string& name) {
+    auto digitsAt = [&](std::size_t from, std::size_t to) -> long {
+        if (from >= to || to - from > 9) return 0;
+        long pid = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (name[i] < '0' || name[i] > '9') return 0;
+            pid = pid * 10 + (name[i] - '0');
+        }
+        return pid;
+    };
+    if (name.size() > 8 && name[name.size() - 7] == '.') {
+        std::size_t t = name.rfind(".tmp", name.size() - 7);
+        if (t != std::string::npos) return digitsAt(t + 4, name.size() - 7);
+    }
+    std::size_t p = name.rfind(".clm.part");
+    if (p != std::string::npos) return digitsAt(p + 9, name.size());
+    return 0;
+}
+
+bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+}  // namespace
+
+bool lockTempFile(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    ::close(fd);
+    fd = -1;
+    return false;
+}
+
+int removeStaleTemps(const std::string& folder, std::vector<std::string>* removed) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return 0;
+    int n = 0;
+    const long self = static_cast<long>(::getpid());
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        long pid = tempOwner(name);
+        if (pid <= 0 || pid == self || processAlive(pid)) continue;
+        const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A writer holds its file locked; a file nobody holds is left over.
+        int fd;
+        if (!lockTempFile(path, fd)) continue;
+        if (::unlink(path.c_str()) == 0) {
+            ++n;
+            if (removed) removed->push_back(path);
+        }
+        ::close(fd);
+    }
+    ::closedir(d);
+    return n;
+}
+
 }  // namespace vq

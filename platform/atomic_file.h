@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace vq {
@@ -56,5 +57,13 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
 
 // Renames without ever replacing an existing destination.
 bool renameNoReplace(const std::string& from, const std::string& to);
+
+// Removes the temporary files that writes of processes no longer running
+// left in folder (AtomicFile temporaries and claim files of a run being
+// written); returns how many, their paths added to removed.
+int removeStaleTemps(const std::string& folder, std::vector<std::string>* removed = nullptr);
+// Opens path and takes its exclusive lock without waiting: the writer of a
+// temporary file holds it for as long as it writes. fd is -1 on failure.
+bool lockTempFile(const std::string& path, int& fd);
 
 }  // namespace vq

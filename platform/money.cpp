@@ -3,58 +3,130 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace vq {
 
-Money Money::parse(std::string_view t) {
-    std::size_t i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r' ||
-                            t[i] == '\v' || t[i] == '\f'))
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one number or money text from position i on; i ends after it.
+// false when no digit was read (out is 0 then).
+bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) {
+    out = Money();
+    while (i < t.size() && isBlank(t[i])) ++i;
+    std::size_t start = i;
+    bool neg = false, dollar = false, sign = false;
+    // "-$5", "$-5" and "$5" as the database's money conversion reads them.
+    for (int k = 0; k < 2 && i < t.size(); ++k) {
+        if (!sign && (t[i] == '+' || t[i] == '-')) {
+            neg = t[i++] == '-';
+            sign = true;
+        } else if (!dollar && t[i] == '$') {
+            ++i;
+            dollar = true;
+        } else {
+            break;
+        }
+    }
+    // Whole units and ten-thousandths in 128 bits: no text of any length can
+    // wrap them before the range test.
+    __int128 whole = 0;
+    bool any = false, big = false;
+    const __int128 kBig = static_cast<__int128>(INT64_MAX);
+    while (i < t.size() && (isDigit(t[i]) || (t[i] == ',' && (dollar || any)))) {
+        if (t[i] != ',') {
+            if (!big) whole = whole * 10 + (t[i] - '0');
+            if (whole > kBig) big = true;
+            any = true;
+        }
         ++i;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-    std::int64_t whole = 0;
-    bool any = false;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-        if (whole < 100000000000000LL) whole = whole * 10 + (t[i] - '0');
-        ++i;
-        any = true;
     }
     std::int64_t frac = 0;
     int fd = 0;
     bool roundUp = false;
     if (i < t.size() && t[i] == '.') {
-        ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            if (fd < 4) {
+        std::size_t point = i++;
+        bool fracDigits = false;
+        while (i < t.size() && isDigit(t[i])) {
+            if (fd < places) {
                 frac = frac * 10 + (t[i] - '0');
                 ++fd;
-            } else if (fd == 4) {
+            } else if (fd == places) {
                 roundUp = t[i] >= '5';
                 ++fd;
             }
             ++i;
-            any = true;
+            fracDigits = true;
         }
+        if (!any && !fracDigits) i = point;
+        any = any || fracDigits;
     }
-    if (!any) return Money();
-    while (fd < 4) {
-        frac *= 10;
-        ++fd;
+    if (!any) {
+        i = start;
+        return false;
     }
-    std::int64_t u = whole * 10000 + frac + (roundUp ? 1 : 0);
-    return fromUnits(neg ? -u : u);
+    for (int k = fd < places ? fd : places; k < 4; ++k) frac *= 10;
+    std::int64_t step = 1;
+    for (int k = places; k < 4; ++k) step *= 10;
+    __int128 u = whole * 10000 + frac + (roundUp ? step : 0);
+    if (big || u > kBig) {
+        out = Money::invalid();
+        return true;
+    }
+    std::int64_t v = static_cast<std::int64_t>(u);
+    out = Money::fromUnits(neg ? -v : v);
+    return true;
+}
+
+}  // namespace
+
+Money Money::parse(std::string_view t) {
+    std::size_t i = 0;
+    Money m;
+    readNumber(t, i, m);
+    return m;
+}
+
+Money Money::parseCents(std::string_view t) {
+    std::size_t i = 0;
+    Money m;
+    readNumber(t, i, m, 2);
+    return m;
+}
+
+bool Money::read(std::string_view t, Money& out) {
+    std::size_t i = 0;
+    if (!readNumber(t, i, out)) return false;
+    while (i < t.size() && isBlank(t[i])) ++i;
+    if (i == t.size()) return true;
+    out = Money();
+    return false;
+}
+
+double Money::toDouble() const {
+    return valid() ? static_cast<double>(u_) / 10000.0 : std::numeric_limits<double>::quiet_NaN();
 }
 
 Money Money::fromDouble(double d) {
-    if (!std::isfinite(d)) return Money();
-    char buf[64];
+    if (!std::isfinite(d)) return invalid();
+    char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    if (r.ec != std::errc()) return Money();
+    if (r.ec != std::errc()) return invalid();
     return parse(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+Money Money::rounded2() const {
+    if (!valid()) return *this;
+    std::int64_t a = u_ < 0 ? -u_ : u_;
+    std::int64_t cents = a / 100 + ((a % 100) >= 50 ? 1 : 0);
+    return fromCents(u_ < 0 ? -cents : cents);
+}
+
 std::string Money::toString2() const {
+    if (!valid()) return kOutOfRangeText;
     std::int64_t a = u_ < 0 ? -u_ : u_;
     std::int64_t cents = a / 100 + ((a % 100) >= 50 ? 1 : 0);
     std::string out;

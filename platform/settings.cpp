@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace vq {
@@ -47,10 +49,46 @@ constexpr const char* kPracticeLoginDefault = "Report";
 constexpr const char* kOdbcDriverKey = "OdbcDriver";
 constexpr const char* kOdbcDriverDefault = "FreeTDS";
 
+std::string trimmed(const std::string& s) {
+    std::size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    std::size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
 }  // namespace
 
 void setSettingsStore(SettingsStore* store) { gStore = store ? store : &gMemory; }
 void resetSettings() { gMemory.clear(); }
+
+bool loadInstallationSettings(const std::string& file, std::vector<std::string>* problems) {
+    static const char* const kKeys[] = {"ConnectionPasswordShift", "PracticeDbLogin",   "OdbcDriver",
+                                        "ModemDevice",             "RemitExemptSender", "RemitHyphenBillNumbers"};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code ec;
+        return !std::filesystem::exists(file, ec);
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string t = trimmed(line);
+        if (t.empty() || t[0] == '#' || t.rfind("//", 0) == 0) continue;
+        std::size_t colon = t.find(':');
+        std::string key = colon == std::string::npos ? "" : trimmed(t.substr(0, colon));
+        bool known = false;
+        for (const char* k : kKeys) known = known || key == k;
+        if (!known) {
+            if (problems)
+                problems->push_back(file + " line " + std::to_string(number) +
+                                    (colon == std::string::npos ? ": no \"Key: value\"" : ": unknown setting " + key));
+            continue;
+        }
+        gStore->write(key, trimmed(t.substr(colon + 1)));
+    }
+    return true;
+}
 
 namespace settings {
 
@@ -72,6 +110,30 @@ constexpr const char* kModemInitDefault = "ATZ";
 std::string modemInit() { return readText(kModemInitKey, kModemInitDefault); }
 void setModemInit(const std::string& init) { gStore->write(kModemInitKey, init); }
 void setOdbcDriver(const std::string& driver) { gStore->write(kOdbcDriverKey, driver); }
+
+constexpr const char* kRemitExemptSenderKey = "RemitExemptSender";
+constexpr const char* kRemitHyphenBillNumbersKey = "RemitHyphenBillNumbers";
+std::string remitExemptSender() { return readText(kRemitExemptSenderKey, ""); }
+void setRemitExemptSender(const std::string& sender) { gStore->write(kRemitExemptSenderKey, sender); }
+
+std::vector<std::string> remitHyphenBillNumbers() {
+    std::vector<std::string> out;
+    std::string all = readText(kRemitHyphenBillNumbersKey, "");
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string n = trimmed(all.substr(start, end - start));
+        if (!n.empty()) out.push_back(n);
+        start = end + 1;
+    }
+    return out;
+}
+void setRemitHyphenBillNumbers(const std::vector<std::string>& numbers) {
+    std::string all;
+    for (const std::string& n : numbers) all += (all.empty() ? "" : ";") + n;
+    gStore->write(kRemitHyphenBillNumbersKey, all);
+}
 
 }  // namespace settings
 }  // namespace vq

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -24,6 +25,16 @@ public:
 void setSettingsStore(SettingsStore* store);
 // Empties the built-in store (tests).
 void resetSettings();
+
+// The installation settings file of a data folder. It holds "Key: value"
+// lines with the keys below (ConnectionPasswordShift, PracticeDbLogin,
+// OdbcDriver, ModemDevice, RemitExemptSender, RemitHyphenBillNumbers);
+// empty lines and lines beginning with "#" or "//" are skipped.
+constexpr const char* kInstallationSettingsFile = "settings.ctl";
+// Reads the file's values into the store in force. A missing file changes
+// nothing and answers true; an unreadable one answers false. Each line that
+// is not a known "Key: value" is skipped and described in problems.
+bool loadInstallationSettings(const std::string& file, std::vector<std::string>* problems = nullptr);
 
 namespace settings {
 
@@ -48,6 +59,17 @@ void setModemDevice(const std::string& device);
 // The init string sent to the modem before each dial (empty: none).
 std::string modemInit();
 void setModemInit(const std::string& init);
+
+// The remittance sender (ISA06, nine characters) whose transaction sets of
+// one group stay in one ERA part; empty (the default) exempts no one.
+std::string remitExemptSender();
+void setRemitExemptSender(const std::string& sender);
+
+// Claim numbers whose blanks become "-" (not "_") under REMITCHARTREPLACE.
+// Stored as one text, the numbers separated by ";"; each is trimmed of
+// blanks at its ends, and empty entries are dropped.
+std::vector<std::string> remitHyphenBillNumbers();
+void setRemitHyphenBillNumbers(const std::vector<std::string>& numbers);
 
 }  // namespace settings
 }  // namespace vq

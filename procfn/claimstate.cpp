@@ -144,6 +144,10 @@ void resetFirstClaim(CString&) {
     for (Money* m : {&dTotDetailCharges, &dClaimCharge, &dDetailPaid, &dSaveDetailPaid, &dSaveDetailPR,
                      &dTotDetailPay, &dClaimPay})
         *m = Money();
+    // No paid amount, deductible or coinsurance rest of the claim before
+    // reaches this one.
+    for (Money* m : {&dBillAmtPaid, &dSQLDeduct, &dRemainingCoIns}) *m = Money();
+    bDeductPlusCoins = false;
     bDeletedDetailPR = false;
     bZeroFillClaim = false;
     iCountWCReq = 0;
@@ -153,6 +157,11 @@ void resetFirstClaim(CString&) {
 }
 
 void dumpToFile(CString&) {}
+
+// Claim variables from the billing file: the value, "<NAME>" followed by the
+// variable's value (such as a "<V>" line's "<BILLNO>7"), is stored as it is
+// and left unchanged.
+void addVarSub(CString& v) { addVarSubEntry(v); }
 
 const ProcFnEntry kFns[] = {
     VQ_PROCFN("INCNUMBILLS", incNumBills, PF_NONE),
@@ -200,6 +209,7 @@ const ProcFnEntry kFns[] = {
     VQ_PROCFN("SAVEADJCODE", saveAdjCode, PF_NONE),
     VQ_PROCFN("RESETFIRSTCLAIM", resetFirstClaim, PF_NONE),
     VQ_PROCFN("DUMPTOFILE", dumpToFile, PF_NONE),
+    ProcFnEntry{"ADDVARSUBENTRY", addVarSub, PF_NONE, "addVarSubEntry"},
 };
 
 }  // namespace

@@ -60,7 +60,9 @@ void setNDCUnits(CString& v) {
 // not begin with a number reads as 0.
 void setNDCUnitPrice(CString& v) {
     if (!missingOrZeroPrice("<NDCUNITPRICE>")) v = getVarValue("<NDCUNITPRICE>");
-    v = doubleToCString(CStringToDouble(v));
+    // Exact: rounded once from the digits of the text, never through binary
+    // floating point (the first 20 characters, as every amount is read).
+    v = doubleToCString(vq::Money::parseCents(v.Left(20).view()));
 }
 
 void saveAsNDCUnits(CString& v) {

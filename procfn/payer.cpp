@@ -42,17 +42,22 @@ void setPayorID(CString& v) {
     CCurBillFile.setPayor(v);
 }
 
+// A claim variable the bill lacks, as the text sent in its place: "missing"
+// makes the keyword check report the bill, where the lookup would send
+// "NOT FOUND" or the variable's name to the payer as data.
+CString missingVar(const char* what, const char* name) { return CString(what) + " missing (" + name + ")"; }
+
 // A special-procedure payer ("PAYR") is billed under the id in <INSCUST15>.
 void setSpecialProcPayorID(CString& v) {
-    if (varSubstituted("<SPECPROC>") == "PAYR") v = varSubstituted("<INSCUST15>");
+    if (varSubstituted("<SPECPROC>") != "PAYR") return;
+    v = varIsPresent("<INSCUST15>") ? varValue("<INSCUST15>") : missingVar("Special procedure payer id", "<INSCUST15>");
 }
 
-// "ACTUAL" asks for the bill's own payer id. A bill without one gets the
-// configured receiver id like an empty element, never the text "NOT FOUND"
-// as the payer id of the claim.
+// "ACTUAL" asks for the bill's own payer id; a bill without one says so
+// (the receiver parameters stand in only for an empty id).
 void setNM109_40_Then_GS03(CString& v) {
     if (v == "ACTUAL") {
-        v = getVarValueN("<PAYORID>");
+        v = varIsPresent("<PAYORID>") ? getVarValue("<PAYORID>") : missingVar("Payer id", "<PAYORID>");
         insertConfigPrefix(v);
     }
     if (v.IsEmpty()) v = param("RECNAME_NM109_40");
@@ -97,7 +102,8 @@ void addSecPayorType(CString& v) {
         return;
     }
     CString reason = param("REASONSEC").Left(2);
-    if (reason == "I6") reason = varSubstituted("<INSCUST6>");
+    if (reason == "I6")
+        reason = varIsPresent("<INSCUST6>") ? varValue("<INSCUST6>") : missingVar("Medicare secondary reason", "<INSCUST6>");
     if (reason.IsEmpty()) reason = (is5010File() && ins == "MCAR") ? CString(kNeedSecReason) : CString("47");
     v = reason;
 }

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "config/cfgparam.h"
@@ -14,8 +15,6 @@
 #include "procfn/registry.h"
 #include "tables/strutil.h"
 #include "tables/varsub.h"
-
-vq::Money dBillAmtPaid;
 
 namespace {
 
@@ -82,17 +81,22 @@ Ratio rateRatio() {
 // a / b rounded half away from zero; b > 0.
 Wide roundDiv(Wide a, Wide b) { return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b); }
 
-// An amount given as a fraction of ten-thousandths, rounded to cents once.
-CString fmtFraction(Wide units, Wide den) {
-    Wide cents = roundDiv(units, den * 100);
-    return fmt(Money::fromUnits(static_cast<std::int64_t>(cents * 100)));
+// Ten-thousandths as an amount; beyond the range it is not a number.
+Money fromWide(Wide units) {
+    if (units > INT64_MAX || units <= INT64_MIN) return Money::invalid();
+    return Money::fromUnits(static_cast<std::int64_t>(units));
 }
 
+// An amount given as a fraction of ten-thousandths, rounded to cents once.
+CString fmtFraction(Wide units, Wide den) { return fmt(fromWide(roundDiv(units, den * 100) * 100)); }
+
 Money timesRate(Money m) {
+    if (!m.valid()) return m;
     Ratio r = rateRatio();
-    return Money::fromUnits(static_cast<std::int64_t>(roundDiv(Wide(m.units()) * r.num, r.den)));
+    return fromWide(roundDiv(Wide(m.units()) * r.num, r.den));
 }
 CString fmtTimesRate(Money m) {
+    if (!m.valid()) return fmt(m);
     Ratio r = rateRatio();
     return fmtFraction(Wide(m.units()) * r.num, r.den);
 }
@@ -100,6 +104,7 @@ CString fmtTimesRate(Money m) {
 // "DEFAULT_PR": the allowed amount estimated from the paid amount and the
 // rate (paid / rate), less the paid amount, but never past the charge.
 CString defaultPR(Money paid, Money charge) {
+    if (!paid.valid() || !charge.valid()) return fmt(Money::invalid());
     Ratio r = rateRatio();
     if (dInsPayRate > 0 && r.num > 0) {
         // charge < paid / rate, compared without dividing.
@@ -192,14 +197,22 @@ void determineDetailPaid(CString& v) {
     }
 }
 
+// The look-ahead stays inside the claim: the next claim and every trailer
+// end it.
+bool endsClaim(const Segment& seg) {
+    const CString& t = seg.sSegTag;
+    return t == "CLM" || t == "SE" || t == "GE" || t == "IEA";
+}
+
 // The paid amount of the first segment with the claim's paid amount after
-// the current one; the read position is restored.
+// the current one, within the claim; the read position is restored.
 Money paidFoundAhead() {
     Money paid;
     if (!CCurBillFile.isOpen()) return paid;
     CCurBillFile.saveSeg();
     Segment seg;
     while (CCurBillFile.peekNxtSeg(seg, 0) > 0) {
+        if (endsClaim(seg)) break;
         if (seg.iSegID != kSegIDClaimPaid) continue;
         const CString& e2 = seg[2][0];
         paid = e2 == "DEFAULT_CLM_PAID" ? timesRate(dClaimCharge) : num(e2);
@@ -293,9 +306,11 @@ void determineDetailPR(CString& v) {
     if (dSQLDeduct > Money() && varValue("<MOD1>") != "U2" && param("DLINKPAY", "Y") &&
         num(v) > dSQLDeduct + Money::fromCents(1)) {
         // The deductible stays on this line; the rest goes to the inserted
-        // coinsurance line.
-        dRemainingCoIns = num(v) - dSQLDeduct;
-        v = fmt(dSQLDeduct);
+        // coinsurance line. Both parts are amounts in cents, so they add up
+        // to the line's patient responsibility as written.
+        Money deductible = dSQLDeduct.rounded2();
+        dRemainingCoIns = num(v) - deductible;
+        v = fmt(deductible);
     }
     store("<PAIDPLUSPR>", fmt(dSaveDetailPR + dSaveDetailPaid));
 }

@@ -11,7 +11,6 @@
 #include "tables/strutil.h"
 #include "tables/varsub.h"
 
-vq::Money dSQLDeduct;
 
 namespace {
 

@@ -69,9 +69,10 @@ void findFacilityID(CString& v) {
         if (const stFacility* row = findFacility(v)) v = row->sFacID;
         return;
     }
-    // A bill without <FACID2> has no facility id of its own, like an empty one.
-    CString facId2 = varValue("<FACID2>");
-    v = varIsSet("<FACID2>") ? facId2 : param("LOC");
+    // An empty <FACID2> takes the location parameter; a bill without the
+    // variable says the facility id is missing.
+    if (!varIsPresent("<FACID2>")) v = "Facility id missing (<FACID2>)";
+    else v = varIsSet("<FACID2>") ? varValue("<FACID2>") : param("LOC");
 }
 void findPOS(CString& v) {
     if (v.IsEmpty()) {
@@ -96,9 +97,10 @@ void setBillProvLast(CString& v) {
 void setBillProvFirst(CString& v) {
     if (!billProvIsNonPerson()) v = providerVarValue("<BPROVFIRST>");
 }
-// The middle name is optional: a bill without one sends none.
+// An empty middle name sends none; a bill without the variable says it is
+// missing, like the first and last names.
 void setBillProvMid(CString& v) {
-    if (!billProvIsNonPerson()) v = varIsPresent("<BPROVMID>") ? varValue("<BPROVMID>") : CString();
+    if (!billProvIsNonPerson()) v = providerVarValue("<BPROVMID>");
 }
 
 bool isNpiOrEin(const CString& v) { return v == "XX" || v == "EI"; }

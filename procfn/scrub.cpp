@@ -7,6 +7,7 @@
 #include "config/vqsql.h"
 #include "engine/claimtests.h"
 #include "procfn/registry.h"
+#include "tables/strutil.h"
 
 namespace ConfigParam {
 
@@ -61,7 +62,7 @@ void ScrubRules::reset() {
 }
 
 CString ScrubRules::column(int i, int c) const {
-    if (i < 0 || i >= count_) return CString();
+    if (i < 0 || i >= count_ || c < 0 || c >= ScrubRuleRow::kColumns) return CString();
     return rows_[static_cast<std::size_t>(i)].col[static_cast<std::size_t>(c)];
 }
 
@@ -69,13 +70,37 @@ CString ScrubRules::column(int i, int c) const {
 
 namespace {
 
+bool blankText(CString t) { return t.Trim().IsEmpty(); }
+
+// What is wrong with a rule that cannot be applied as it stands, or "":
+// without a procedure to compare it would never fire, a modifier rule
+// without its modifier would pass any line, and a rule without a type has
+// nothing to enforce.
+CString brokenRule(const ConfigParam::ScrubRules& rules, int i) {
+    if (blankText(rules.getCompareProcedure(i))) return "has no procedure to compare";
+    const CString type = rules.getRuleType(i);
+    if (blankText(type)) return "has no rule type";
+    if (type == "NEED_MOD" && blankText(rules.getNeededMod(i))) return "needs a modifier but names none";
+    return "";
+}
+
+// "scrub rule 2 of ACME for 99213 (description)": the rule as the practice
+// finds it in its table.
+CString ruleName(const ConfigParam::ScrubRules& rules, int i, const CString& insurance, const CString& testProc) {
+    CString name = "scrub rule " + IntToCString(i + 1) + " of " + insurance + " for " + testProc;
+    CString description = rules.column(i, 3);
+    if (!blankText(description)) name += " (" + description + ")";
+    return name;
+}
+
 // Bound to a service line's procedure code: every rule of the claim's
 // insurance and that procedure whose other procedure is printed on the
 // same bill adds its error text. Texts accumulate in rule order.
 void checkScrubber(CString& v) {
     const CString testProc = v;
     if (CConfigParam.getVal("SCRUBBER") != "Y") return;
-    ConfigParam::ScrubRules rules(varValue("<INSNAME>"), testProc);
+    const CString insurance = varValue("<INSNAME>");
+    ConfigParam::ScrubRules rules(insurance, testProc);
     if (rules.loadFailed()) {
         // Rules that cannot be read must not let the bill pass unscrubbed.
         v += " : ERROR " + testProc + " problem with scrubber reading its rules";
@@ -85,6 +110,11 @@ void checkScrubber(CString& v) {
     for (int i = 0; i < rules.getSize(); ++i) {
         const CString other = rules.getCompareProcedure(i);
         const CString type = rules.getRuleType(i);
+        // A broken rule holds the bill back whatever the bill holds.
+        if (CString broken = brokenRule(rules, i); !broken.IsEmpty()) {
+            v += " : ERROR " + testProc + " " + ruleName(rules, i, insurance, testProc) + " " + broken;
+            continue;
+        }
         CString msg;
         if (!sqlMgr.findProcedureInBill(bill, other, msg)) {
             // "OK ..." means the other procedure is not on the bill.

@@ -54,8 +54,10 @@ public:
     // Texts are already 8-bit in the code page the table holds.
     static std::string convertToStdString(const CString& s) { return s.str(); }
 
-private:
+    // Column c (0 to 8) of rule i; "" for a rule or column out of range.
     CString column(int i, int c) const;
+
+private:
 
     std::vector<ScrubRuleRow> rows_;
     CString insurance_, procedure_;

@@ -62,10 +62,16 @@ void setLUasG2(CString& v) {
     if (isNoNPIClinicClaim()) v = "G2";
 }
 // The legacy id goes directly in front of the locator, without a separator.
+// Without one the value says what is missing (the lookup's error text, or
+// the version-table entry), never the bare key "FINDLEGPROV" as an id.
 void resetLocatorProvID(CString& v) {
     if (!isNoNPIClinicClaim()) return;
     CString id = "FINDLEGPROV";
-    getNPIVal(id);  // the version-table lookup of the provider family
+    // The version-table lookup of the provider family.
+    if (!getNPIVal(id) && id == "FINDLEGPROV") {
+        v = npiLookupResult(id);
+        return;
+    }
     v = id + v;
 }
 

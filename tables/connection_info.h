@@ -9,6 +9,8 @@
 // is never logged.
 #pragma once
 
+#include <string>
+
 #include "platform/CString.h"
 
 struct SQLConnectionInfoValues {
@@ -22,8 +24,21 @@ extern SQLConnectionInfoValues stSQLConnectionInfoValues;
 
 // Fills stSQLConnectionInfoValues from the file. A file that cannot be
 // opened is logged and leaves the values as they were; a section with fewer
-// than four values leaves the rest as they were.
+// than four values leaves the rest as they were. Of each line only the text
+// before its first "," counts, except that a data source "host,port" keeps
+// its port. A file that others may read is made owner-only, and that is
+// logged.
 void loadConnectionInfoTbl(CString filename);
+
+// The text of a connection table holding v (the password scrambled; none
+// for a trusted login).
+CString connectionInfoText(const SQLConnectionInfoValues& v);
+// Writes the connection table, owner read and write only, replacing the
+// file as a whole. Refuses (false, the reason in why, nothing written)
+// values the file cannot carry so that they read back unchanged: empty
+// values, an empty password for a SQL login, or characters the line rules
+// would cut.
+bool saveConnectionInfoTbl(CString filename, const SQLConnectionInfoValues& v, std::string* why = nullptr);
 
 // The plain text of a scrambled password (at most its first 255 characters).
 CString decryptPass(CString scrambled);

@@ -1,6 +1,18 @@
 #include "tables/globals.h"
 
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/settings.h"
 #include "tables/ctlfile.h"
+#include "tables/directive.h"
+#include "tables/newline.h"
+#include "tables/reftables.h"
+#include "tables/replacement.h"
+#include "tables/taxid.h"
+#include "tables/tcn.h"
+#include "tables/varsub.h"
 
 const CString sEOL = "\r\n";
 const int iEOLlen = sEOL.GetLength();
@@ -27,4 +39,23 @@ void setDataFolder(const CString& dataDir) {
     sDfltNewLineTableFilename = sDataDir + "newlinetbl.ctl";
     sDfltPracticeTbl = sDataDir + "Practice.ctl";
     sTransIDTrackerFilename = sDataDir + "LastTransmissionIDUsed.bin";
+}
+
+void loadDataFolderSettings() {
+    std::string file = vq::resolvePath(vq::kInstallationSettingsFile, sDataDir.str());
+    std::vector<std::string> problems;
+    if (!vq::loadInstallationSettings(file, &problems)) outputSystemError(CString("Cannot read the settings file " + file));
+    for (const std::string& p : problems) outputSystemError(CString("Setting skipped: " + p));
+}
+
+void resetTableGlobals() {
+    clearRefTables();
+    stRplCtlTbl.reset();
+    stRplValuesTbl.reset();
+    bUsesSystemWideReplacement = false;
+    stNewLineTbl.reset();
+    stTCNTbl.reset();
+    CCurTaxIDTbl.reset();
+    CCNoNPITbl.reset();
+    stVarSubTbl.reset();
 }

@@ -18,6 +18,19 @@ extern CString sCurBillFilename, sCurXmitFilename, sSentXmitFilename, sCurErrFil
     sCurBillCpyFilename, sCurBillIdxFilename, sEditPayTableFilename, sLastConfig;
 extern CString sSelectedPractice, sSelectedInsurance;
 
+// Returns the tables of this layer to their start values: the reference
+// tables, the replacement, new-line and TCN tables, the tax-id table, the
+// NoNPI list and the claim variables are emptied, and
+// bUsesSystemWideReplacement is cleared. Every run's table load starts
+// from it, and so do the tests. The file and folder names, the selection
+// and the connection values (set once at start-up) are left alone.
+void resetTableGlobals();
+
 // Sets sDataDir and the names of the standard files inside it (the system
 // error log, "SegmentID.ctl", "connectionTable.ctl", and the rest).
 void setDataFolder(const CString& dataDir);
+
+// Reads the data folder's installation settings file (vq::kInstallationSettingsFile)
+// into the program settings; a line it cannot use, or a file it cannot read,
+// is logged.
+void loadDataFolderSettings();

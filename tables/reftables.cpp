@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "platform/paths.h"
 #include "tables/ctlfile.h"
 #include "tables/strutil.h"
 
@@ -81,7 +82,9 @@ void VersionTbl::clear() {
 
 bool loadSectionRows(const CString& fileName, const SectionLayout& layout, std::vector<std::vector<CString>>& rows) {
     rows.clear();
-    std::ifstream in(fileName.str(), std::ios::binary);
+    // Names come from parameters and tables written for a case-blind file
+    // system: the file is found whatever the case of its name.
+    std::ifstream in(vq::resolvePath(fileName.str()), std::ios::binary);
     if (!in) {
         outputSystemError(CString(layout.openFailMsg) + fileName);
         return false;

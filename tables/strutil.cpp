@@ -37,6 +37,8 @@ double CStringToDouble(CString text) {
     while (i < s.size() && isCSpace(s[i])) ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    // One sign only, as atof reads it: "--5" and "+-5" are not numbers.
+    if (i >= s.size() || !((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) return 0.0;
     double v = 0;
     auto r = std::from_chars(s.data() + i, s.data() + s.size(), v, std::chars_format::general);
     if (r.ec != std::errc()) {
@@ -139,7 +141,8 @@ void removeLeadingZero(CString& s) {
 bool IsValNumeric(CString s) {
     for (int i = 0; i < s.GetLength(); ++i)
         if (!IsNumeric(s[i]) && s[i] != '.') return false;
-    return true;
+    // Digits beyond the range of an amount are not a number either.
+    return vq::Money::parse(s.view()).valid();
 }
 
 void processNewLineField(CString& value, CString type) {

@@ -32,7 +32,8 @@ void fillSpace(CString& s, int n);
 void fillZeroes(CString& s, int n);
 // Drops leading zeros; a text of zeros only becomes "0"; "" stays "".
 void removeLeadingZero(CString& s);
-// Every character a digit or "."; true for "".
+// Every character a digit or "."; true for "". False for digits beyond
+// the range of an amount (they are not a number).
 bool IsValNumeric(CString s);
 // Type starting with "V"/"v": value substituted as a claim-variable name.
 void processNewLineField(CString& value, CString type);

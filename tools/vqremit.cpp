@@ -5,7 +5,8 @@
 //                                                             FILEadj from a billing file
 // The parameters come from a file of "TAG: value" lines. The ERA conversion
 // reads the practices' crossover flags from the configuration database named
-// by the data folder's "connectionTable.ctl".
+// by the data folder's "connectionTable.ctl", and its exempt sender and
+// hyphen bill-number list from the data folder's "settings.ctl".
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/binding.h"
 #include "engine/ctlload.h"
 #include "engine/remit.h"
+#include "engine/remit_settings.h"
 #include "engine/state.h"
 #include "platform/app_services.h"
 #include "procfn/registry.h"
@@ -62,16 +64,19 @@ int main(int argc, char** argv) {
     if (data.back() != '/') data += '/';
 
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (!vqdriver::loadParamsFile(params, "vqremit")) return 1;
     StatusPrinter app;
 
     if (mode == "--era") {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSavedRemitOption = old ? "OLD" : "NEW";
+        loadRemitSettings();
         int r = ProcessRemitFileToEra(&app, CString(file));
         if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
         if (r != 0) {
             std::fprintf(stderr, "vqremit: %s was not converted completely\n", file.c_str());
+            if (!remitFailure().IsEmpty()) std::fprintf(stderr, "vqremit: %s\n", remitFailure().c_str());
             return 1;
         }
         std::printf("converted: %s.proc\n", file.c_str());
@@ -91,9 +96,14 @@ int main(int argc, char** argv) {
     vqdriver::setUpRun(data, config);
     sCurBillFilename = CString(file);
     bRemitToAdjust = true;
-    ProcessRemitToAdjust(&app, "not used");
+    int r = ProcessRemitToAdjust(&app, "not used");
     bRemitToAdjust = false;
     if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
+    for (const CString& m : adjustLeftOut()) std::fprintf(stderr, "vqremit: %s\n", m.c_str());
+    if (r != 0) {
+        std::fprintf(stderr, "vqremit: no adjustment file was written for %s\n", file.c_str());
+        return 1;
+    }
     std::printf("adjustment file: %sadj\n", file.c_str());
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "engine/loop.h"
 #include "engine/practice_db.h"
 #include "engine/report.h"
+#include "engine/structure.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -36,7 +37,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vqrun --data DIR [--config DIR] (--params FILE | --practice P --ins I) --out DIR BILLFILE\n"
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
-                 "transmission id of the data folder's tracker.\n");
+                 "transmission id of the data folder's tracker.\n"
+                 "Exit status: 0 with a claim file, 3 when every bill was left out (no claim file),\n"
+                 "1 when the run failed or the file was refused (no claim file, the billing file unchanged).\n");
     return 2;
 }
 
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
         return usage();
 
     setDataFolder(CString(data));
+    loadDataFolderSettings();
     if (fromDb) {
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         sSelectedPractice = CString(practice);
@@ -100,6 +104,11 @@ int main(int argc, char** argv) {
     if (state != BILL_FILE_VALID) {
         std::fprintf(stderr, "vqrun: %s is not a billing file for these parameters (state %d):\n%s\n", bill.c_str(),
                      static_cast<int>(state), billFileStateMessage(state, true).c_str());
+        return 1;
+    }
+    // Refused before the rewrite: the file and the tracker stay as they are.
+    if (CString bad = checkBillStructure(CString(bill)); !bad.IsEmpty()) {
+        std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
         return 1;
     }
     int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
@@ -136,5 +145,11 @@ int main(int argc, char** argv) {
     std::printf("error report: %s\n", sCurErrFilename.c_str());
     std::printf("claim report: %s\n", sCurRptFilename.c_str());
     std::printf("copy:         %s\n", sCurBillCpyFilename.c_str());
+    // A run whose every bill was left out has nothing to send: a script must
+    // not take it for a claim file ready to transmit.
+    if (!haveClaim) {
+        std::fprintf(stderr, "vqrun: no bill passed its checks, so no claim file was written; the error report says why\n");
+        return 3;
+    }
     return 0;
 }

@@ -24,7 +24,7 @@ struct CredentialsTest : ::testing::Test {
         findInstallFolder();
     }
     void TearDown() override { sInstallDir.Empty(); }
-    bool logon(const std::string& typed) { return logonOnOK(&app, typed, kDfltMasterPassword, kDfltInitialPassword); }
+    bool logon(const std::string& typed) { return logonOnOK(&app, typed, kDfltMasterPasswordHash, kDfltInitialPasswordHash); }
     std::string lastBox() const { return app.shown.empty() ? "" : app.shown.back().text; }
 };
 
@@ -75,7 +75,34 @@ TEST_F(CredentialsTest, EmptyPasswordAndUnreadableFile) {
     EXPECT_EQ(lastBox(), "Could not validate the password");
     EXPECT_TRUE(logon("qzmvt"));
     // Without a master password setting only the file counts.
-    EXPECT_FALSE(logonOnOK(&app, "qzmvt", "", kDfltInitialPassword));
+    EXPECT_FALSE(logonOnOK(&app, "qzmvt", "", kDfltInitialPasswordHash));
+}
+
+TEST_F(CredentialsTest, TheDeliveredSettingsHoldHashesOfTheDeliveredPasswords) {
+    for (const char* h : {kDfltMasterPasswordHash, kDfltInitialPasswordHash}) {
+        EXPECT_TRUE(isStoredForm(h));
+        EXPECT_EQ(std::string(h).find("qzmvt"), std::string::npos);
+        EXPECT_EQ(std::string(h).find("kbw"), std::string::npos);
+    }
+    // The initial entry is written as the setting holds it.
+    EXPECT_TRUE(logon("kbw"));
+    EXPECT_EQ(vqtest::readFile(file), std::string(kDfltInitialPasswordHash) + "\r\n");
+    EXPECT_EQ(checkPassword(CString(file), "qzmvt", kDfltMasterPasswordHash), LogonCheck::Accepted);
+    EXPECT_EQ(checkPassword(CString(file), "qzmvu", kDfltMasterPasswordHash), LogonCheck::Incorrect);
+    // Another master password, set as its hash.
+    EXPECT_EQ(checkPassword(CString(file), "Other", hashPassword("other")), LogonCheck::Accepted);
+}
+
+TEST_F(CredentialsTest, APasswordTheLogonCannotReadIsRefused) {
+    dir.write("prog/data/credentials.ctl", "old\n");
+    const std::string longPw(51, 'p');
+    EXPECT_FALSE(chgPasswordOnOK(&app, longPw, longPw));
+    EXPECT_EQ(lastBox(), "A password cannot be longer than 50 characters\nPlease provide another password");
+    EXPECT_EQ(vqtest::readFile(file), "old\n");
+    // Fifty characters are the most the logon reads, and they log on.
+    const std::string fifty(50, 'p');
+    EXPECT_TRUE(chgPasswordOnOK(&app, fifty, fifty));
+    EXPECT_TRUE(logon(fifty));
 }
 
 TEST_F(CredentialsTest, ChangePasswordReplacesEveryEntry) {

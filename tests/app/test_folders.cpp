@@ -118,14 +118,18 @@ TEST_F(FolderTest, BrowserFromTheSegmentIdFileLastLineWins) {
     EXPECT_NE(EXPLOREPROGRAM.Find("/sh"), -1);  // a browser that exists is kept
 }
 
-TEST_F(FolderTest, CopyFileEndsEveryLineWithCrLf) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {{"a\nb\n", "a\r\nb\r\n\r\n"}, {"a\r\nb", "a\r\nb\r\n"}, {std::string(5000, 'x'), std::string(5000, 'x') + "\r\n"}};
-    for (const Case& c : cases) {
-        std::string from = dir.write("in.txt", c.in);
+TEST_F(FolderTest, CopyFileIsByteForByte) {
+    // LF and CR LF files, a last line without a line end, a line longer than
+    // any buffer, NUL bytes, and the demo parameter file itself.
+    std::string big(200000, 'x');
+    big[70000] = '\n';
+    const std::string demoCfg = vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/demo.cfg");
+    ASSERT_FALSE(demoCfg.empty());
+    for (const std::string& in : {std::string("a\nb\n"), std::string("a\r\nb"), std::string("x\0y\r\n\n", 6), big, demoCfg,
+                                  std::string()}) {
+        std::string from = dir.write("in.txt", in);
         EXPECT_EQ(CopyFile(CString(from), CString(dir.file("out.txt"))), -1);
-        EXPECT_EQ(vqtest::readFile(dir.file("out.txt")), c.out);
+        EXPECT_EQ(vqtest::readFile(dir.file("out.txt")), in);
     }
     std::string from = dir.file("in.txt");
     EXPECT_EQ(CopyFile(CString(from), CString(from)), 0);

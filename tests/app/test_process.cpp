@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/remit_cmds.h"
 #include "app/workflow.h"
 #include "engine/billfile.h"
 #include "engine/state.h"
@@ -88,30 +89,46 @@ TEST(ProcessCommand, NoTrackerNoQuestion) {
 }
 
 TEST(ProcessCommand, OverwriteThenAlreadySentQuestions) {
-    struct Case { bool clm, sent; std::vector<int> answers; V kinds; bool ran; };
+    // sent: the sent form of the claim file present in the output folder.
+    struct Case { bool clm; const char* sent; std::vector<int> answers; V kinds; bool ran; };
     const Case cases[] = {
-        {true, false, {vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box"}, false},
-        {true, true, {vq::ANSWER_YES, vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box", "box"}, false},
-        {false, true, {vq::ANSWER_YES, vq::ANSWER_YES}, {"confirm", "box", "result"}, true},
+        {true, nullptr, {vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box"}, false},
+        {true, "000000777.clm.sent", {vq::ANSWER_YES, vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box", "box"}, false},
+        {false, "000000777.clm.sent", {vq::ANSWER_YES, vq::ANSWER_YES}, {"confirm", "box", "result"}, true},
+        // Packaged (14-digit time stamp) and uploaded by modem (8-digit date).
+        {false, "000000777.20261201120000.clm.sent", {vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box"}, false},
+        {false, "000000777.20261201.clm.sent", {vq::ANSWER_YES, vq::ANSWER_NO}, {"confirm", "box"}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent ? c.sent : "no sent file");
         ProcessEnv env;
         std::filesystem::create_directories(env.dir.file("ins/output"));
         if (c.clm) env.dir.write("ins/output/000000777.clm", "old");
-        if (c.sent) env.dir.write("ins/output/000000777.clm.sent", "sent");
-        // A time-stamped sent name is not the one the question looks for.
-        env.dir.write("ins/output/000000777.20261201120000.clm.sent", "x");
+        if (c.sent) env.dir.write(std::string("ins/output/") + c.sent, "sent");
+        // Names of other transmissions or other files do not count.
+        env.dir.write("ins/output/000000778.20261201120000.clm.sent", "x");
+        env.dir.write("ins/output/000000777.copy.clm.sent", "x");
+        env.dir.write("ins/output/000000777.20261201120000.cli.sent", "x");
         env.app.answers.assign(c.answers.begin(), c.answers.end());
         StartProcess(&env.app);
         EXPECT_EQ(env.app.kinds(), c.kinds);
         if (!c.ran && c.clm) {
             EXPECT_EQ(vqtest::readFile(env.out(".clm")), "old");
         }
+        if (!c.ran) {
+            EXPECT_FALSE(vqtest::exists(env.out(".rpt.html")));
+        }
         if (c.sent) {
             EXPECT_EQ(env.app.shown[c.clm ? 2 : 1].text,
                       "This transmission number has already been sent.\r\nDo you want to reprocess this file?");
         }
     }
+    // Without a sent form no question comes.
+    ProcessEnv env;
+    std::filesystem::create_directories(env.dir.file("ins/output"));
+    env.dir.write("ins/output/000000778.20261201120000.clm.sent", "x");
+    StartProcess(&env.app);
+    EXPECT_EQ(env.app.kinds(), (V{"confirm", "result"}));
 }
 
 TEST(ProcessCommand, CancelAtTheResultRemovesOnlyTheClaimFile) {
@@ -129,4 +146,80 @@ TEST(ProcessCommand, ACopyIsProcessedWithoutAnotherCopy) {
     StartProcess(&env.app);
     EXPECT_EQ(sCurBillCpyFilename, CString(env.billName));
     EXPECT_FALSE(vqtest::exists(env.out(".cpy")));
+}
+
+TEST(ProcessCommand, BrokenEnvelopeIsRefusedBeforeTheRewriteAndTheId) {
+    ProcessEnv env("         ");
+    // The file as the practice-management system wrote it, several segments
+    // to a line, with a claim outside its transaction set.
+    std::string text = vqtest::readFile(env.billName);
+    std::size_t se = text.find("SE*10*OK1~");
+    text.erase(se, 10);
+    text.insert(text.find("NM1*85"), "SE*10*OK1~");
+    env.dir.write("bill.txt", text);
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_NE(env.app.shown[0].text.find("line 1, segment \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"),
+              std::string::npos)
+        << env.app.shown[0].text;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    EXPECT_EQ(vqtest::readFile(env.billName), text);
+    EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
+    EXPECT_FALSE(std::filesystem::exists(env.dir.file("ins/output")) &&
+                 !std::filesystem::is_empty(env.dir.file("ins/output")));
+}
+
+namespace {
+
+// Selecting a billing file needs the receiver parameter as well.
+void withReceiver() { vqtest::loadParams({{"RECNAME_GS03", "NCHK", "c"}, {"RECNAME_ISA08", "RECEIVER", "c"}}); }
+
+}  // namespace
+
+TEST(AdjustmentCommand, ProcessesOnlyTheFileThisRunWroteAndClearsTheMode) {
+    // Not an interchange: its message, and a stale adjustment file of an
+    // earlier run is left alone, not processed.
+    {
+        ProcessEnv env;
+        withReceiver();
+        const std::string junk = env.dir.write("junk.inp", "not an interchange\r\n");
+        env.dir.write("junk.inpadj", vqtest::readFile(env.billName));
+        env.app.files = {junk};
+        StartRemitToAdjust(&env.app);
+        EXPECT_FALSE(bRemitToAdjust);
+        for (const auto& s : env.app.shown) EXPECT_NE(s.kind, "confirm") << s.text;
+        EXPECT_EQ(vqtest::readFile(env.dir.file("junk.inpadj")), vqtest::readFile(env.billName));
+        EXPECT_FALSE(std::filesystem::exists(env.dir.file("ins/output/000000777.clm")));
+    }
+    // The conversion could not write its file (a folder stands in its
+    // place): said so, nothing processed.
+    {
+        ProcessEnv env;
+        withReceiver();
+        std::filesystem::create_directories(env.billName + "adj");
+        env.app.files = {env.billName};
+        StartRemitToAdjust(&env.app);
+        EXPECT_FALSE(bRemitToAdjust);
+        ASSERT_FALSE(env.app.shown.empty());
+        EXPECT_EQ(env.app.shown.back().text,
+                  "No adjustment file was written from " + env.billName + ".\r\nThe details are in the system error log.");
+        for (const auto& s : env.app.shown) EXPECT_NE(s.kind, "confirm") << s.text;
+    }
+    // Written and valid: the adjustment file is selected and processed.
+    {
+        ProcessEnv env;
+        withReceiver();
+        env.dir.write("bill.txtadj", "stale");
+        env.app.files = {env.billName};
+        StartRemitToAdjust(&env.app);
+        EXPECT_FALSE(bRemitToAdjust);
+        EXPECT_NE(vqtest::readFile(env.billName + "adj"), "stale");
+        bool asked = false;
+        for (const auto& s : env.app.shown)
+            if (s.kind == "confirm") {
+                asked = true;
+                EXPECT_NE(s.text.find(" in the " + env.billName + "adj claim for "), std::string::npos) << s.text;
+            }
+        EXPECT_TRUE(asked);
+    }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "app/package.h"
@@ -8,6 +12,7 @@
 #include "config/cfgparam.h"
 #include "engine/remit.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
 #include "tables/globals.h"
@@ -66,6 +71,48 @@ TEST(RemitCommands, EraFilesWithQuestionAndResult) {
     EXPECT_FALSE(vqtest::exists(again + ".proc"));
 }
 
+TEST(RemitCommands, ExemptSenderAndHyphenListComeFromTheInstallationSettings) {
+    Folders f;
+    f.params({{"NAME", "Demo", "c"}, {"REMITCHARTREPLACE", "YES", "c"}});
+    // The sample's transaction set twice in its group, the claim number
+    // written with blanks.
+    std::string text = sample835("tertiary-payments.edi");
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+    std::size_t st = text.find("~ST*"), ge = text.find("~GE*");
+    std::string set = text.substr(st + 1, ge - st);
+    std::string first = set, second = set;
+    first.replace(first.find("CLP*0001000054"), 14, "CLP*AB 12 3");
+    second.replace(second.find("ST*835*0001"), 11, "ST*835*0002");
+    second.replace(second.find("SE*24*0001"), 10, "SE*24*0002");
+    std::string remit = text.substr(0, st + 1) + first + second + "GE*2" + text.substr(ge + 5);
+    auto convert = [&](const std::string& name) {
+        std::string file = f.dir.write("dl/" + name + "/r.835", remit);
+        f.app.files = {file};
+        f.app.shown.clear();
+        StartRemitToEra(&f.app, false);
+        EXPECT_EQ(f.app.shown.back().text, "New ERA Remittance File Created") << name;
+        std::vector<std::string> parts;
+        for (const auto& e : fs::directory_iterator(f.dir.file("dl/" + name)))
+            if (e.path().extension() == ".era") parts.push_back(vqtest::readFile(e.path().string()));
+        return parts;
+    };
+    vq::resetSettings();
+    auto plain = convert("plain");
+    ASSERT_EQ(plain.size(), 2u) << "each transaction set its own part";
+    EXPECT_EQ(std::count_if(plain.begin(), plain.end(),
+                            [](const std::string& p) { return p.find("CLP*AB_12_3*") != std::string::npos; }),
+              1);
+
+    f.dir.write("data/settings.ctl", "RemitExemptSender: 123456789\r\nRemitHyphenBillNumbers: AB 12 3;XY 9 8\r\n");
+    loadDataFolderSettings();
+    auto exempt = convert("exempt");
+    ASSERT_EQ(exempt.size(), 1u) << "the exempt sender's group stays in one part";
+    EXPECT_NE(exempt[0].find("CLP*AB-12-3*"), std::string::npos);
+    EXPECT_NE(exempt[0].find("ST*835*0002"), std::string::npos);
+    vq::resetSettings();
+    remitSettings() = RemitSettings();
+}
+
 TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {
     Folders f;
     f.params({});
@@ -74,7 +121,8 @@ TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {
     f.app.files = {html, junk};
     StartViewDownload(&f.app, false);
     StartViewDownload(&f.app, true);
-    EXPECT_EQ(f.app.opened, (std::vector<std::string>{"html:" + html, "text:" + junk}));
+    // The unconverted file opens as a download: no recent-file entry.
+    EXPECT_EQ(f.app.opened, (std::vector<std::string>{"html:" + html, "download:" + junk}));
     EXPECT_FALSE(vqtest::exists(html + ".down.html"));
 }
 
@@ -127,6 +175,71 @@ TEST(Packaging, MissingNameAndMissingFiles) {
     EXPECT_EQ(f.app.shown.back().text, "No Claims File: CLAIMS.TXT Found.");
     EXPECT_FALSE(addToClaimsFile("CLAIMS.TXT", CString(f.dir.file("out/none.clm")), &f.app));
     EXPECT_EQ(f.app.shown.back().text, "Error in Opening Claims File: " + f.dir.file("out/none.clm") + " To Package For Send.");
+}
+
+TEST(Packaging, AFailedAppendLeavesTheClaimsFileAsItWasAndSaysSo) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}, {"INSTYPE", "COMM", "c"}});
+    const std::string cumulative = f.dir.write("out/CLAIMS.TXT", std::string(600, 'a'));
+    const std::string claim = f.dir.write("out/000000200.clm", std::string(2000, 'c'));
+    // A file-size limit of 900 bytes: a write beyond it fails (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 900;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    f.app.files = {claim};
+    f.app.answers = {vq::ANSWER_NO};  // the claims file was not sent yet
+    StartPackageForSend(&f.app);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(vqtest::readFile(cumulative), std::string(600, 'a'));
+    EXPECT_TRUE(vqtest::exists(claim));  // not marked as sent
+    EXPECT_EQ(f.app.shown.back().text,
+              "Error in Writing Claims File: CLAIMS.TXT For Packaging.  The claims file is unchanged.");
+    // No temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(f.dir.file("out"))) (void)e, ++files;
+    EXPECT_EQ(files, 2);
+}
+
+TEST(Packaging, TheClaimsFileIsNeverItsOwnInput) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}, {"INSTYPE", "COMM", "c"}});
+    const std::string cumulative = f.dir.write("out/CLAIMS.TXT", "ISA*1~IEA*1*000000123~");
+    f.app.files = {cumulative};
+    f.app.answers = {vq::ANSWER_NO};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~IEA*1*000000123~");
+    EXPECT_EQ(f.app.shown.back().text, "Claims File: CLAIMS.TXT cannot be packaged into itself.");
+    int sent = 0;
+    for (const auto& e : fs::directory_iterator(f.dir.file("out"))) sent += e.path().extension() == ".sent";
+    EXPECT_EQ(sent, 0);
+}
+
+TEST(Packaging, PlaceholderValuesThatNameAFolderAreRefused) {
+    for (const char* value : {"../../ESCAPED", "a/b", "a\\b", "..", "x\ty"}) {
+        SCOPED_TRACE(value);
+        Folders f;
+        f.params({{"CLAIMSFILENAME", "<SUBMITTERNAME>.txt", "c"}, {"SUBMITTER_NAME", value, "c"}});
+        const std::string claim = f.dir.write("out/000000300.clm", "ISA*3~");
+        f.app.files = {claim};
+        StartPackageForSend(&f.app);
+        ASSERT_FALSE(f.app.shown.empty());
+        EXPECT_NE(f.app.shown.back().text.find("SUBMITTER_NAME"), std::string::npos) << f.app.shown.back().text;
+        EXPECT_TRUE(f.app.dialogs.empty());  // stopped before the claim file was chosen
+        EXPECT_TRUE(vqtest::exists(claim));
+        EXPECT_FALSE(vqtest::exists(f.dir.path() + "/ESCAPED.TXT"));
+        EXPECT_FALSE(vqtest::exists(f.dir.file("out/../ESCAPED.TXT")));
+    }
+    // A plain value lands in the output folder.
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "<SUBMITTERNAME>.txt", "c"}, {"SUBMITTER_NAME", "Demo Billing", "c"}});
+    const std::string claim = f.dir.write("out/000000300.clm", "ISA*3~");
+    f.app.files = {claim};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(f.dir.file("out/DEMO BILLING.TXT")), "ISA*3~");
 }
 
 TEST(LegacyConversion, PracticeKeyFromTheFolderAboveConfig) {

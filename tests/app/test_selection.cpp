@@ -12,6 +12,8 @@
 #include "engine/billfile.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
+#include "platform/settings.h"
+#include "tables/connection_info.h"
 #include "tables/globals.h"
 
 namespace {
@@ -253,4 +255,32 @@ TEST(SetWorkingDir, UnusableFolderFallsBackToTheDefaultPractice) {
     SetWorkingDir(&env.app, CString(env.data("gone")));
     EXPECT_EQ(sCurWorkingDirName, env.data("pract1/"));
     EXPECT_EQ(env.app.status.back(), "Select Billing File");
+}
+
+TEST(StartInitial, UnreachableConfigurationDatabaseIsShownOnce) {
+    StartEnv env("pract1", "Y", "INS1");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    // The installation settings name a driver that is not there, and the
+    // table a server on a port of its own.
+    env.dir.write("prog/data/settings.ctl", "OdbcDriver: /nonexistent/odbc-driver.so\n");
+    ASSERT_TRUE(saveConnectionInfoTbl(CString(env.data("connectionTable.ctl")), {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"}));
+    ::chmod(env.data("connectionTable.ctl").c_str(), 0644);
+    StartInitial(&env.app, "");
+    EXPECT_EQ(vq::settings::odbcDriver(), "/nonexistent/odbc-driver.so") << "the installation settings were read";
+    std::vector<vqtest::ScriptedApp::Shown> boxes;
+    for (const auto& s : env.app.shown)
+        if (s.kind == "box") boxes.push_back(s);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Connection Error");
+    EXPECT_EQ(boxes[0].text, "There was an error connecting to VQSQL using Data Source=\"db.example.org,1433\";Initial "
+                             "Catalog=\"VQSQL\";User ID=\"vq\";Please exit. Then ensure Lytec is running and connection "
+                             "info is good and try again");
+    EXPECT_EQ(env.app.status.back(), "Select Practice and Insurance - never chosen");
+    struct stat st;
+    ASSERT_EQ(::stat(env.data("connectionTable.ctl").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Logged once too, never with the password.
+    EXPECT_EQ(std::count(env.log.lines.begin(), env.log.lines.end(), "Connection Error: " + boxes[0].text), 1);
+    for (const std::string& l : env.log.lines) EXPECT_EQ(l.find("Pw-9x"), std::string::npos) << l;
+    vq::resetSettings();
 }

@@ -80,7 +80,13 @@ TEST(ShellTexts, VersionHelpAndNewTransmissionId) {
     EXPECT_EQ(app.shown.back().text, "Practice: /w/\r\nConfiguration: P1 INS1");
 
     for (const char* ok : {"1", "000000042", "999999999"}) EXPECT_TRUE(isValidNewTranID(ok)) << ok;
-    for (const char* bad : {"0", "-3", "abc", ""}) EXPECT_FALSE(isValidNewTranID(bad)) << bad;
+    // Text that is not a number of at most nine digits is refused as such;
+    // zero as not above zero.
+    for (const char* bad : {"-3", "abc", "", "12abc", "1234567890", " 12", "+5", "1.5"}) {
+        EXPECT_FALSE(isValidNewTranID(bad)) << bad;
+        EXPECT_EQ(newTranIDRefusal(bad), kNotATranIDMsg) << bad;
+    }
+    for (const char* zero : {"0", "000000000"}) EXPECT_EQ(newTranIDRefusal(zero), kBadTranIDMsg) << zero;
 }
 
 TEST(FolderPicker, TypedNames) {
@@ -131,6 +137,7 @@ TEST(ResetTranID, ShowsTheTrackerAsksAndWrites) {
         std::string answer, tracker;
     } cases[] = {{"", vq::ANSWER_OK, "000000041", "000000041"},            // cancelled in the dialog
                  {"500", vq::ANSWER_CANCEL, "000000041", "000000041"},     // not confirmed
+                 {"12abc", vq::ANSWER_OK, "000000041", "000000041"},   // refused, with its message
                  {"500", vq::ANSWER_OK, "000000500", "000000500"}};
     for (const Case& c : cases) {
         ShellApp app;
@@ -138,7 +145,10 @@ TEST(ResetTranID, ShowsTheTrackerAsksAndWrites) {
         app.answers = {c.confirm};
         EXPECT_EQ(procResetTranID(&app), c.answer) << c.typed;
         EXPECT_EQ(app.shown[0].text, "000000041") << c.typed;
-        if (!c.typed.empty()) {
+        if (c.typed == "12abc") {
+            ASSERT_EQ(app.shown.size(), 2u);
+            EXPECT_EQ(app.shown[1].text, kNotATranIDMsg);
+        } else if (!c.typed.empty()) {
             EXPECT_EQ(app.shown[1].text, "Are you sure you want to reset \nthe Last Transmission ID to 500?");
         }
         EXPECT_EQ(vqtest::readFile(tracker).substr(0, 9), c.tracker) << c.typed;
@@ -173,4 +183,44 @@ TEST(FolderPicker, SelectCreatesOnRequestAndRefusesMalformedNames) {
     ShellApp app;
     EXPECT_EQ(selectFolderOnOK(&app, "", CString(dir.file("have"))), dir.file("have/"));  // the listed folder
     sCurDir.Empty();
+}
+
+TEST(FileDialogFilters, SplitIntoExactPatterns) {
+    struct Case {
+        std::string filter;
+        std::vector<FileFilter> want;
+    } cases[] = {
+        {"All Files(*.*) |*.* ||", {{"All Files(*.*)", "*.*"}}},
+        {"Billing Files(*.inp) |*.inp|Billing Files(*.cpy) |*.cpy|All Files(*.*) |*.*||",
+         {{"Billing Files(*.inp)", "*.inp"}, {"Billing Files(*.cpy)", "*.cpy"}, {"All Files(*.*)", "*.*"}}},
+        {"Remittance Files(*.era) |*.era|All Files(*.*) |*.*||", {{"Remittance Files(*.era)", "*.era"}, {"All Files(*.*)", "*.*"}}},
+        {"Invalid Report Files(*err.html) |*err.html||", {{"Invalid Report Files(*err.html)", "*err.html"}}},
+        {"Two(*.a;*.b) | *.a ; *.b |", {{"Two(*.a;*.b)", "*.a;*.b"}}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        auto got = splitFileFilter(c.filter);
+        ASSERT_EQ(got.size(), c.want.size()) << c.filter;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].description, c.want[i].description) << c.filter;
+            EXPECT_EQ(got[i].patterns, c.want[i].patterns) << c.filter;
+        }
+    }
+}
+
+TEST(RecentFiles, NamesAreShortenedToTheDisplayLength) {
+    struct Case {
+        std::string path, shown;
+    } cases[] = {
+        {"demo837.txt", "demo837.txt"},
+        {"/tmp/vqtestAB12CD/prog/data/demo/output/000000101.clm", "/tmp/.../output/000000101.clm"},
+        {"/home/clerk/practices/demo/insurance/000000101.rpt.html", "/home/.../000000101.rpt.html"},
+        {"/x/" + std::string(40, 'n') + ".txt", std::string(32, 'n')},
+        {"/exactly/thirty-two/characters.x", "/exactly/thirty-two/characters.x"},
+    };
+    for (const Case& c : cases) {
+        CString shown = abbreviateRecentName(CString(c.path), 32);
+        EXPECT_EQ(shown, c.shown) << c.path;
+        EXPECT_LE(shown.GetLength(), 32) << c.path;
+    }
 }

@@ -80,3 +80,15 @@ TEST(ParameterSet, TagValueFileFiller) {
     EXPECT_EQ(recs[0].value, "Demo Practice");
     EXPECT_FALSE(vq::readTagValueFile(d.file("none.cfg"), "c", recs));
 }
+
+TEST(CfgParam, FormsReadTheStoredValueAndTheLevelByTheirNames) {
+    ConfigParam::CCfgParam p;
+    p.load("c", "P", "I", {{"name", "abc", "c"}, {"SQLPASS", "Pw", "I"}, {"NAME", "second", "s"}});
+    EXPECT_EQ(p.getVal("name"), "ABC");
+    EXPECT_EQ(p.getValManaged("name"), "abc");
+    EXPECT_EQ(p.getTagLevel("Name"), "c") << "the first record answers";
+    EXPECT_EQ(p.getValManaged("SqlPass"), "Pw");
+    EXPECT_EQ(p.getTagLevel("SQLPASS"), "i");
+    EXPECT_EQ(p.getValManaged("NEVER"), "");
+    EXPECT_EQ(p.getTagLevel("NEVER"), "");
+}

@@ -55,6 +55,8 @@ TEST_F(LytecSqlTest, PaymentsOfBillsAndLines) {
         {"existing bill without payments", billPaid("501"), true, "0.00"},
         {"paid amounts from the custom field", billPaid("502"), true, "45.10"},
         {"sum exact where binary floating point gives 0.7999", billPaid("503"), true, "0.80"},
+        {"custom paid field holding $45.10", billPaid("504"), true, "45.10"},
+        {"custom paid fields with $ and thousands ,", billPaid("505"), true, "1235.00"},
         {"line payments", linePay("500", "5001", "P"), true, "125.50"},
         {"line primary payments", linePay("500", "5001", "P", "Y"), true, "100.25"},
         {"line adjustments", linePay("500", "5001", "GETADJ"), true, "30.00"},
@@ -85,6 +87,15 @@ TEST_F(LytecSqlTest, UnknownBillsAreNotFound) {
     Answer wrongLine = linePay("500", "5101", "P");
     EXPECT_FALSE(wrongLine.ok) << "unique id of another bill";
     EXPECT_EQ(nl_holdMsgOut, wrongLine.msg);
+}
+
+TEST_F(LytecSqlTest, CustomPaidBeyondTheRangeOfMoneyIsAFailure) {
+    // Never a wrapped amount: the query fails and says why.
+    Answer a = billPaid("506");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.amount, "0.00");
+    EXPECT_NE(a.msg.Find("99999999999999999999"), -1) << a.msg;
+    EXPECT_NE(a.msg.Find("not a number"), -1) << a.msg;
 }
 
 TEST_F(LytecSqlTest, AdjudicationDateByPrimaryOnlyFlag) {
@@ -191,5 +202,39 @@ TEST(LytecSqlText, DoubledBackslashOfTheDataSourceIsUndone) {
     EXPECT_FALSE(h.openLytecConn(msg));
     EXPECT_EQ(msg, "Connection level problem");
     EXPECT_EQ(h.getDataSource(), "server\\instance");
+    vq::resetSettings();
+}
+
+TEST(LytecSqlText, EachOpeningFailureGivesItsOwnText) {
+    vq::settings::setOdbcDriver("/nonexistent/driver.so");
+    struct Case {
+        const char* dataSource;
+        const char* catalog;
+        const char* msg;
+    } cases[] = {
+        // A data source that names no server.
+        {"", "cat", "Connection already open or bad data server"},
+        {" srv", "cat", "Connection already open or bad data server"},
+        {"srv;Port=1", "cat", "Connection already open or bad data server"},
+        {"srv,abc", "cat", "Connection already open or bad data server"},
+        {"srv,70000", "cat", "Connection already open or bad data server"},
+        {",1433", "cat", "Connection already open or bad data server"},
+        // A server that cannot be reached, with and without its port.
+        {"srv,1433", "cat", "Connection level problem"},
+        {"srv\\inst", "cat", "Connection level problem"},
+        // An embedded catalog that is not there.
+        {"SQLITE", "no-such.db", "Connection could not be made"},
+    };
+    for (const Case& c : cases) {
+        LytecSql::CLytecSqlHandler h;
+        h.setDBConnectValues(c.dataSource, c.catalog, "Report", "pw");
+        CString msg = "before";
+        EXPECT_FALSE(h.openLytecConn(msg)) << c.dataSource;
+        EXPECT_EQ(msg, c.msg) << "data source \"" << c.dataSource << "\"";
+        // Queries on the handler then say the database could not be opened.
+        CString qmsg;
+        EXPECT_FALSE(h.goodBill("500", qmsg)) << c.dataSource;
+        EXPECT_EQ(qmsg, "Could not open database") << c.dataSource;
+    }
     vq::resetSettings();
 }

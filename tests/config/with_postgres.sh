@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test binary against a private PostgreSQL server reached through
 # psqlODBC:   with_postgres.sh TEST-BINARY SOURCE-DIR [test arguments]
+# (TEST-BINARY may be "bash" with a script among the arguments; VQTEST_PG_PSQL
+# names the psql client.)
 #
 # The server is a new cluster in a folder of its own under /tmp, listening on
 # 127.0.0.1 at a free port, owned and run by an unprivileged user (nobody
@@ -83,4 +85,4 @@ unset PGPASSWORD
 
 echo "PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}') on 127.0.0.1:$port, driver $driver"
 VQTEST_PG_SERVER="127.0.0.1,$port" VQTEST_PG_USER=vqtest VQTEST_PG_PASSWORD="$password" \
-  VQTEST_PG_DRIVER="$driver" VQTEST_PG_TEMPLATE=vqtemplate "$bin" "$@"
+  VQTEST_PG_DRIVER="$driver" VQTEST_PG_TEMPLATE=vqtemplate VQTEST_PG_PSQL="$psql" "$bin" "$@"

@@ -28,5 +28,28 @@ for mode in YES NO; do
   if [ -n "$got" ]; then echo "FAIL ONEBATCH $mode: $got"; fail=1; fi
   if [ -d "$src/tests/x12check/node_modules/node-x12" ]; then node "$src/tests/x12check/check.js" "$clm" || fail=1; fi
 done
+# Broken envelopes in a file without ISA13: refused before the rewrite, with
+# a message naming the line; the file, the tracker and the output folder
+# stay as they were. A wrong GE count only is rebuilt into a sound file.
+cp -r "$data" "$work/data"
+sed '1s/\*000000101\*/*         */' "$src/data/demo/demo837.txt" > "$work/blank.txt"
+tracker="$work/data/LastTransmissionIDUsed.bin"
+for edit in '2a REF*XX*1~' '3d' '$d' '$a NM1*XX*1~' '5a 1UNCLOSED~' '2a GE*1*1~'; do
+  sed "$edit" "$work/blank.txt" > "$work/broken.txt"
+  cp "$work/broken.txt" "$work/in.txt"
+  before=$(cat "$tracker")
+  if "$vqrun" --data "$work/data" --params "$src/data/demo.cfg" --out "$work/refused" "$work/in.txt" > "$work/log" 2>&1; then
+    echo "FAIL broken envelope ($edit): vqrun exited 0"; fail=1; continue
+  fi
+  grep -q 'cannot be processed: .*line [0-9]' "$work/log" || { echo "FAIL broken envelope ($edit): no line named"; cat "$work/log"; fail=1; }
+  cmp -s "$work/broken.txt" "$work/in.txt" || { echo "FAIL broken envelope ($edit): the billing file changed"; fail=1; }
+  [ "$(cat "$tracker")" = "$before" ] || { echo "FAIL broken envelope ($edit): the tracker moved"; fail=1; }
+  [ ! -e "$work/refused" ] || { echo "FAIL broken envelope ($edit): outputs were written"; fail=1; }
+done
+grep -n '' "$work/blank.txt" | awk -F: '/:GE\*/ { print $1 }' > "$work/geline"
+sed "$(cat "$work/geline")s/^GE\*[0-9]*/GE*7/" "$work/blank.txt" > "$work/gecount.txt"
+"$vqrun" --data "$work/data" --params "$src/data/demo.cfg" --out "$work/gecount" "$work/gecount.txt" > "$work/log" 2>&1 || {
+  echo "FAIL wrong GE count: refused"; cat "$work/log"; fail=1; }
+if [ -d "$src/tests/x12check/node_modules/node-x12" ]; then node "$src/tests/x12check/check.js" "$work/gecount"/*.clm || fail=1; fi
 [ "$fail" -eq 0 ] && echo "envelope checks passed"
 exit "$fail"

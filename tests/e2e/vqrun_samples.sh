@@ -111,13 +111,29 @@ grep -q 'CLAIM CHARGE DIFFERS FROM ITS LINE CHARGES' "$demo"/*.err.html || {
   echo "FAIL demo: the error report lacks the bill's error"; exit 1; }
 grep -q 'Total Warnings: 1<' "$demo"/*.rpt.html || { echo "FAIL demo: the warning is not counted"; exit 1; }
 
-# A critical check ends the run with its message and leaves no claim file.
+# A bill without its SE cannot give a sound claim file: the run is refused
+# before anything is written, with a message naming the line, and the
+# billing file stays as it was.
 crit="$work/critical"
 cp "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt"
-if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$crit" "$work/in/critical.txt" > "$work/log"; then
+if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$crit" "$work/in/critical.txt" > "$work/log" 2>&1; then
   echo "FAIL critical demo: the run did not stop"; cat "$work/log"; exit 1
 fi
-grep -q 'TRANSACTION SET STARTED BEFORE THE PREVIOUS ONE ENDED' "$work/log" || {
-  echo "FAIL critical demo: no check message"; cat "$work/log"; exit 1; }
+grep -q 'line 29, segment "ST\*837\*0002.*has no SE trailer' "$work/log" || {
+  echo "FAIL critical demo: no message naming the line"; cat "$work/log"; exit 1; }
+cmp -s "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt" || {
+  echo "FAIL critical demo: the billing file was changed"; exit 1; }
 if ls "$crit"/*.clm >/dev/null 2>&1; then echo "FAIL critical demo: a claim file was left"; exit 1; fi
+# A bill whose receiver id asks for a payer id it does not carry is reported
+# with a "missing" text and left out; nothing is sent in its place.
+miss="$work/missing"
+cp "$src/data/demo/demo837-missing.txt" "$work/in/missing.txt"
+rc=0
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$miss" "$work/in/missing.txt" > "$work/log" 2>&1 || rc=$?
+# Its only bill is left out: the run succeeds without a claim file (status 3).
+[ "$rc" -eq 3 ] || { echo "FAIL missing demo: exit status $rc, not 3"; cat "$work/log"; exit 1; }
+grep -q 'no claim file was written' "$work/log" || { echo "FAIL missing demo: no word of the missing claim file"; exit 1; }
+grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$miss"/*.err.html || {
+  echo "FAIL missing demo: the error report lacks the missing payer id"; exit 1; }
+if ls "$miss"/*.clm >/dev/null 2>&1; then echo "FAIL missing demo: the bill reached a claim file"; exit 1; fi
 echo "${#claims[@]} passed ($n samples with drawn ids), 0 failed"

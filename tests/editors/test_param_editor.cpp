@@ -56,10 +56,32 @@ TEST_F(ParamEditorTest, OpensOnTheSelectedPairWithDefaults) {
     // TEST has no record: unchecked, and the default P is not added.
     EXPECT_FALSE(ed.isChecked(1071));
     EXPECT_FALSE(ed.working().doesTagExist("TEST"));
-    // An empty flag with a record takes its default, which counts as a change.
+    // An empty flag with a record takes its default, which is no change of
+    // the user's: closing does not ask and "Save" writes nothing.
     EXPECT_EQ(ed.working().getValue("SENTBYVARNOQUISTE"), "N");
     EXPECT_EQ(ed.asLoaded().getValue("SENTBYVARNOQUISTE"), "");
-    EXPECT_NE(ed.closingQuestion(), "");
+    EXPECT_FALSE(ed.changed());
+    EXPECT_EQ(ed.closingQuestion(), "");
+    ASSERT_TRUE(ed.OnSaveCfg());
+    EXPECT_EQ(stored("SENTBYVARNOQUISTE"), "");
+}
+
+TEST_F(ParamEditorTest, AStoredValueLongerThanItsBoxIsKeptUnlessEdited) {
+    CCfgParam s;
+    s.loadFromFile("P1", "INS1");
+    const std::string longName = "Demo Family Practice";  // 20 characters in a 15-character box
+    ASSERT_EQ(s.setVal("NAME", CString(longName)), 0);
+    ASSERT_TRUE(s.saveToFile());
+    open();
+    EXPECT_EQ(ed.shownText(1045), "DEMO FAMILY PRACTICE");
+    ed.OnKillFocus(1045, "DEMO FAMILY PRACTICE");  // left as shown
+    EXPECT_EQ(ed.working().getValue("NAME"), longName);
+    EXPECT_FALSE(ed.changed());
+    // Shortened: stored as edited; never longer than what was there.
+    ed.OnKillFocus(1045, "Demo Family Practic");
+    EXPECT_EQ(ed.working().getValue("NAME"), "Demo Family Practic");
+    ed.OnKillFocus(1045, "Demo Family Practice and more");
+    EXPECT_EQ(ed.working().getValue("NAME"), "Demo Family Practic");
 }
 
 TEST_F(ParamEditorTest, LeavingAFieldStoresWhatWasTyped) {
@@ -121,7 +143,7 @@ TEST_F(ParamEditorTest, SaveStoresTheWorkingSet) {
     ed.OnKillFocus(1045, "Clinic Two");
     ASSERT_TRUE(ed.OnSaveCfg());
     EXPECT_EQ(stored("NAME"), "Clinic Two");
-    EXPECT_EQ(stored("SENTBYVARNOQUISTE"), "N");
+    EXPECT_EQ(stored("SENTBYVARNOQUISTE"), "N");  // the defaults go with a real change
     EXPECT_EQ(ed.closingQuestion(), "");
     ed.OnKillFocus(1045, "Clinic Three");
     ed.OnReturnToOrigParam();

@@ -196,14 +196,3 @@ TEST_F(PayEditorTest, CellEditorWritesOnlyEditableCells) {
     ed.HideEditBox("X");
     EXPECT_EQ(ed.TextMatrix(0, 6), "ALLOW");
 }
-
-TEST(PayEditorGeometry, EditorPlacementColoursAndFont) {
-    PixelRect r = cellEditorRect({10, 20, 0, 0}, 1440, 720, 2880, 300, 96, 96);
-    EXPECT_EQ(r.left, 10 + 96);
-    EXPECT_EQ(r.top, 20 + (735 * 96) / 1440);
-    EXPECT_EQ(r.right, 10 + 288);
-    EXPECT_EQ(r.bottom, 20 + (1020 * 96) / 1440);
-    EXPECT_EQ(cellEditorColour(0, 4194304), 4194304u);  // black cell text: the grid's colour
-    EXPECT_EQ(cellEditorColour(255, 4194304), 255u);
-    EXPECT_EQ(cellEditorFontHeight(82500, 96), -11);
-}

@@ -74,6 +74,51 @@ TEST_F(PracticeFormsTest, PracticeWithoutTheInsuranceKeepsItsKey) {
     EXPECT_EQ(f.getInsurance(), "I1");
 }
 
+TEST_F(PracticeFormsTest, OkWithoutAConfiguredInsuranceIsRefused) {
+    sSelectedInsurance = "I1";
+    SelectPractice f;
+    f.SelectPractice_Load();
+    f.practSelectedIndexChanged(1);  // P2 has no configuration for I1
+    EXPECT_FALSE(f.OKButton_Click());
+    EXPECT_EQ(sSelectedPractice, "P1");
+    EXPECT_EQ(sSelectedInsurance, "I1");
+    EXPECT_EQ(rows("SELECT lastIns FROM Practice WHERE Practice = 'P2'"), (vq::db::Rows{{""}}));
+    f.insSelectedIndexChanged(0);
+    EXPECT_TRUE(f.OKButton_Click());
+    EXPECT_EQ(sSelectedPractice, "P2");
+}
+
+TEST_F(PracticeFormsTest, KeysAreCheckedBeforeASaveInTheProgramsWords) {
+    struct Case {
+        const char* key;
+        const char* message;  // "" when stored
+    };
+    for (const Case& c : {Case{"   ", "Row 3 has no Practice: please enter one."},
+                          Case{" p1 ", "The Practice \"p1\" is already in the table: each row needs its own."},
+                          Case{"KKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKKK",
+                               "is too long: at most 50 characters."},
+                          Case{"  P7  ", ""}}) {
+        SCOPED_TRACE(c.key);
+        EditPractice f;
+        ASSERT_TRUE(f.EditPractice_Load());
+        std::size_t n = f.grid().addRow();
+        f.grid().setCell(n, 0, c.key);
+        f.grid().setCell(n, 1, "New");
+        if (*c.message) {
+            try {
+                f.savePractice();
+                ADD_FAILURE() << "stored";
+            } catch (const vq::db::DbError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM Practice"), (vq::db::Rows{{"2"}}));
+        } else {
+            f.savePractice();
+            EXPECT_EQ(rows("SELECT Practice FROM Practice WHERE Description = 'New'"), (vq::db::Rows{{"P7"}}));
+        }
+    }
+}
+
 TEST_F(PracticeFormsTest, UnreachableDatabaseKeepsThePairInForce) {
     db->pointAtUnreachable("pw");
     SelectPractice f;
@@ -176,6 +221,14 @@ TEST_F(PracticeFormsTest, NoNpiGrid) {
     EXPECT_EQ(rows("SELECT schedule, medicaid_id, description IS NULL FROM no_npi ORDER BY medicaid_id"),
               (vq::db::Rows{{"S2", "M1", "0"}, {"S2", "M2", "0"}, {"", "M3", "0"}}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM no_npi WHERE schedule IS NULL"), (vq::db::Rows{{"1"}}));
+
+    // Every cell is editable: a loaded row's medicaid id changes in place.
+    EXPECT_FALSE(g.isReadOnly(0, 1));
+    ASSERT_TRUE(g.setCell(0, 1, " M9 "));
+    f.saveFile();
+    EXPECT_EQ(rows("SELECT medicaid_id FROM no_npi ORDER BY medicaid_id"), (vq::db::Rows{{"M2"}, {"M3"}, {"M9"}}));
+    ASSERT_TRUE(g.setCell(0, 1, "m2"));  // taken
+    EXPECT_THROW(f.saveFile(), vq::db::DbError);
 }
 
 TEST(NewParameterName, NameLengthAndCompletion) {

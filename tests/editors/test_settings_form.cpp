@@ -111,6 +111,18 @@ TEST_F(SettingsFormTest, OpensOnTheSelectedPairAtFullLevel) {
     EXPECT_TRUE(form.closingTheForm());
 }
 
+TEST_F(SettingsFormTest, OpeningLoadsTheTagTableThePropertyGridReads) {
+    Maintenance::Tag::setTags({});
+    open();
+    // The definitions of this database: lengths and free-form flags, so the
+    // grid's lists and length limit apply.
+    ASSERT_TRUE(Maintenance::Tag::tagsLoaded());
+    EXPECT_EQ(Maintenance::Tag::getTagParameters("NAME").getMaxLength(), 15);
+    EXPECT_TRUE(Maintenance::Tag::getTagParameters("RPTNAME").isFreeForm());
+    EXPECT_FALSE(Maintenance::Tag::getTagParameters("TEST").isFreeForm());
+    EXPECT_EQ(Maintenance::Tag::getTagParameters("TEST").getName(), "TEST");
+}
+
 TEST_F(SettingsFormTest, NewPairShowsItsMessageAndAnEmptyGrid) {
     open("P1", "INS2");
     ASSERT_EQ(prompter.boxes.size(), 1u);

@@ -3,6 +3,7 @@
 // the processing functions in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/remit.h"
@@ -93,10 +94,10 @@ protected:
         vq::setClock(nullptr);
         bRemitToAdjust = false;
     }
-    std::vector<std::string> run(const std::string& text, vq::AppServices* app = nullptr) {
+    std::vector<std::string> run(const std::string& text, vq::AppServices* app = nullptr, int answer = 0) {
         dir.write("MARCH.inp", text);
         sCurBillFilename = CString(bill);
-        EXPECT_EQ(ProcessRemitToAdjust(app, "not used"), -1);
+        EXPECT_EQ(ProcessRemitToAdjust(app, "not used"), answer);
         std::string out = readFile(bill + "adj");
         std::vector<std::string> v;
         std::size_t s = 0;
@@ -202,7 +203,8 @@ TEST_F(AdjustTest, NoSelectedClaimLeavesTheHeaderAndTrailers) {
 TEST_F(AdjustTest, MissingTcnTableGivesEveryClaimTheErrorText) {
     fs::remove(dir.file("data/TCN.tbl"));
     LogCapture log;
-    auto out = run(isa("000012345") + "~" + header() + block(1, "MEM1", "20140101", {{"90849", "1"}}) + trailer());
+    auto out = run(isa("000012345") + "~" + header() +
+                   block(1, "MEM1", "20140101", {{"90849", "1"}, {"H0005", "1"}}) + trailer());
     bool found = false;
     for (const auto& l : out) found |= l == "REF*F8*ERROR - no TCN to match member MEM1 for DOS 20140101";
     EXPECT_TRUE(found);
@@ -216,11 +218,11 @@ TEST_F(AdjustTest, BadBillingFilesWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(bill + "adj");
-        run(c.text);
+        run(c.text, nullptr, -1);
         EXPECT_FALSE(exists(bill + "adj"));
     }
     sCurBillFilename = CString(dir.file("missing.inp"));
-    ProcessRemitToAdjust(nullptr, "not used");
+    EXPECT_EQ(ProcessRemitToAdjust(nullptr, "not used"), -1);
     EXPECT_FALSE(exists(dir.file("missing.inpadj")));
 }
 
@@ -230,9 +232,41 @@ TEST_F(AdjustTest, AdjustmentFileThatCannotBeCreatedIsLogged) {
     std::string longName = dir.write(std::string(250, 'B'), isa("000012345") + "~" + header() + trailer());
     sCurBillFilename = CString(longName);
     LogCapture log;
-    ProcessRemitToAdjust(nullptr, "not used");
+    EXPECT_EQ(ProcessRemitToAdjust(nullptr, "not used"), -1);
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back(), "couldn't open " + longName + "adj");
+}
+
+TEST_F(AdjustTest, ClaimWithoutWhatItNeedsIsLeftOutAndNeverTakesAnotherClaimsValues) {
+    auto without = [](std::string b, const std::string& seg) {
+        std::size_t at = b.find(seg);
+        return b.erase(at, b.find('~', at) + 1 - at);
+    };
+    const std::string text =
+        isa("000012345") + "~" + header() + block(1, "MEM1", "20140101", {{"90849", "100"}, {"H0005", "40"}}) +
+        block(2, "MEM1", "20140101", {{"90849", "100"}}) +                                // no H0005 line
+        without(block(3, "MEM1", "20140101", {{"90849", "1"}, {"H0005", "5"}}), "NM1*IL") +  // no member
+        without(block(4, "MEM1", "20140101", {{"90849", "1"}, {"H0005", "6"}}), "DTP*434") +  // no date
+        block(5, "MEM1", "20140101", {{"90849", "100"}, {"H0005", "60"}}) + trailer();
+    LogCapture log;
+    auto out = run(text);
+    std::vector<std::string> clms, refs;
+    for (const auto& l : out) {
+        if (l.starts_with("CLM*")) clms.push_back(l.substr(0, l.find("***")));
+        if (l.starts_with("REF*F8")) refs.push_back(l);
+    }
+    EXPECT_EQ(clms, (std::vector<std::string>{"CLM*PC1*40", "CLM*PC5*60"}));
+    EXPECT_EQ(refs, (std::vector<std::string>{"REF*F8*TCN111", "REF*F8*TCN111"}));
+    const std::vector<std::string> reasons = {"PC2 of the billing-provider level at segment 23 has no H0005 line",
+                                              "PC3 of the billing-provider level at segment 35 has no member id",
+                                              "PC4 of the billing-provider level at segment 49 has no statement date"};
+    ASSERT_EQ(adjustLeftOut().size(), reasons.size());
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        EXPECT_NE(adjustLeftOut()[i].Find(reasons[i].c_str()), -1) << adjustLeftOut()[i];
+        EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), adjustLeftOut()[i]), log.lines.end());
+    }
+    // The second converted claim is numbered 2: left-out claims are not counted.
+    EXPECT_NE(std::find(out.begin(), out.end(), "<V>*<BILLNO>2"), out.end());
 }
 
 TEST(AdjustAddSegments, EnvelopePasses) {

@@ -92,6 +92,34 @@ TEST(BillFile, SkippedRunsAndPeekDifferences) {
     EXPECT_EQ(b.iLineNo, 8);  // every raw segment counts
 }
 
+TEST(BillFile, LoneTerminatorIsBlankAndUnclosedRunIsAnError) {
+    {
+        Reader r("A*1~~ \r\n~  ~B*2~");
+        EXPECT_EQ(r.next().sSegTag, "A");
+        Segment b = r.next();
+        EXPECT_EQ(b.sSegTag, "B");  // no empty segment in between
+        EXPECT_EQ(b.iLineNo, 5);    // blank raw segments still count as lines
+    }
+    // Closed runs keep their meaning; one left open ends the read with an
+    // error rather than swallow the rest of the file.
+    const struct { const char* text; const char* mark; } open[] = {
+        {"A*1~1X~B*2~C*3~", "\"2\""}, {"A*1~3X~B*2~2~C*3~", "\"4\""}};
+    for (const auto& c : open) {
+        SCOPED_TRACE(c.text);
+        Reader r(c.text);
+        EXPECT_EQ(r.next().sSegTag, "A");
+        Segment s;
+        EXPECT_EQ(r.file.getNxtSeg(s, 0), 0);
+        EXPECT_NE(r.file.readError().find("Segment 2 of"), std::string::npos) << r.file.readError();
+        EXPECT_NE(r.file.readError().find(c.mark), std::string::npos) << r.file.readError();
+    }
+    Reader peek("A*1~1X~B*2~");
+    Segment s;
+    EXPECT_EQ(peek.file.peekNxtSeg(s, 0), 1);
+    EXPECT_EQ(peek.file.peekNxtSeg(s, 0), 0);
+    EXPECT_FALSE(peek.file.readError().empty());
+}
+
 TEST(BillFile, LookAheadRestoresLoopContext) {
     Reader r("CLM*1~NM1*85~N3*X~NM1*QC~N3*Y~", "20,N3,-,85,-,-,-,-,-\n21,N3,-,QC,-,-,-,-,-\n");
     r.next();

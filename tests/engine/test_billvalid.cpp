@@ -152,7 +152,10 @@ TEST_F(BillValidTest, BlankIsa13IsFilledFromTheTracker) {
     const Case cases[] = {
         {"000000041\r\n", "000000042", "000000042\r\n"},
         {"41\n", "000000042", "000000042\r\n"},
-        {"999999999\r\n", "100000000", "1000000000\r\n"},  // ISA13 takes the first nine digits
+        // After the largest nine-digit id the numbering starts again at 1,
+        // also from a tracker that holds more digits.
+        {"999999999\r\n", "000000001", "000000001\r\n"},
+        {"1000000000\r\n", "000000001", "000000001\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tracker);
@@ -163,6 +166,15 @@ TEST_F(BillValidTest, BlankIsa13IsFilledFromTheTracker) {
         EXPECT_EQ(file.getTransID(), c.isa13);
         EXPECT_EQ(trackerText(), c.after);
     }
+}
+
+TEST_F(BillValidTest, IdsNeverRepeatAcrossTheTopOfTheRange) {
+    setTracker("999999998\r\n");
+    vqtest::LogCapture log;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(CBillFile::getNextTransID(CString(tracker)).str());
+    EXPECT_EQ(ids, (V{"999999999", "000000001", "000000002", "000000003"}));
+    EXPECT_EQ(log.lines, V{"Transmission ID tracking file " + tracker + " held 999999999: the next transmission id is 000000001."});
 }
 
 TEST_F(BillValidTest, NoIdLeavesTheBillingFileAsItWas) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/state.h"
 #include "engine/writer.h"
 #include "support/engine_env.h"
+#include "support/x12check.h"
 
 namespace {
 
@@ -64,44 +66,64 @@ std::vector<std::string> checkEnvelope(const std::string& claim) {
 
 }  // namespace
 
+// A bill whose batch header carries a REF*87 (id 55, dropped with a
+// repeated batch header).
+std::string billWithRef87(const std::string& id) {
+    std::string b = vqtest::bill(id);
+    std::size_t at = b.find("NM1*41");
+    return b.insert(at, "REF*87*004010X098A1~");
+}
+
 TEST(SegmentLoop, RejectMatrixKeepsEnvelopeCountsRight) {
-    struct Shape { const char* name; bool groupPerBill; };
-    const Shape shapes[] = {{"one GS per bill", true}, {"one GS for all bills", false}};
-    const std::vector<std::vector<int>> rejects = {{}, {0}, {1}, {2}, {0, 1}, {1, 2}, {0, 2}, {0, 1, 2}};
-    for (const Shape& shape : shapes) {
-        for (const auto& rej : rejects) {
-            Env env;
-            std::string text = vqtest::kIsa;
+    // Bills per functional group, in file order.
+    const std::vector<std::vector<int>> shapes = {{1, 1, 1}, {3}, {2, 1}, {1, 2}, {2, 2}, {3, 1}, {1, 1, 2}, {2, 3}};
+    const std::string table = std::string(vqtest::kStdSegTable) + "55,REF,87,-,-,-,-,-,-\n";
+    vqtest::TempDir keep;
+    std::vector<std::string> written;
+    for (const auto& shape : shapes) {
+        int bills = 0;
+        for (int n : shape) bills += n;
+        for (int mask = 0; mask < (1 << bills); ++mask) {
+            registerTestFns();
+            vqtest::EngineRun env(vqtest::segmentIdFile(vqtest::kStdProcs, checksOnClm(), table));
+            std::string text = vqtest::kIsa, name;
             std::vector<std::string> kept;
-            if (!shape.groupPerBill) text += "GS*HC*S*R*20261221*1200*1*X*005010X222A1~";
-            for (int b = 0; b < 3; ++b) {
-                bool bad = std::find(rej.begin(), rej.end(), b) != rej.end();
-                std::string id = (bad ? "BAD" : "OK") + std::to_string(b);
-                if (!bad) kept.push_back(id);
-                if (shape.groupPerBill) text += "GS*HC*S*R*20261221*1200*" + std::to_string(b + 1) + "*X*005010X222A1~";
-                text += vqtest::bill(id);
-                if (shape.groupPerBill) text += "GE*1*" + std::to_string(b + 1) + "~";
+            int b = 0;
+            for (std::size_t g = 0; g < shape.size(); ++g) {
+                name += (g ? "," : "") + std::to_string(shape[g]);
+                std::string gs06 = std::to_string(g + 1);
+                text += "GS*HC*S*R*20261221*1200*" + gs06 + "*X*005010X222A1~";
+                for (int k = 0; k < shape[g]; ++k, ++b) {
+                    bool bad = (mask >> b) & 1;
+                    std::string id = (bad ? "BAD" : "OK") + std::to_string(b);
+                    if (!bad) kept.push_back(id);
+                    text += billWithRef87(id);
+                }
+                text += "GE*" + std::to_string(shape[g]) + "*" + gs06 + "~";
             }
-            if (!shape.groupPerBill) text += "GE*3*1~";
-            text += "IEA*1*000000777~";
+            text += "IEA*" + std::to_string(shape.size()) + "*000000777~";
             CString result = env.run(text);
-            SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(rej.size()) + " rejected");
+            SCOPED_TRACE("groups {" + name + "}, reject mask " + std::to_string(mask));
             ASSERT_EQ(result.Left(13), "Valid Claims:") << result;
             EXPECT_EQ(iTotValidBills, static_cast<int>(kept.size()));
-            EXPECT_EQ(iTotInvalidBills, static_cast<int>(rej.size()));
+            EXPECT_EQ(iTotInvalidBills, bills - static_cast<int>(kept.size()));
             if (kept.empty()) {
                 EXPECT_FALSE(env.hasClaim());
                 continue;
             }
             ASSERT_TRUE(env.hasClaim());
             EXPECT_EQ(checkEnvelope(env.claim()), kept);
-            // Control numbers: every one is the transmission id.
             auto segs = vqtest::segments(env.claim());
+            // One batch header: the first accepted bill's.
+            EXPECT_EQ(std::count_if(segs.begin(), segs.end(), [](auto& x) { return x.starts_with("REF*87"); }), 1);
+            // Control numbers: every one is the transmission id.
             EXPECT_NE(segs.front().find("*000000777*"), std::string::npos);
             EXPECT_EQ(segs.back(), "IEA*1*000000777");
             EXPECT_EQ(segs[segs.size() - 2], "GE*1*000000777");
+            written.push_back(keep.write("clm/" + name + "-" + std::to_string(mask) + ".clm", env.claim()));
         }
     }
+    vqtest::x12check(written);
 }
 
 TEST(SegmentLoop, TrailersAreWrittenWithoutABillCounterBound) {
@@ -220,4 +242,96 @@ TEST(Writer, IsaIsPaddedAndSenderSaved) {
     fmtISA(s);
     EXPECT_EQ(sSavedIDPayor, "SENDER");
     EXPECT_EQ(writeSegment(s).GetLength(), 106);
+}
+
+namespace {
+// The segments (without terminators) of ISA, GS, bills A and B, GE, IEA:
+// lines 1, 2, 3-12, 13-22, 23, 24 of the file written one to a line.
+std::vector<std::string> twoBillSegments() {
+    std::string text = std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~" + vqtest::bill("A") +
+                       vqtest::bill("B") + "GE*2*1~IEA*1*000000777~";
+    return vqtest::segments(text);
+}
+std::string joinLines(const std::vector<std::string>& segs) {
+    std::string out;
+    for (const auto& s : segs) out += s + "~\n";
+    return out;
+}
+}  // namespace
+
+TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
+    using Edit = std::function<void(std::vector<std::string>&)>;
+    auto insertAt = [](int line, std::string seg) {
+        return Edit([=](std::vector<std::string>& s) { s.insert(s.begin() + (line - 1), seg); });
+    };
+    auto eraseAt = [](int line) { return Edit([=](std::vector<std::string>& s) { s.erase(s.begin() + (line - 1)); }); };
+    auto moveTo = [](int from, int to) {
+        return Edit([=](std::vector<std::string>& s) {
+            std::string seg = s[static_cast<std::size_t>(from - 1)];
+            s.erase(s.begin() + (from - 1));
+            s.insert(s.begin() + (to - 1), seg);
+        });
+    };
+    struct Case {
+        const char* what;
+        Edit edit;
+        const char* refusal;  // nullptr: a sound claim file with bills A and B
+    };
+    const Case cases[] = {
+        {"a segment between GS and the first ST", insertAt(3, "REF*XX*1"), "line 3, segment \"REF*XX*1~\": a segment outside any transaction set"},
+        {"GS moved inside a bill", moveTo(2, 4), "line 2, segment \"ST*837*A"},
+        {"the only GE right after the first ST", moveTo(23, 4), "line 4, segment \"GE*2*1~\": an envelope segment inside the transaction set opened at line 3"},
+        {"SE moved up, a claim outside ST..SE", moveTo(12, 9), "line 10, segment \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"},
+        {"SE missing", eraseAt(12), "line 12, segment \"ST*837*B*005010X222A1~\": the transaction set opened at line 3 has no SE"},
+        {"nested ST", insertAt(5, "ST*837*X"), "line 5, segment \"ST*837*X~\": the transaction set opened at line 3"},
+        {"IEA missing", eraseAt(24), "it ends without the IEA trailer of the interchange opened at line 1"},
+        {"GE missing", eraseAt(23), "line 23, segment \"IEA*1*000000777~\": the functional group opened at line 2 has no GE"},
+        {"segments after IEA", insertAt(25, "NM1*XX*1"), "line 25, segment \"NM1*XX*1~\": a segment after the interchange trailer IEA"},
+        {"a marked run that never closes", insertAt(9, "1ABC"), "line 9, segment \"1ABC~\" opens a marked run that no later segment starting with \"2\" closes"},
+        {"a 3 run that never closes", insertAt(15, "3ABC"), "line 15, segment \"3ABC~\" opens a marked run that no later segment starting with \"4\" closes"},
+        {"GE with a wrong count", [](auto& s) { s[22] = "GE*7*1"; }, nullptr},
+        {"SE with a wrong count", [](auto& s) { s[11] = "SE*99*A"; }, nullptr},
+        {"a lone terminator inside a bill", insertAt(9, ""), nullptr},
+        {"blank segments between bills", insertAt(13, "   "), nullptr},
+        {"a claim-variable line before each ST", [](auto& s) {
+             s.insert(s.begin() + 12, "<V>*<BILLNO>2");
+             s.insert(s.begin() + 2, "<V>*<BILLNO>0");
+         }, nullptr},
+        {"closed marked runs inside a bill", [](auto& s) {
+             s.insert(s.begin() + 8, {"1SKIP", "NM1*ZZ*1", "2END", "3SKIP", "NM1*ZZ*2", "4END"});
+         }, nullptr},
+        {"two interchanges", [](auto& s) {
+             auto copy = s;
+             s.erase(s.begin() + 12, s.begin() + 22);  // first holds bill A
+             copy.erase(copy.begin() + 2, copy.begin() + 12);  // second bill B
+             s.insert(s.end(), copy.begin(), copy.end());
+         }, nullptr},
+    };
+    vqtest::TempDir keep;
+    std::vector<std::string> written;
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env env;
+        auto segs = twoBillSegments();
+        c.edit(segs);
+        const std::string text = joinLines(segs);
+        env.dir.write("out/000000777.clm", "claim file of an earlier run");
+        CString result = env.run(text);
+        EXPECT_EQ(vqtest::readFile(env.dir.file("bill.txt")), text);  // the input is never changed
+        if (c.refusal) {
+            EXPECT_NE(result.Find(c.refusal), -1) << result;
+            EXPECT_NE(result.Find("Nothing was written"), -1) << result;
+            // No output at all, and no claim file of an earlier run.
+            EXPECT_TRUE(std::filesystem::is_empty(env.dir.file("out")));
+            continue;
+        }
+        ASSERT_EQ(result.Left(13), "Valid Claims:") << result;
+        ASSERT_TRUE(env.hasClaim());
+        EXPECT_EQ(checkEnvelope(env.claim()), (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(env.claim().find("~*~"), std::string::npos);
+        EXPECT_EQ(env.claim().find("NM1*ZZ"), std::string::npos);  // marked runs stay out
+        written.push_back(keep.write("clm/" + std::to_string(++k) + ".clm", env.claim()));
+    }
+    vqtest::x12check(written);
 }

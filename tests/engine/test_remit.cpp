@@ -11,6 +11,7 @@
 #include "engine/state.h"
 #include "platform/paths.h"
 #include "support/engine_env.h"
+#include "support/x12check.h"
 #include "tables/strutil.h"
 #include "tables/varsub.h"
 
@@ -107,7 +108,11 @@ protected:
     void TearDown() override {
         setRemitPracticeHooks({nullptr, nullptr});
         remitSettings() = RemitSettings();
+        // Every part any case wrote is one sound interchange.
+        vqtest::x12check(seen, true);
     }
+    TempDir keep;
+    mutable std::vector<std::string> seen;
     std::vector<ConfigParam::CfgRecord> extra;
     void param(const std::string& tag, const CString& value) {
         std::erase_if(extra, [&](const ConfigParam::CfgRecord& r) { return r.tag == tag; });
@@ -134,7 +139,9 @@ protected:
             if (n.size() < 16 || n.compare(0, 9, "remit.835") != 0 || n.compare(n.size() - 4, 4, ".era") != 0)
                 continue;
             int no = std::stoi(n.substr(9));
-            byNo[no] = Part{n, segments(readFile(e.path().string()))};
+            std::string text = readFile(e.path().string());
+            byNo[no] = Part{n, segments(text)};
+            seen.push_back(keep.write(std::to_string(seen.size()) + ".era", text));
         }
         std::vector<Part> out;
         for (auto& [no, p] : byNo) out.push_back(p);
@@ -183,35 +190,70 @@ TEST_F(RemitTest, SamplesBecomeOnePartEachAndAreRenamed) {
     }
 }
 
-TEST_F(RemitTest, SampleCutAtClaimLimitKeepsEveryClaimAndSplitsThePayment) {
-    std::string text = readFile(std::string(VQ_SAMPLES_DIR) + "/X221A1/multiple-claims-single-check.edi");
-    auto in = segments(text);
-    int claims = countTag(in, "CLP");
-    ASSERT_EQ(claims, 9);
+// Checks a split remittance: every claim in exactly one part, each part's
+// BPR02 the exact sum of its claims' CLP04 (the last part carries the
+// remainder), and the parts' BPR02 adding up to the input's.
+void expectExactSplit(const std::vector<std::string>& in, const std::vector<Part>& ps, int limit) {
+    vq::Money input = CStringToMoney(CString(element(withTag(in, "BPR")[0], 2)));
+    vq::Money allClaims, parts, beforeLast;
+    for (const auto& c : withTag(in, "CLP")) allClaims += CStringToMoney(CString(element(c, 4)));
+    int claims = 0;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(ps[i].name);
+        const int n = countTag(ps[i].segs, "CLP");
+        claims += n;
+        if (i + 1 < ps.size()) EXPECT_EQ(n, limit + 1);
+        std::string amount = element(withTag(ps[i].segs, "BPR")[0], 2);
+        vq::Money sum;
+        for (const auto& c : withTag(ps[i].segs, "CLP")) sum += CStringToMoney(CString(element(c, 4)));
+        vq::Money bpr = CStringToMoney(CString(amount));
+        if (i + 1 < ps.size()) {
+            EXPECT_EQ(bpr, sum) << amount;
+            beforeLast += bpr;
+        } else {
+            EXPECT_EQ(bpr, input - beforeLast) << amount;
+            if (input == allClaims) EXPECT_EQ(bpr, sum) << amount;
+        }
+        // A rewritten amount is an X12 decimal: no trailing zeros after the
+        // point.
+        if (ps.size() > 1 && amount.find('.') != std::string::npos) EXPECT_NE(amount.back(), '0') << amount;
+        parts += bpr;
+    }
+    EXPECT_EQ(claims, countTag(in, "CLP"));
+    EXPECT_EQ(parts, input);
+}
+
+TEST_F(RemitTest, SampleSplitsAtOneTwoAndThreeClaimsKeepEveryCent) {
+    for (const auto& f : sampleFiles()) {
+        std::string text = readFile(f);
+        auto in = segments(text);
+        for (int limit : {1, 2, 3}) {
+            SCOPED_TRACE(f + ", limit " + std::to_string(limit));
+            for (const auto& e : fs::directory_iterator(dir.file("dl"))) fs::remove(e.path());
+            setTable("00" + std::to_string(limit));
+            ASSERT_EQ(run(text), 0);
+            auto ps = parts();
+            ASSERT_FALSE(ps.empty());
+            expectExactSplit(in, ps, limit);
+        }
+    }
+}
+
+TEST_F(RemitTest, SplitOfClaimsWithCentsGivesExactPartTotals) {
+    // Nine claims of 900 in all; parts of three claims sum to 300.25,
+    // 299.75 and 300.
+    const char* paid[] = {"100.10", "100.05", "100.10", "99.90", "99.95", "99.90", "100", "100", "100"};
+    std::string body = "ST*835*0001~" + header("900");
+    for (int k = 0; k < 9; ++k) body += claim(k + 1, paid[k]);
+    std::string text = interchange(group("77", body + "SE*99*0001~"));
     setTable("002");
     ASSERT_EQ(run(text), 0);
     auto ps = parts();
     ASSERT_EQ(ps.size(), 3u);
-    std::string bpr02 = element(withTag(in, "BPR")[0], 2);
-    vq::Money total;
-    for (std::size_t i = 0; i < ps.size(); ++i) {
-        SCOPED_TRACE(ps[i].name);
-        EXPECT_EQ(countTag(ps[i].segs, "CLP"), 3);
-        auto tags = tagsOf(ps[i].segs);
-        EXPECT_EQ((std::vector<std::string>{tags[0], tags[1], tags[2], tags[3]}),
-                  (std::vector<std::string>{"ISA", "GS", "ST", "BPR"}));
-        EXPECT_EQ(tags.back(), "IEA");
-        std::string amount = element(withTag(ps[i].segs, "BPR")[0], 2);
-        EXPECT_EQ(amount.size(), bpr02.size());
-        vq::Money sum;
-        for (const auto& c : withTag(ps[i].segs, "CLP")) sum += CStringToMoney(CString(element(c, 4)));
-        // The amount keeps the width of the BPR02 written first, so only
-        // the digits beyond that width are lost.
-        vq::Money diff = sum - CStringToMoney(CString(amount));
-        EXPECT_LT(std::abs(CStringToDouble(doubleToCString(diff))), 1.0) << amount;
-        total += sum;
-    }
-    EXPECT_EQ(doubleToCString(total), doubleToCString(CStringToMoney(CString(bpr02))));
+    std::vector<std::string> amounts;
+    for (const Part& p : ps) amounts.push_back(element(withTag(p.segs, "BPR")[0], 2));
+    EXPECT_EQ(amounts, (std::vector<std::string>{"300.25", "299.75", "300"}));
+    expectExactSplit(segments(text), ps, 2);
 }
 
 TEST_F(RemitTest, TwoSampleTransactionSetsInOneGroupGiveTwoNamedParts) {
@@ -248,7 +290,8 @@ TEST_F(RemitTest, ClaimLimitCutsPartsOfLimitPlusOneClaims) {
     for (int i : {0, 1}) {
         auto& s = ps[static_cast<std::size_t>(i)].segs;
         ASSERT_GE(s.size(), 3u);
-        EXPECT_EQ(s[s.size() - 3], "SE*1*0001");
+        // ST, BPR, the four header segments, three claims of five, SE.
+        EXPECT_EQ(s[s.size() - 3], "SE*22*0001");
         EXPECT_EQ(s[s.size() - 2], "GE*1*77");
         EXPECT_EQ(s[s.size() - 1], "IEA*1*000000195");
     }
@@ -258,15 +301,16 @@ TEST_F(RemitTest, ClaimLimitCutsPartsOfLimitPlusOneClaims) {
                   (std::vector<std::string>{"ISA", "GS", "ST", "BPR", "TRN", "N1", "N1", "LX", "CLP"}));
     }
     EXPECT_EQ(ps[2].segs.back(), "IEA*1*000000195");
-    EXPECT_EQ(ps[2].segs[ps[2].segs.size() - 3], "SE*99*0001");
+    EXPECT_EQ(ps[2].segs[ps[2].segs.size() - 3], "SE*12*0001");  // the input's SE counts what the part holds
 }
 
-TEST_F(RemitTest, CutRewritesBprToPartSumAtItsWidth) {
+TEST_F(RemitTest, CutRewritesBprToTheExactPartSum) {
     struct Case { std::string total, paid, first, second; };
     const Case cases[] = {
-        {"1500.00", "104.1666", "0312.50", "1187.50"},  // 3 x 104.1666 = 312.4998 -> 312.50
-        {"1500", "104.1666", "312.", "1187"},
-        {"90.0", "10", "30.0", "60.0"},
+        {"1500.00", "104.1666", "312.5", "1187.5"},  // 3 x 104.1666 = 312.4998 -> 312.50
+        {"1500", "104.1666", "312.5", "1187.5"},     // wider than the input's text
+        {"90.0", "10", "30", "60"},
+        {"5", "1000.01", "3000.03", "-2995.03"},     // more than the remittance pays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
@@ -277,8 +321,10 @@ TEST_F(RemitTest, CutRewritesBprToPartSumAtItsWidth) {
         ASSERT_EQ(ps.size(), 2u);
         EXPECT_EQ(element(withTag(ps[0].segs, "BPR")[0], 2), c.first);
         EXPECT_EQ(element(withTag(ps[1].segs, "BPR")[0], 2), c.second);
-        // The rest of the BPR is untouched by the rewrite.
+        // The rest of the BPR is untouched by the rewrite, and the segments
+        // after it follow whole.
         EXPECT_EQ(withTag(ps[0].segs, "BPR")[0], "BPR*I*" + c.first + "*C*CHK************20140331");
+        EXPECT_EQ(tagsOf(ps[0].segs)[4], "TRN");
     }
 }
 
@@ -287,7 +333,7 @@ TEST_F(RemitTest, SecondCutFindsTheBprOfItsOwnPart) {
     ASSERT_EQ(run(interchange(group("77", txn("0001", 1, 6, "600.00", "ACME CLINIC", "100")))), 0);
     auto ps = parts();
     ASSERT_EQ(ps.size(), 3u);
-    for (const Part& p : ps) EXPECT_EQ(element(withTag(p.segs, "BPR")[0], 2), "200.00") << p.name;
+    for (const Part& p : ps) EXPECT_EQ(element(withTag(p.segs, "BPR")[0], 2), "200") << p.name;
 }
 
 TEST_F(RemitTest, ClaimLimitFromTheControlTable) {
@@ -413,11 +459,28 @@ TEST_F(RemitTest, ExistingProcFileIsNeverReplaced) {
     EXPECT_NE(log.lines.back().find("that file exists"), std::string::npos);
 }
 
-TEST_F(RemitTest, UnfinishedRemittanceKeepsItsLastSegments) {
+TEST_F(RemitTest, BrokenRemittanceIsRefusedWithoutAnyPart) {
     setTable("200");
-    std::string text = isa() + "GS*HP*A*B*20140401*0820*77*X*005010X221A1~ST*835*0001~" + header("10") + claim(1);
-    ASSERT_EQ(run(text), 0);
-    EXPECT_EQ(parts()[0].segs.back(), "CAS*CO*45*10");
+    const std::string body = txn("0001", 1, 2);
+    const std::string gs = "GS*HP*SENDER*RECEIVER*20140401*0820*77*X*005010X221A1~";
+    const struct { const char* what; std::string text; const char* message; } cases[] = {
+        {"cut short after a claim", isa() + gs + "ST*835*0001~" + header("10") + claim(1),
+         "ends without the SE trailer of the transaction set opened at line 1"},
+        {"SE missing", isa() + gs + body.substr(0, body.rfind("SE*")) + "GE*1*77~IEA*1*000000195~",
+         "segment \"GE*1*77~\": an envelope segment inside the transaction set"},
+        {"GE and IEA missing", isa() + gs + body, "ends without the GE trailer of the functional group"},
+        {"a segment after IEA", interchange(group("77", body)) + "CLP*X~", "a segment after the interchange trailer IEA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir.file("dl"))) fs::remove(e.path());
+        EXPECT_EQ(run(c.text), -1);
+        EXPECT_NE(remitFailure().Find(c.message), -1) << remitFailure();
+        EXPECT_TRUE(parts().empty());
+        EXPECT_EQ(readFile(remit), c.text);  // not renamed, not changed
+        EXPECT_FALSE(exists(remit + ".proc"));
+        EXPECT_FALSE(bProcessingRemit);
+    }
 }
 
 TEST_F(RemitTest, PartsThatCannotBeCreatedStopTheConversion) {

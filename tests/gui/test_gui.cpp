@@ -174,6 +174,29 @@ TEST(DesktopProgram, SelectingAndProcessingTheDemoBill) {
     gAnswers.clear();
 }
 
+TEST(DesktopProgram, ProcessRefusesABillingFileWithABrokenEnvelope) {
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    const std::string bill = gDir->file("prog/data/demo/demo837-critical.txt");
+    const std::string before = vqtest::readFile(bill);
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return bill; };
+    f.runCommand(ID_FILE_SELECTBILLINGFILE);
+    ASSERT_EQ(f.statusMessage(), "Ready for process");
+    const std::string claim = gDir->file("prog/data/demo/output/000000101.clm");
+    fs::remove(claim);
+    gSeen.clear();
+    f.runCommand(ID_RUN_PROCESS);
+    pump();
+    // One message naming the line and segment; no question, no result.
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].kind, "box");
+    EXPECT_EQ(gSeen[0].title, "Varnoquiste - Process Billing File");
+    EXPECT_NE(gSeen[0].text.find("line 29, segment \"ST*837*0002*005010X222A1~\""), std::string::npos) << gSeen[0].text;
+    EXPECT_EQ(f.statusMessage(), "Ready for process");
+    EXPECT_EQ(vqtest::readFile(bill), before);
+    EXPECT_FALSE(vqtest::exists(claim));
+}
+
 TEST(DesktopProgram, ReportsAndHelpGoToTheBrowserWithOneArgument) {
     CVarnoquisteApp& app = wxGetApp();
     std::vector<std::pair<std::string, std::string>> started;
@@ -211,57 +234,10 @@ TEST(DesktopProgram, ShellDialogs) {
     gAnswers = {wxID_NO};
     EXPECT_EQ(app.ShowMessageBox("t", "T", vq::MB_TYPE_YES_NO), vq::ANSWER_NO);
 
-    ResetTranID dlg(&frame(), "000000041");
-    gSeen.clear();
-    for (const char* bad : {"0", "-5", "abc", ""}) {
-        dlg.setNewId(bad);
-        EXPECT_FALSE(dlg.TryAccept()) << bad;
-    }
-    EXPECT_EQ(gSeen.size(), 4u);
-    EXPECT_EQ(gSeen[0].text, kBadTranIDMsg);
-    dlg.setNewId("123456789");
-    EXPECT_TRUE(dlg.TryAccept());
-    EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
-
-    std::string id = "000000041";
-    app.m_modalHook = [](wxDialog& d) {
-        auto* r = dynamic_cast<ResetTranID*>(&d);
-        if (r) r->setNewId("500");
-        return wxID_CANCEL;
-    };
-    EXPECT_EQ(app.ShowResetTranID(id), vq::ANSWER_CANCEL);
-    EXPECT_EQ(id, "");
-    id = "000000041";
-    app.m_modalHook = [](wxDialog& d) {
-        dynamic_cast<ResetTranID&>(d).setNewId("500");
-        return wxID_OK;
-    };
-    EXPECT_EQ(app.ShowResetTranID(id), vq::ANSWER_YES);
-    EXPECT_EQ(id, "500");
+    // The reset dialog and the change of password are driven through their
+    // controls in test_shell_window.
     app.m_modalHook = answer;
     gAnswers.clear();
-}
-
-TEST(DesktopProgram, ChangePasswordThroughItsDialog) {
-    CVarnoquisteApp& app = wxGetApp();
-    gSeen.clear();
-    app.m_modalHook = [](wxDialog& d) -> int {
-        if (auto* c = dynamic_cast<CChgPassword*>(&d)) {
-            c->setPasswords("Secret1", "secret1");
-            if (c->TryAccept()) return wxID_OK;  // refused: not the same
-            c->setPasswords("Secret1", "Secret1");
-            return c->TryAccept() ? wxID_OK : wxID_CANCEL;
-        }
-        return answer(d);
-    };
-    frame().runCommand(ID_FILE_CHGPASSWORD);
-    ASSERT_EQ(gSeen.size(), 1u);
-    EXPECT_EQ(gSeen[0].text, "The passwords you provided are not the same");
-    EXPECT_EQ(checkPassword(CString(gDir->file("prog/data/credentials.ctl").c_str()), "secret1", ""),
-              LogonCheck::Accepted);
-    EXPECT_EQ(checkPassword(CString(gDir->file("prog/data/credentials.ctl").c_str()), "kbw", ""),
-              LogonCheck::Incorrect);
-    app.m_modalHook = answer;
 }
 
 TEST(DesktopProgram, TextWindowIsReadOnlyAndScreenshotShowsTheMainWindow) {
@@ -653,7 +629,7 @@ TEST(DesktopProgram, NewParameterFileNamesAndCopies) {
     ASSERT_TRUE(came);
     EXPECT_EQ(offered, "");
     ASSERT_TRUE(vqtest::exists(config + "RATE2.tbl"));
-    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source) + "\r\n");
+    EXPECT_EQ(readAll(config + "RATE2.tbl"), readAll(source));  // byte for byte
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], config + "RATE2.tbl");
 

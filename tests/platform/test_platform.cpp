@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include "platform/CString.h"
 #include "platform/atomic_file.h"
 #include "platform/money.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "support/testenv.h"
 
 using vq::Money;
@@ -64,6 +70,55 @@ TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
     EXPECT_FALSE(vqtest::exists(a));
 }
 
+TEST(AtomicFile, LeftoversOfDeadWritersAreRemovedAndLiveOnesKept) {
+    vqtest::TempDir dir;
+    const std::string target = dir.file("out.clm");
+    // A writer that dies in the middle of its write (no destructor runs),
+    // and one that is still writing when the folder is cleaned.
+    pid_t dead = ::fork();
+    if (dead == 0) {
+        vq::AtomicFile f;
+        f.open(target);
+        f.write("partial");
+        ::_exit(0);
+    }
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t live = ::fork();
+    if (live == 0) {
+        ::close(done[1]);  // the read below ends when the parent goes, whatever happens
+        ::close(ready[0]);
+        vq::AtomicFile f;
+        f.open(dir.file("other.era"));
+        char c;
+        (void)::write(ready[1], "r", 1);
+        (void)::read(done[0], &c, 1);  // wait until the parent has cleaned
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // The claim file of a run: name.part + the process id.
+    dir.write("out.clm.part" + std::to_string(dead), "partial claim file");
+    dir.write("keep.tmp.txt", "not a temporary file of a write");
+    dir.write("notes.part" + std::to_string(dead), "a file of the user's");
+
+    std::vector<std::string> removed;
+    EXPECT_EQ(vq::removeStaleTemps(dir.path(), &removed), 2);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[0], "keep.tmp.txt");
+    EXPECT_EQ(left[1], "notes.part" + std::to_string(dead));
+    EXPECT_TRUE(left[2].starts_with("other.era.tmp" + std::to_string(live) + ".")) << left[2];
+    (void)::write(done[1], "x", 1);
+    ::waitpid(live, nullptr, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
 TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
     struct Case { const char* text; const char* two; };
     const Case cases[] = {
@@ -82,4 +137,94 @@ TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
     Money sum;
     for (int i = 0; i < 10000; ++i) sum += Money::parse("0.10");
     EXPECT_EQ(sum.toString2(), "1000.00");
+}
+
+TEST(Money, TextBeyondTheRangeIsNotANumberAndNeverWraps) {
+    // The largest amount is 922337203685477.5807; one unit more is not a number.
+    struct Case { const char* text; bool valid; const char* two; };
+    const Case cases[] = {
+        {"99999999999999999999", false, Money::kOutOfRangeText},
+        {"999999999999999", false, Money::kOutOfRangeText},
+        {"1000000000000000", false, Money::kOutOfRangeText},
+        {"-1000000000000000", false, Money::kOutOfRangeText},
+        {"922337203685477.5807", true, "922337203685477.58"},
+        {"922337203685477.5808", false, Money::kOutOfRangeText},
+        {"922337203685477.58075", false, Money::kOutOfRangeText},
+        {"-922337203685477.5807", true, "-922337203685477.58"},
+        {"100000000000000", true, "100000000000000.00"},
+        {"00000000000000000000000000012.5", true, "12.50"},
+    };
+    for (const Case& c : cases) {
+        Money m = Money::parse(c.text);
+        EXPECT_EQ(m.valid(), c.valid) << c.text;
+        EXPECT_EQ(m.toString2(), c.two) << c.text;
+    }
+    // Not a number stays so through sums, and a sum past the range becomes it.
+    Money bad = Money::parse("99999999999999999999");
+    EXPECT_FALSE((Money::parse("10") + bad).valid());
+    EXPECT_FALSE((Money::parse("10") - bad).valid());
+    EXPECT_FALSE((-bad).valid());
+    Money big = Money::parse("900000000000000");
+    EXPECT_FALSE((big + big).valid());
+    EXPECT_FALSE((-big - big).valid());
+    Money sum = Money::parse("10");
+    sum += bad;
+    sum += Money::parse("5");
+    EXPECT_FALSE(sum.valid());
+    // It is neither less nor greater than anything, and never zero.
+    EXPECT_FALSE(bad < Money());
+    EXPECT_FALSE(bad > Money());
+    EXPECT_FALSE(bad.isZero());
+    EXPECT_FALSE(Money::fromDouble(1e300).valid());
+    EXPECT_FALSE(Money::fromCents(INT64_MAX / 10).valid());
+    EXPECT_NE(std::string(Money::kOutOfRangeText).find("Error"), std::string::npos);
+}
+
+TEST(Money, DollarSignAndThousandsCommasReadAsMoneyConversionReadsThem) {
+    struct Case { const char* text; const char* two; };
+    const Case cases[] = {
+        {"$1,234.50", "1234.50"}, {"$45.10", "45.10"},     {"-$45.10", "-45.10"}, {"$-45.10", "-45.10"},
+        {" $ 5", "0.00"},         {"1,000", "1000.00"},    {"100,200,300", "100200300.00"},
+        {"$,5", "5.00"},          {"$.75", "0.75"},        {"$", "0.00"},         {"1,234.5,6", "1234.50"},
+        {"$$5", "0.00"},          {"12.5$", "12.50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).toString2(), c.two) << c.text;
+
+    // read takes the whole text or nothing.
+    struct Whole { const char* text; bool ok; const char* two; };
+    const Whole whole[] = {
+        {" -$1,234.50 ", true, "-1234.50"}, {"45.10", true, "45.10"}, {"45.10 USD", false, "0.00"},
+        {"abc", false, "0.00"},             {"", false, "0.00"},       {"$", false, "0.00"},
+        {".", false, "0.00"},               {"-", false, "0.00"},
+    };
+    for (const Whole& w : whole) {
+        Money m = Money::parse("7");
+        EXPECT_EQ(Money::read(w.text, m), w.ok) << w.text;
+        EXPECT_EQ(m.toString2(), w.two) << w.text;
+    }
+}
+
+TEST(InstallationSettings, FileLinesSetTheSettingsAndOthersAreReported) {
+    vq::resetSettings();
+    vqtest::TempDir dir;
+    std::string f = dir.write("settings.ctl",
+                              "# site settings\r\n// comment\r\n\r\n  OdbcDriver :  /usr/lib/odbc/x.so \r\n"
+                              "RemitExemptSender: 123456789\r\nRemitHyphenBillNumbers: AB 12 3 ; ;XY 9 8;\r\n"
+                              "Unknown: 1\r\nno colon here\r\nPracticeDbLogin:\r\n");
+    std::vector<std::string> problems;
+    ASSERT_TRUE(vq::loadInstallationSettings(f, &problems));
+    EXPECT_EQ(vq::settings::odbcDriver(), "/usr/lib/odbc/x.so");
+    EXPECT_EQ(vq::settings::remitExemptSender(), "123456789");
+    EXPECT_EQ(vq::settings::remitHyphenBillNumbers(), (std::vector<std::string>{"AB 12 3", "XY 9 8"}));
+    EXPECT_EQ(vq::settings::practiceDbLogin(), "") << "an empty value is a value";
+    EXPECT_EQ(vq::settings::connectionPasswordShift(), 253) << "untouched settings keep their defaults";
+    EXPECT_EQ(problems, (std::vector<std::string>{f + " line 7: unknown setting Unknown", f + " line 8: no \"Key: value\""}));
+    // No file: nothing changes; the defaults come back with a reset.
+    EXPECT_TRUE(vq::loadInstallationSettings(dir.file("none.ctl")));
+    vq::resetSettings();
+    EXPECT_EQ(vq::settings::remitExemptSender(), "");
+    EXPECT_TRUE(vq::settings::remitHyphenBillNumbers().empty());
+    vq::settings::setRemitHyphenBillNumbers({"A 1", "B 2"});
+    EXPECT_EQ(vq::settings::remitHyphenBillNumbers(), (std::vector<std::string>{"A 1", "B 2"}));
+    vq::resetSettings();
 }

@@ -10,6 +10,7 @@
 
 #include "config/cfgparam.h"
 #include "engine/binding.h"
+#include "engine/state.h"
 #include "procfn/registry.h"
 #include "tables/varsub.h"
 
@@ -40,6 +41,15 @@ inline CString callFn(const char* key, CString value) {
     EXPECT_NE(fn, nullptr) << key << " is not registered";
     if (fn) fn(value);
     return value;
+}
+
+// True when the keyword check ("FINDERRORKEYWORD"), bound to the element,
+// would report the value.
+inline bool keywordCheckReports(const CString& value) {
+    if (!lookupErrFn("FINDERRORKEYWORD")) initializeErrFnNameTbl();
+    ErrFn check = lookupErrFn("FINDERRORKEYWORD");
+    EXPECT_NE(check, nullptr);
+    return check && check(value) != NO_ERR;
 }
 
 }  // namespace vqtest

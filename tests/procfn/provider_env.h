@@ -14,6 +14,7 @@
 #include "procfn/provids.h"
 #include "procfn/payer.h"
 #include "procfn/tablematch.h"
+#include "tables/globals.h"
 #include "procfn/provlic.h"
 #include "procfn/provnpi.h"
 #include "support/testenv.h"
@@ -40,14 +41,9 @@ inline const char* kVersionRows =
 class ProviderTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        resetTableGlobals();
         setParams({});
         setVars({});
-        clearRefTables();
-        CCurTaxIDTbl.reset();
-        CCNoNPITbl.reset();
-        stRplCtlTbl.reset();
-        stRplValuesTbl.reset();
-        bUsesSystemWideReplacement = false;
         bNoNPI = false;
         bRemitToAdjust = false;
         useReferNPIonly = false;

@@ -5,6 +5,7 @@
 #include "engine/loop.h"
 #include "engine/state.h"
 #include "support/engine_env.h"
+#include "tables/strutil.h"
 #include "tables/varsub.h"
 
 namespace {
@@ -28,6 +29,8 @@ protected:
     }
     void TearDown() override {
         bRemitToAdjust = false;
+        // The flags these cases set must not reach the next test of the process.
+        bZeroFill = bZeroFillClaim = bDeletedDetailPR = bDeductPlusCoins = false;
         clearBindings();
     }
     // Runs the function under key on value and returns the value after it.
@@ -269,4 +272,67 @@ TEST_F(ClaimStateTest, ResetFirstClaimStartsAClaim) {
     EXPECT_TRUE(bZeroFill);  // a line flag: SETLINENO clears it
     EXPECT_EQ(iCountWCReq, 0);
     EXPECT_EQ(getVarValue("<CLMINSUREDID>"), "UNKNOWN");
+}
+
+TEST_F(ClaimStateTest, NoPaymentStateOfTheClaimBeforeOutlivesClaimOrRun) {
+    // The claim's paid amount, the line's deductible, the coinsurance rest and
+    // the coinsurance-line flag were kept from the claim before.
+    auto dirty = [] {
+        dBillAmtPaid = Money::parse("50.00");
+        dSQLDeduct = Money::parse("25.00");
+        dRemainingCoIns = Money::parse("5.00");
+        bDeductPlusCoins = true;
+        bZeroFill = bZeroFillClaim = true;
+    };
+    dirty();
+    call("RESETFIRSTCLAIM");
+    EXPECT_TRUE(dBillAmtPaid.isZero());
+    EXPECT_TRUE(dSQLDeduct.isZero());
+    EXPECT_TRUE(dRemainingCoIns.isZero());
+    EXPECT_FALSE(bDeductPlusCoins);
+    dirty();
+    resetAllVar();
+    EXPECT_TRUE(dBillAmtPaid.isZero());
+    EXPECT_TRUE(dSQLDeduct.isZero());
+    EXPECT_TRUE(dRemainingCoIns.isZero());
+    EXPECT_FALSE(bDeductPlusCoins);
+    EXPECT_FALSE(bZeroFill);
+    EXPECT_FALSE(bZeroFillClaim);
+
+    // After RESETFIRSTCLAIM the deductible flag reads this claim's deductible.
+    dirty();
+    call("RESETFIRSTCLAIM");
+    CString e = "<BDET06>25";
+    addVarSubEntry(e);
+    dDetailCharge = Money::parse("100");
+    dDetailPaid = Money::parse("10");
+    EXPECT_EQ(call("DETERMINEDEDUCTFLAG", "2"), "1");
+    EXPECT_EQ(dSQLDeduct, Money::parse("25"));
+}
+
+TEST_F(ClaimStateTest, ChargeBeyondTheRangeIsNotANumberForChecksAndTotals) {
+    // 99999999999999999999 used to read as -844674407370956.16 and subtract
+    // from the totals; 10^15 read as 10^14.
+    for (const char* huge : {"99999999999999999999", "999999999999999", "1000000000000000"}) {
+        resetAllVar();
+        call("SAVECLAIMCHARGE", "100.00");
+        call("SAVECLAIMCHARGE", huge);
+        EXPECT_FALSE(dClaimCharge.valid()) << huge;
+        EXPECT_FALSE(dTotClaimCharge.valid()) << huge << ": the total is not a wrapped number";
+        EXPECT_EQ(doubleToCString(dTotClaimCharge), Money::kOutOfRangeText) << huge;
+        call("SETDETAILCHARGE", huge);
+        EXPECT_FALSE(dTotDetailCharges.valid()) << huge;
+        for (const char* check : {"NUMERICCHK", "ZEROCLAIMCHARGECHK", "MORETHANCHARGED", "FINDERRORKEYWORD"}) {
+            ErrFn fn = lookupErrFn(check);
+            ASSERT_NE(fn, nullptr) << check;
+            CString text = std::string(check) == "FINDERRORKEYWORD" ? doubleToCString(dClaimCharge) : CString(huge);
+            EXPECT_NE(fn(text), NO_ERR) << check << " on " << huge;
+        }
+        // The claim total compared with the lines' differs: the bill gets the error.
+        fFirstClaim = false;
+        lastRecords = false;
+        dPreviousClaimCharge = dClaimCharge;
+        dTotDetailCharges = Money::parse("100");
+        EXPECT_NE(lookupErrFn("TOTDETAILCHARGEEQCLAIMCHARGE")(""), NO_ERR) << huge;
+    }
 }

@@ -72,6 +72,11 @@ TEST_F(DrugDataTest, UnitPriceAlwaysGoesOutWithTwoDecimals) {
         {{}, "ABC", "0.00"},
         {{}, "1.005", "1.01"},                    // half away from zero, decimally
         {{}, "2.675", "2.68"},
+        // Exact, rounded once from every digit: binary floating point gave 0.13.
+        {{}, "0.124999999999999999", "0.12"},
+        {{"<NDCUNITPRICE>0.124999999999999999"}, "3", "0.12"},
+        {{}, "0.125", "0.13"},
+        {{}, "99999999999999999999", "Error amount out of range"},  // never a wrapped price
     };
     for (const auto& c : cases) {
         setVars(c.vars);

@@ -109,17 +109,20 @@ TEST_F(PayerTest, ReceiverIdFromThePayerOrTheReceiverParameters) {
         {"", {}, {}, ""},
         {"ACTUAL", {"<PAYORID>12345"}, both, "12345"},
         {"ACTUAL", {"<PAYORID>PREFIX77"}, {{"PREFIX", "bc"}}, "BC77"},
-        // A bill without a payer id gets the receiver id, not "NOT FOUND".
-        {"ACTUAL", {}, both, "NM1REC"},
-        {"ACTUAL", {}, {}, ""},
+        // A bill without a payer id says so: neither "NOT FOUND" nor another
+        // receiver's id goes to the payer.
+        {"ACTUAL", {}, both, "Payer id missing (<PAYORID>)"},
+        {"ACTUAL", {}, {}, "Payer id missing (<PAYORID>)"},
         // A present but empty payer id falls back.
         {"ACTUAL", {"<PAYORID>"}, both, "NM1REC"},
     };
     for (const Case& c : cases) {
         setParams(c.params);
         setVars(c.vars);
-        EXPECT_EQ(callFn("SETNM109_40_THEN_GS03", c.in), c.out) << c.in;
+        CString out = callFn("SETNM109_40_THEN_GS03", c.in);
+        EXPECT_EQ(out, c.out) << c.in;
         EXPECT_EQ(sSavedIDPayor, c.out);
+        if (out.Find("missing") >= 0) EXPECT_TRUE(vqtest::keywordCheckReports(out));
     }
 }
 
@@ -149,7 +152,8 @@ TEST_F(PayerTest, PayerKeyFromPayerIdPrefixSpecialProcedureAndSuffix) {
 TEST_F(PayerTest, SpecialProcedurePayer) {
     const struct { Vars vars; const char* out; } cases[] = {
         {{"<SPECPROC>payr", "<INSCUST15>sp9"}, "SP9"},
-        {{"<SPECPROC>PAYR"}, "<INSCUST15>"},
+        {{"<SPECPROC>PAYR"}, "Special procedure payer id missing (<INSCUST15>)"},  // never the bare name
+        {{"<SPECPROC>PAYR", "<INSCUST15>"}, ""},
         {{"<SPECPROC>PAY"}, "FILE"},
         {{}, "FILE"},
     };
@@ -195,7 +199,7 @@ TEST_F(PayerTest, ReasonMedicareIsSecondary) {
         {{{"SPECID", "005010X222A1"}, {"INSTYPE", "COMM"}}, {"<PRIMFLAG>S"}, "47"},
         {{{"INSTYPE", "MCAR"}, {"REASONSEC", "43 - disability"}}, {"<PRIMFLAG>S"}, "43"},
         {{{"INSTYPE", "MCAR"}, {"REASONSEC", "I6"}}, {"<PRIMFLAG>S", "<INSCUST6>13X"}, "13X"},
-        {{{"INSTYPE", "MCAR"}, {"REASONSEC", "I6"}}, {"<PRIMFLAG>S"}, "<INSCUST6>"},
+        {{{"INSTYPE", "MCAR"}, {"REASONSEC", "I6"}}, {"<PRIMFLAG>S"}, "Medicare secondary reason missing (<INSCUST6>)"},
         {{{"INSTYPE", "MCAR"}, {"REASONSEC", "I6"}}, {"<PRIMFLAG>S", "<INSCUST6>"}, "47"},
         {mcar5010, {}, "IN"},  // no <PRIMFLAG>: its name text is neither S nor T
     };

@@ -14,9 +14,6 @@
 
 namespace {
 
-void addVarSub(CString& v) { addVarSubEntry(v); }
-const ProcFnEntry kVarSub[] = {{"ADDVARSUBENTRY", addVarSub, PF_NONE, "addVarSubEntry"}};
-
 // ZZV lines carry claim variables and are never written.
 const std::string kSegTable = std::string(vqtest::kStdSegTable) +
                               "3,AMT,-,-,-,-,-,-,-\n60,LX,-,-,-,-,-,-,-\n61,SV1,-,-,-,-,-,-,-\n"
@@ -31,7 +28,6 @@ protected:
     void SetUp() override {
         vq::resetSettings();
         vqtest::ensureNameTables();
-        addProcFnNames(kVarSub, 1);
         run = std::make_unique<vqtest::EngineRun>(vqtest::segmentIdFile(kProcs, "", kSegTable));
         stSQLConnectionInfoValues = {"SQLITE", "config.db", "", ""};
         VqSQLHandler h = VqSQLHandler::getHandler();

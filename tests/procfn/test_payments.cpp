@@ -255,6 +255,27 @@ TEST_F(PaymentsTest, ClaimPaidAmountFoundAhead) {
     EXPECT_EQ(callFn("DETERMINEPATIENTRESPAMT", "LOOKUP"), "130.00");
 }
 
+TEST_F(PaymentsTest, ClaimPaidAmountIsNotLookedForPastTheClaim) {
+    // Claim 2's patient responsibility came from claim 3's paid amount.
+    vqtest::TempDir d;
+    d.write("data/SegmentID.ctl", "<START_SEG_ID_TABLE>\n3,AMT,-,-,-,-,-,-,-\n1,CLM,-,-,-,-,-,-,-\n"
+                                  "99,DEFAULT,-,-,-,-,-,-,-\n<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(d.file("data")));
+    for (const char* next : {"CLM*3*10", "SE*4*0001", "GE*1*1", "IEA*1*000000001"}) {
+        CCurBillFile.reset();
+        d.write("bill.txt", std::string("CLM*2*150~SV1*HC:99215*60~") + next + "~AMT*D*11.25~");
+        ASSERT_EQ(CCurBillFile.open(CString(d.file("bill.txt"))), BILL_FILE_VALID);
+        Segment seg;
+        ASSERT_GT(CCurBillFile.getNxtSeg(seg, 0), 0);
+        ASSERT_GT(CCurBillFile.getNxtSeg(seg, 0), 0);  // at the SV1
+        setParams({});
+        setVars({"<OVRALLOW>", "<CPT>99215"});
+        dClaimCharge = Money::parse("150");
+        EXPECT_EQ(callFn("DETERMINEPATIENTRESPAMT", "LOOKUP"), "60.00") << "nothing paid in this claim before " << next;
+        CCurBillFile.close();
+    }
+}
+
 TEST_F(PaymentsTest, LinePatientResponsibility) {
     struct Case {
         const char* what;
@@ -269,10 +290,14 @@ TEST_F(PaymentsTest, LinePatientResponsibility) {
     } cases[] = {
         {"override less paid may be negative", {}, {"<OVRALLOW>40"}, "55", "0", "0.00", "-15.00", "0.00", nullptr},
         {"override less paid", {}, {"<OVRALLOW>40"}, "15", "0", "0.00", "25.00", "0.00", "40.00"},
+        {"override typed as money text", {}, {"<OVRALLOW>$1,040.00"}, "15", "0", "0.00", "1025.00", "0.00",
+         "1040.00"},
         {"database allowed, deductible split", {{"DLINKPAY", "Y"}, {"ALLOWINSMINADJ", "Y"}},
          {"<OVRALLOW>", "<BILLNO>500", "<UNIQUEID>5001"}, "70", "20", "0.00", "20.00", "80.00", "170.00"},
         {"split only above the deductible and a cent", {{"DLINKPAY", "Y"}}, {"<OVRALLOW>100"}, "70", "29.995",
          "0.00", "30.00", "0.00", "100.00"},
+        {"the parts of a split add up to the whole", {{"DLINKPAY", "Y"}}, {"<OVRALLOW>100"}, "69.99", "29.995",
+         "0.00", "30.00", "0.01", "100.00"},
         {"no split for modifier U2", {{"DLINKPAY", "Y"}}, {"<OVRALLOW>100", "<MOD1>U2"}, "70", "20", "0.00",
          "30.00", "0.00", "100.00"},
         {"no split without the database link", {}, {"<OVRALLOW>100"}, "70", "20", "0.00", "30.00", "0.00",

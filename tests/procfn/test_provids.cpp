@@ -59,7 +59,8 @@ TEST_F(ProviderIdsTest, ProviderAndFacilityTableLookups) {
         {"FINDFACILITYID", {}, {}, "F9", "F9"},
         {"FINDFACILITYID", {{"LOC", "LOC1"}}, {"<FACID2>X2"}, "", "X2"},
         {"FINDFACILITYID", {{"LOC", "LOC1"}}, {"<FACID2>"}, "", "LOC1"},
-        {"FINDFACILITYID", {{"LOC", "LOC1"}}, {}, "", "LOC1"},  // no <FACID2>: the configured location
+        // No <FACID2> at all: the facility id is missing, not the lookup's "NOT FOUND".
+        {"FINDFACILITYID", {{"LOC", "LOC1"}}, {}, "", "Facility id missing (<FACID2>)"},
         {"FINDPOS", {{"POS", "21"}}, {}, "F1", "11"},
         {"FINDPOS", {{"POS", "21"}}, {}, "", "21"},
         {"FINDPOS", {{"POS", "21"}}, {}, "F9", "F9"},
@@ -116,7 +117,8 @@ TEST_F(ProviderIdsTest, BillingProviderEntityAndName) {
         {"SETBILLPROVFIRST", {"<PRACTPROVID>", "<BPROVLAST>Doe"}, "X", "Value for BPROVFIRST missing."},
         {"SETBILLPROVMID", kPerson, "X", "Q"},
         {"SETBILLPROVMID", kGroup, "X", "X"},
-        {"SETBILLPROVMID", {"<PRACTPROVID>", "<BPROVLAST>Doe", "<BPROVFIRST>Jane"}, "X", ""},  // optional
+        {"SETBILLPROVMID", {"<PRACTPROVID>", "<BPROVLAST>Doe", "<BPROVFIRST>Jane", "<BPROVMID>"}, "X", ""},
+        {"SETBILLPROVMID", {"<PRACTPROVID>", "<BPROVLAST>Doe", "<BPROVFIRST>Jane"}, "X", "Value for BPROVMID missing."},
     };
     for (const Case& c : cases) {
         setVars(c.vars);

@@ -133,3 +133,34 @@ TEST_F(ScrubTest, RulesOfOneInsuranceAndProcedure) {
     EXPECT_EQ(rules.getSize(), 0);
     EXPECT_EQ(rules.procedure(), "");
 }
+
+TEST_F(ScrubTest, BrokenRulesAreReportedNamingTheRule) {
+    // Before, the first was skipped, the second wrote "needs a modifier of  when"
+    // (or passed with an empty <MODn>), the third ended "invalid rule type of ".
+    rule("ACME", "99213", "CANT_HAVE", "");
+    rule("ACME", "99214", "NEED_MOD", "99213", "");
+    rule("ACME", "99215", "", "99213");
+    rule("ACME", "99215", "CANT_HAVE", "99214");
+    struct Case {
+        const char* what;
+        std::vector<std::string> vars;
+        const char* value;
+        const char* expect;
+    } cases[] = {
+        {"no procedure to compare", {"<INSNAME>ACME", "<BILLNO>600"}, "99213",
+         "99213 : ERROR 99213 scrub rule 1 of ACME for 99213 (d) has no procedure to compare"},
+        {"a modifier rule without its modifier", {"<INSNAME>ACME", "<BILLNO>600", "<MOD1>"}, "99214",
+         "99214 : ERROR 99214 scrub rule 1 of ACME for 99214 (d) needs a modifier but names none"},
+        {"no rule type, then a sound rule", {"<INSNAME>ACME", "<BILLNO>600"}, "99215",
+         "99215 : ERROR 99215 scrub rule 1 of ACME for 99215 (d) has no rule type : ERROR 99215 cannot exist on "
+         "the same bill as 99214"},
+        {"a broken rule holds back a bill the practice database does not know", {"<INSNAME>ACME", "<BILLNO>999"},
+         "99213", "99213 : ERROR 99213 scrub rule 1 of ACME for 99213 (d) has no procedure to compare"},
+    };
+    for (const Case& c : cases) {
+        setVars(c.vars);
+        CString got = callFn("CHECKSCRUBBER", c.value);
+        EXPECT_EQ(got, c.expect) << c.what;
+        EXPECT_TRUE(vqtest::keywordCheckReports(got)) << c.what;
+    }
+}

@@ -155,7 +155,10 @@ TEST_F(VersionRulesTest, LocatorWithoutLegacyIdCarriesTheLookupText) {
     EXPECT_EQ(runBound("RESETLOCATORPROVID", "01"), "Value for LEGPROV was empty.01");
     noNPIClinic({"<OTHERVAR>X9"});
     EXPECT_EQ(runBound("RESETLOCATORPROVID", "01"), "Value for LEGPROV was empty.01");
-    // No row for the version: the lookup key stays.
+    // No row for the version: the value says the entry is missing, never the
+    // bare key "FINDLEGPROV" as the provider's id.
     clearRefTables();
-    EXPECT_EQ(runBound("RESETLOCATORPROVID", "01"), "FINDLEGPROV01");
+    CString v = runBound("RESETLOCATORPROVID", "01");
+    EXPECT_EQ(v, "Version table entry missing for SET11 FINDLEGPROV");
+    EXPECT_TRUE(vqtest::keywordCheckReports(v));
 }

@@ -13,6 +13,7 @@
 #include "platform/app_services.h"
 #include "procfn/registry.h"
 #include "support/testenv.h"
+#include "support/x12check.h"
 #include "tables/globals.h"
 
 namespace vqtest {
@@ -58,6 +59,25 @@ inline void ensureNameTables() {
     if (!lookupProcFn("SAVETRANSMISSIONID")) initializeProcFnNameTbl();
 }
 
+// Every claim file a run of these tests writes is kept and read by the
+// independent X12 parser once the tests of the program have run.
+struct ClaimFileCheck : ::testing::Environment {
+    static TempDir& copies() {
+        static TempDir d;
+        return d;
+    }
+    static std::vector<std::string>& files() {
+        static std::vector<std::string> f;
+        return f;
+    }
+    static void keep(const std::string& claimFile) {
+        if (!exists(claimFile)) return;
+        files().push_back(copies().write("claim" + std::to_string(files().size()) + ".clm", readFile(claimFile)));
+    }
+    void TearDown() override { x12check(files()); }
+};
+inline const bool kClaimFileCheckRegistered = (::testing::AddGlobalTestEnvironment(new ClaimFileCheck), true);
+
 struct EngineRun {
     TempDir dir;
     std::string stem;
@@ -83,6 +103,7 @@ struct EngineRun {
         sCurBillFilename = CString(dir.write("bill.txt", billText));
         vq::NullAppServices app;
         result = ProcessBillFile(&app);
+        ClaimFileCheck::keep(stem + ".clm");
         return result;
     }
     std::string claim() const { return readFile(stem + ".clm"); }

@@ -36,6 +36,7 @@ struct ScriptedApp : vq::AppServices {
     void ShowNewWindow(const std::string& file, bool) override { windows.push_back(file); }
     void ShowNewHTML(const std::string& file) override { opened.push_back("html:" + file); }
     void ShowNewNodepad(const std::string& file) override { opened.push_back("text:" + file); }
+    void ShowNewDownload(const std::string& file, bool) override { opened.push_back("download:" + file); }
     std::string ChooseFile(const std::string&, const std::string& folder, const std::string&,
                            const std::string&) override {
         dialogs.push_back(folder);

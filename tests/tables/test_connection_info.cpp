@@ -1,5 +1,6 @@
 // The connection table "connectionTable.ctl" and its password scramble.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/settings.h"
 #include "support/testenv.h"
@@ -86,4 +87,105 @@ TEST_F(ConnectionInfoTest, ScrambleShiftsEveryCodeByTheSetting) {
     vq::settings::setConnectionPasswordShift(1);
     EXPECT_EQ(decryptPass("abc"), "bcd");
     EXPECT_EQ(encryptPass("bcd"), "abc");
+}
+
+TEST_F(ConnectionInfoTest, DataSourceKeepsItsPort) {
+    struct Case {
+        const char* line;
+        const char* dataSource;
+    } cases[] = {
+        {"db.example.org,1433", "db.example.org,1433"},
+        {"  10.0.0.5 , 5432 , the server", "10.0.0.5,5432"},
+        {"srv\\inst,1433,", "srv\\inst,1433"},
+        {"srv, the server", "srv"},
+        {"srv,14x3", "srv"},
+        {"srv,123456", "srv"},
+        {"srv // a comment", "srv"},
+    };
+    for (const Case& c : cases) {
+        stSQLConnectionInfoValues = {};
+        load(std::string("<START_CONNECTIONINFO_TBL>\n") + c.line + "\nDBX,5\nuser\nxyz\n<END_CONNECTIONINFO_TBL>\n");
+        EXPECT_EQ(stSQLConnectionInfoValues.dataSource, c.dataSource) << c.line;
+        // Only the data source has a port: the other values stay cut at ",".
+        EXPECT_EQ(stSQLConnectionInfoValues.database, "DBX") << c.line;
+    }
+}
+
+TEST_F(ConnectionInfoTest, WrittenTableReadsBackOwnerOnly) {
+    ::umask(022);
+    struct Case {
+        SQLConnectionInfoValues v;
+    } cases[] = {
+        {{"db.example.org,1433", "VqConfig", "vq", "S3cret;pw}x"}},
+        {{"srv\\INST", "c", "ab", "p"}},  // one- and two-character values
+        {{"SQLITE", "Config.db", "TRUSTED", ""}},
+    };
+    for (const Case& c : cases) {
+        std::string file = dir.file("connectionTable.ctl");
+        std::string why;
+        ASSERT_TRUE(saveConnectionInfoTbl(CString(file), c.v, &why)) << why;
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        if (!c.v.password.IsEmpty())
+            EXPECT_EQ(vqtest::readFile(file).find("\n" + c.v.password.str() + ","), std::string::npos)
+                << "the password is stored scrambled";
+        stSQLConnectionInfoValues = {};
+        vqtest::LogCapture log;
+        loadConnectionInfoTbl(CString(file));
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+        EXPECT_EQ(stSQLConnectionInfoValues.dataSource, c.v.dataSource);
+        EXPECT_EQ(stSQLConnectionInfoValues.database, c.v.database);
+        EXPECT_EQ(stSQLConnectionInfoValues.userID, c.v.userID);
+        EXPECT_EQ(stSQLConnectionInfoValues.password, c.v.password);
+    }
+}
+
+TEST_F(ConnectionInfoTest, ValuesTheFileCannotCarryAreRefusedAndNothingIsWritten) {
+    std::string file = dir.file("connectionTable.ctl");
+    std::string before = dir.write("connectionTable.ctl", "old table\n");
+    struct Case {
+        const char* what;
+        SQLConnectionInfoValues v;
+        const char* reason;
+    } cases[] = {
+        {"empty password", {"srv", "db", "vq", ""}, "empty password"},
+        {"\")\" scrambles to \",\"", {"srv", "db", "vq", "ab)cd"}, "password holds characters"},
+        {"\",,\" scrambles to \"//\"", {"srv", "db", "vq", "ab,,cd"}, "password holds characters"},
+        {"a comma in the database", {"srv", "my,db", "vq", "pw"}, "database name"},
+        {"a comment in the data source", {"srv//x", "db", "vq", "pw"}, "data source"},
+        {"no user id", {"srv", "db", "", "pw"}, "must not be empty"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(saveConnectionInfoTbl(CString(file), c.v, &why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(vqtest::readFile(file), "old table\n") << c.what;
+    }
+}
+
+TEST_F(ConnectionInfoTest, LooseModeIsTightenedAndLogged) {
+    std::string file = dir.file("connectionTable.ctl");
+    ASSERT_TRUE(saveConnectionInfoTbl(CString(file), {"srv", "db", "vq", "pw"}));
+    ::chmod(file.c_str(), 0664);
+    vqtest::LogCapture log;
+    loadConnectionInfoTbl(CString(file));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Connection table " + file +
+                                " was readable by others (mode 0664); its mode is now owner read and write only");
+    EXPECT_EQ(stSQLConnectionInfoValues.password, "pw");
+    // An owner-only table is read without a word.
+    vqtest::LogCapture again;
+    loadConnectionInfoTbl(CString(file));
+    EXPECT_TRUE(again.lines.empty());
+}
+
+TEST(InstalledConnectionTable, IsOwnerOnly) {
+    struct stat st;
+    const std::string table = std::string(VQ_BINARY_DIR) + "/bin/data/connectionTable.ctl";
+    ASSERT_EQ(::stat(table.c_str(), &st), 0) << table;
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -60,6 +60,11 @@ TEST_F(RefTablesTest, EveryLoaderLogsItsOwnMessageAndLeavesItsTableEmpty) {
         c.load(write(section("OTHER_SECTION", "aaa,bbb\n")));
         EXPECT_EQ(c.count(), 0);
         EXPECT_TRUE(log.lines.empty());
+        // Names are found whatever the case of the file's name and folder.
+        dir.write("Sub/pay.tbl", section(c.section, "aaa,bbb,ccc\n"));
+        c.load(CString(dir.file("SUB/PAY.TBL")));
+        EXPECT_EQ(c.count(), 1);
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front();
     }
 }
 

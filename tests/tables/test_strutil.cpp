@@ -1,6 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/testenv.h"
 
 #include "platform/clock.h"
 #include "tables/globals.h"
@@ -19,14 +30,78 @@ TEST(Numbers, ConversionsLookAtFirstTwentyCharacters) {
     EXPECT_EQ(IntToCString(-15), "-15");
 }
 
+TEST(Numbers, OneSignOnlyAsTheCConversionReadsIt) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"--5", 0}, {"+-5", 0}, {"-+5", 0}, {"++5", 0}, {"- 5", 0}, {"-", 0},
+                 {"+5", 5},  {"-5", -5}, {" -5.25", -5.25}, {"+.5", 0.5}, {"-.", 0}, {"5-", 5}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(CStringToDouble(c.text), c.value) << c.text;
+    EXPECT_EQ(CStringToInt("--5"), 0);
+    EXPECT_EQ(CStringToInt("+-5"), 0);
+}
+
+namespace {
+
+// Compiles a locale from the system's locale sources (package "locales")
+// into folder; false when localedef cannot run or fails.
+bool makeLocale(const std::string& folder, const char* input, const char* name) {
+    std::string out = folder + "/" + name;
+    std::vector<std::string> args = {"localedef", "-i", input, "-f", "UTF-8", out};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid, "localedef", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return false;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // localedef answers 1 for warnings; the locale is there all the same.
+    return std::filesystem::exists(out + "/LC_NUMERIC");
+}
+
+}  // namespace
+
 TEST(Numbers, IndependentOfTheProcessLocale) {
+    // The test makes the locales it needs: a decimal comma (German) and a
+    // decimal comma with a blank for thousands (French).
+    vqtest::TempDir dir;
+    const bool made = makeLocale(dir.path(), "de_DE", "de_DE.UTF-8") && makeLocale(dir.path(), "fr_FR", "fr_FR.UTF-8");
+    if (!made) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << "localedef cannot make de_DE.UTF-8 (package locales)";
+        GTEST_SKIP() << "localedef cannot make de_DE.UTF-8 here (package locales)";
+    }
+    const char* prevPath = std::getenv("LOCPATH");
+    std::string savedPath = prevPath ? prevPath : "";
     const char* prev = std::setlocale(LC_ALL, nullptr);
     std::string saved = prev ? prev : "C";
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(std::setlocale(LC_ALL, name), nullptr);
+        // The locale is in force: the C library reads and writes a comma.
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+        EXPECT_DOUBLE_EQ(std::atof("12.50"), 12.0);
+        char c[16];
+        std::snprintf(c, sizeof c, "%.2f", 12.5);
+        EXPECT_STREQ(c, "12,50");
+        // The program's conversions are not moved by it.
         EXPECT_DOUBLE_EQ(CStringToDouble("12.50"), 12.5);
+        EXPECT_DOUBLE_EQ(CStringToDouble("-0.75"), -0.75);
         EXPECT_EQ(doubleToCString(12.5), "12.50");
+        EXPECT_EQ(doubleToCString(-1234567.891), "-1234567.89");
+        EXPECT_EQ(CStringToInt("1234"), 1234);
+        EXPECT_EQ(IntToCString(-1234567), "-1234567");
     }
     std::setlocale(LC_ALL, saved.c_str());
+    if (prevPath) ::setenv("LOCPATH", savedPath.c_str(), 1);
+    else ::unsetenv("LOCPATH");
 }
 
 TEST(MatchWithStars, Table) {
