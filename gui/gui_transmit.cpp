@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/config.h>
 #include <wx/dcbuffer.h>
 #include <wx/dir.h>
 #include <wx/msgdlg.h>
@@ -358,20 +359,37 @@ CTransmitDialog::~CTransmitDialog() {
     if (m_control.TapiState() == vq::CommControl::kConnected || m_control.dialing()) m_control.TapiCancelCall();
 }
 
+namespace {
+// The device and init string the user last chose are kept in the profile;
+// until then the installation's settings hold.
+const char* kProfileDevice = "/Settings/ModemDevice";
+const char* kProfileInit = "/Settings/ModemInit";
+std::string profileOr(const char* key, const std::string& fallback) {
+    wxConfigBase* cfg = wxConfigBase::Get(false);
+    wxString v;
+    return cfg && cfg->Read(key, &v) ? narrow(v) : fallback;
+}
+}  // namespace
+
 void CTransmitDialog::applyDevice() {
-    m_control.setDevice(vq::settings::modemDevice());
-    m_control.InitString = vq::settings::modemInit();
+    m_control.setDevice(profileOr(kProfileDevice, vq::settings::modemDevice()));
+    m_control.InitString = profileOr(kProfileInit, vq::settings::modemInit());
     if (m_deviceText) m_deviceText->SetLabel(wx(m_control.device()));
 }
 
 void CTransmitDialog::chooseDevice() {
     // TapiShowConfigDialog: only while the line is not in use.
     if (m_control.TapiState() == vq::CommControl::kConnected || m_control.dialing()) return;
-    CModemDeviceDialog dlg(this, vq::settings::modemDevice(), vq::settings::modemInit());
+    CModemDeviceDialog dlg(this, m_control.device(), m_control.InitString);
     int rc = m_setup.runModal ? m_setup.runModal(dlg) : dlg.ShowModal();
     if (rc == wxID_OK && !dlg.device().empty()) {
         vq::settings::setModemDevice(dlg.device());
         vq::settings::setModemInit(dlg.init());
+        if (wxConfigBase* cfg = wxConfigBase::Get(false)) {
+            cfg->Write(kProfileDevice, wx(dlg.device()));
+            cfg->Write(kProfileInit, wx(dlg.init()));
+            cfg->Flush();
+        }
     }
     applyDevice();
 }

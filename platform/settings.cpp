@@ -63,7 +63,8 @@ void resetSettings() { gMemory.clear(); }
 
 bool loadInstallationSettings(const std::string& file, std::vector<std::string>* problems) {
     static const char* const kKeys[] = {"ConnectionPasswordShift", "PracticeDbLogin",   "OdbcDriver",
-                                        "ModemDevice",             "RemitExemptSender", "RemitHyphenBillNumbers"};
+                                        "ModemDevice",             "ModemInit",         "RemitExemptSender",
+                                        "RemitHyphenBillNumbers"};
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code ec;

@@ -28,7 +28,7 @@ void resetSettings();
 
 // The installation settings file of a data folder. It holds "Key: value"
 // lines with the keys below (ConnectionPasswordShift, PracticeDbLogin,
-// OdbcDriver, ModemDevice, RemitExemptSender, RemitHyphenBillNumbers);
+// OdbcDriver, ModemDevice, ModemInit, RemitExemptSender, RemitHyphenBillNumbers);
 // empty lines and lines beginning with "#" or "//" are skipped.
 constexpr const char* kInstallationSettingsFile = "settings.ctl";
 // Reads the file's values into the store in force. A missing file changes

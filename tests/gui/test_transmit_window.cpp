@@ -8,6 +8,7 @@
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/config.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/textctrl.h>
@@ -142,6 +143,10 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
     ASSERT_TRUE(pumpUntil([&] { return deviceDialog && dlg->control().device() == line.device; }, 5000))
         << dlg->control().device();
     EXPECT_EQ(vq::settings::modemDevice(), line.device);
+    // The choice is kept in the user's profile for the next time.
+    wxString kept;
+    EXPECT_TRUE(wxConfigBase::Get()->Read("/Settings/ModemDevice", &kept));
+    EXPECT_EQ(kept.ToStdString(), line.device);
 
     auto* connect = child<wxButton>(*dlg, 1011);
     auto* upload = child<wxButton>(*dlg, 3);
@@ -259,7 +264,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     wxInitAllImageHandlers();
+    wxConfigBase::Set(new wxConfig("VarnoquisteTransmitTest"));
     int rc = RUN_ALL_TESTS();
+    delete wxConfigBase::Set(nullptr);
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
