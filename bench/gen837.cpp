@@ -1,7 +1,10 @@
 // Generates a realistic 837 professional billing file for the benchmark:
-//   gen837 BILLS SEED > file
+//   gen837 BILLS [SEED [EVERY]] > file
 // Every bill is its own ST..SE with one claim and 1 to 6 service lines; the
-// same seed gives the same file.
+// same seed gives the same file. With EVERY, every EVERY-th bill has a claim
+// charge that is not the sum of its lines (the demo checks leave it out of
+// the claim file) and every bill after one of those a service line of zero
+// units (kept with a warning), so the reports list errors too.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +36,11 @@ const char* kDiag[] = {"J209", "I10", "E119", "M545", "R0602", "Z0000", "K219", 
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: gen837 BILLS [SEED]\n");
+        std::fprintf(stderr, "usage: gen837 BILLS [SEED [EVERY]]\n");
         return 2;
     }
     long bills = std::atol(argv[1]);
+    long every = argc > 3 ? std::atol(argv[3]) : 0;
     Rng rng{argc > 2 ? std::strtoull(argv[2], nullptr, 10) | 1 : 12345};
     std::string out;
     out.reserve(1 << 20);
@@ -92,6 +96,9 @@ int main(int argc, char** argv) {
             cents[i] = 1500 + rng.below(30000);
             total += cents[i];
         }
+        bool badTotal = every > 0 && b % every == 0;
+        bool zeroUnits = every > 0 && b % every == 1 && b > 1;
+        if (badTotal) total += 2000;
         std::snprintf(buf, sizeof buf, "CLM*%08ld*%ld.%02ld***11:B:1*Y*A*Y*I", 26000000 + b, total / 100, total % 100);
         s(buf);
         std::snprintf(buf, sizeof buf, "REF*D9*%017ld", 17312345600000000L + b);
@@ -101,8 +108,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < lines; ++i) {
             std::snprintf(buf, sizeof buf, "LX*%d", i + 1);
             s(buf);
-            std::snprintf(buf, sizeof buf, "SV1*HC:%s*%d.%02d*UN*1***1", kProc[rng.below(10)], cents[i] / 100,
-                          cents[i] % 100);
+            std::snprintf(buf, sizeof buf, "SV1*HC:%s*%d.%02d*UN*%d***1", kProc[rng.below(10)], cents[i] / 100,
+                          cents[i] % 100, zeroUnits && i == 0 ? 0 : 1);
             s(buf);
             std::snprintf(buf, sizeof buf, "DTP*472*D8*202612%02d", 1 + rng.below(20));
             s(buf);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,12 +31,25 @@ bool SegInput::open(const std::string& path) {
 void SegInput::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    nextLF_ = nextCR_ = kUnknown;
     pos_ = len_ = 0;
     bufStart_ = 0;
     eof_ = err_ = false;
 }
 
+std::size_t SegInput::nextBreak(std::size_t from) {
+    auto find = [&](std::size_t& at, char c) {
+        if (at == kUnknown || at < from) {
+            const void* hit = std::memchr(buf_.data() + from, c, len_ - from);
+            at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data()) : len_;
+        }
+        return at;
+    };
+    return std::min(find(nextLF_, '\n'), find(nextCR_, '\r'));
+}
+
 bool SegInput::fill() {
+    nextLF_ = nextCR_ = kUnknown;
     bufStart_ += static_cast<long long>(len_);
     pos_ = len_ = 0;
     for (;;) {
@@ -72,8 +86,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         // inside, only the break that ends the previous line.
         std::size_t i = 0;
         while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
-        bool breaks = false;
-        for (std::size_t k = i; k < take && !breaks; ++k) breaks = b[k] == '\r' || b[k] == '\n';
+        bool breaks = i < take && nextBreak(pos_ + i) < pos_ + take;
         if (i < take && !breaks) {
             if (out.size() + (take - i) > max) return -2;
             out.append(b + i, take - i);
@@ -99,6 +112,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
 bool SegInput::seek(long off) {
     if (fd_ < 0) return false;
     eof_ = err_ = false;
+    nextLF_ = nextCR_ = kUnknown;
     if (off >= bufStart_ && off <= bufStart_ + static_cast<long long>(len_)) {
         pos_ = static_cast<std::size_t>(off - bufStart_);
         return true;
@@ -147,6 +161,15 @@ int splitNext(std::string_view line, int start, char sep, std::string_view& valu
 }
 
 char firstOr(const CString& v, char dflt) { return v.IsEmpty() ? dflt : v[0]; }
+
+// A tag of up to seven characters as one number (its bytes, its length in
+// the top byte), for the segment-id index.
+constexpr std::size_t kShortTag = 7;
+std::uint64_t packTag(std::string_view t) {
+    std::uint64_t k = 0;
+    std::memcpy(&k, t.data(), t.size());
+    return k | (static_cast<std::uint64_t>(t.size()) << 56);
+}
 
 // A raw segment of nothing but blanks, or blanks and its terminator alone,
 // is blank: it is skipped and never becomes an empty segment.
@@ -255,7 +278,7 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         if (r <= 0) break;
         ++segRead_;
         segPeeked_ = segRead_;
-        for (char& c : raw_) c = vq::asciiUpper(c);
+        vq::asciiUpperInPlace(raw_.data(), raw_.size());
         if (blankRaw(raw_)) continue;
         if (raw_[0] == '1' || raw_[0] == '3') {
             char endMark = raw_[0] == '1' ? '2' : '4';
@@ -300,7 +323,7 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
         int r = getLine(raw_);
         if (r <= 0) break;
         ++segPeeked_;
-        for (char& c : raw_) c = vq::asciiUpper(c);
+        vq::asciiUpperInPlace(raw_.data(), raw_.size());
         if (blankRaw(raw_)) continue;
         if (raw_[0] == '1') {
             const int opener = segPeeked_;
@@ -404,14 +427,39 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     std::string_view value;
     int next = splitNext(line, 0, elemSep, value);
     seg.sSegTag.str().assign(value);
+    // Each element: step over its separator, take the text up to the next
+    // one (noting a component separator on the way), trim blanks. A plain
+    // value is stored at once; a composite one goes through parseField.
+    const char* s = line.data();
+    const std::size_t n = line.size();
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;
-        next = splitNext(line, next, elemSep, value);
-        parseField(value, seg[seg.iLastField], compSep);
+        std::size_t i = static_cast<std::size_t>(next) + 1;
+        std::size_t j = i;
+        bool composite = false;
+        while (j < n && s[j] != elemSep) {
+            composite |= s[j] == compSep;
+            ++j;
+        }
+        next = j < n ? static_cast<int>(j) : -1;
+        std::size_t a = i, b = j;
+        while (a < b && s[a] == ' ') ++a;
+        while (b > a && s[b - 1] == ' ') --b;
+        if (a == b) continue;  // an empty element stays as clearUsed left it
+        Field& f = seg[seg.iLastField];
+        if (composite) {
+            parseField(std::string_view(s + a, b - a), f, compSep);
+        } else {
+            f.iLastSubField = 0;
+            // clearUsed left the value empty: appending is the cheaper copy.
+            std::string& v = f[0].str();
+            if (v.empty()) v.append(s + a, b - a);
+            else v.assign(s + a, b - a);
+        }
     }
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
-        for (auto& s : f.sSubField) s.Empty();
+        for (auto& c : f.sSubField) c.Empty();
         f.iLastSubField = 0;
         f[0] = CString(1, compSep);
     }
@@ -436,6 +484,7 @@ int CBillFile::loadDfltSegTbl() {
     segTbl_.count = 0;
     segTbl_.rows.clear();
     segTbl_.byTag.clear();
+    segTbl_.byShortTag.clear();
     std::ifstream in(sDfltSegIDTblName.str(), std::ios::binary);
     if (!in) {
         outputSystemError("Fatal Error - Cannot open Default Segment ID definition table");
@@ -490,6 +539,7 @@ int CBillFile::loadDfltSegTbl() {
             continue;
         }
         segTbl_.byTag[row.tag.str()].push_back(segTbl_.count);
+        if (row.tag.view().size() <= kShortTag) segTbl_.byShortTag[packTag(row.tag.view())].push_back(segTbl_.count);
         segTbl_.rows.push_back(std::move(row));
         ++segTbl_.count;
     }
@@ -497,10 +547,17 @@ int CBillFile::loadDfltSegTbl() {
 }
 
 void CBillFile::lookupSegID(Segment& seg) const {
-    auto it = segTbl_.byTag.find(seg.sSegTag.str());
-    if (it != segTbl_.byTag.end()) {
+    const std::vector<int>* rows = nullptr;
+    std::string_view tag = seg.sSegTag.view();
+    if (tag.size() <= kShortTag) {
+        auto it = segTbl_.byShortTag.find(packTag(tag));
+        if (it != segTbl_.byShortTag.end()) rows = &it->second;
+    } else if (auto it = segTbl_.byTag.find(seg.sSegTag.str()); it != segTbl_.byTag.end()) {
+        rows = &it->second;
+    }
+    if (rows) {
         const CString& qual = qualifierOf(seg);
-        for (int r : it->second) {
+        for (int r : *rows) {
             const SegmentID& row = segTbl_.rows[static_cast<std::size_t>(r)];
             if (!(row.qualifier == "-" || row.qualifier == qual)) continue;
             if (!ctxMatches(row.nm1, ctx_[kNM1]) || !ctxMatches(row.hl, ctx_[kHL]) ||

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,8 @@ struct SegIDTbl {
     std::vector<SegmentID> rows;  // file order, at most kMaxSegIDRows
     // Rows of each tag in file order, so a lookup never scans the table.
     std::unordered_map<std::string, std::vector<int>> byTag;
+    // The same for tags of up to seven characters, keyed by their bytes.
+    std::unordered_map<std::uint64_t, std::vector<int>> byShortTag;
 };
 constexpr int kMaxSegIDRows = 300;
 
@@ -69,9 +72,13 @@ public:
 
 private:
     bool fill();
+    std::size_t nextBreak(std::size_t from);
     int fd_ = -1;
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
+    // Where the next LF and CR of the buffer are, once looked for.
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
     long long bufStart_ = 0;
     bool eof_ = false, err_ = false;
 };

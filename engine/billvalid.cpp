@@ -43,6 +43,8 @@ constexpr int kTrackerLockWaitMs = 10000;
 constexpr int kTrackerLockPollMs = 2;
 
 bool startsWithNoCase(const std::string& s, const char* prefix) {
+    // Most segments differ in their first letter: that is looked at first.
+    if (s.empty() || vq::asciiUpper(s[0]) != vq::asciiUpper(prefix[0])) return false;
     std::size_t n = std::strlen(prefix);
     return s.size() >= n && vq::iequals(std::string_view(s).substr(0, n), prefix);
 }

@@ -16,6 +16,7 @@
 #include "engine/structure.h"
 #include "engine/writer.h"
 #include "platform/app_services.h"
+#include "platform/async_out.h"
 #include "platform/atomic_file.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -177,29 +178,31 @@ void composeResultMsg(CString& sMsg) {
 
 namespace {
 
+// The four outputs of a run, written by one background thread so that the
+// loop never waits on the disk. The claim file is sent on to the disk as it
+// is written: the fsync before its rename then has little left to do.
 struct RunFiles {
-    std::ofstream err, rpt, xmit, idx;
-    // Large stream buffers: the outputs of a run are several times the size
-    // of the billing file, and small writes would cost a system call each.
-    std::vector<char> bufs[4];
-    RunFiles() {
-        std::ofstream* files[4] = {&err, &rpt, &xmit, &idx};
-        for (int i = 0; i < 4; ++i) {
-            bufs[i].resize(1 << 20);
-            files[i]->rdbuf()->pubsetbuf(bufs[i].data(), static_cast<std::streamsize>(bufs[i].size()));
-        }
-    }
+    vq::OutputThread writer;  // declared first: the files finish before it stops
+    vq::AsyncOFStream err{writer}, rpt{writer}, xmit{writer}, idx{writer};
     std::string xmitTemp;  // the claim file is written here and renamed on success
     int xmitLock = -1;     // held while the run writes xmitTemp
     ~RunFiles() {
         if (xmitLock >= 0) ::close(xmitLock);
     }
 
+    static bool open(CString& sErrMsg, vq::AsyncOFStream& file, const CString& name, bool writeback = false) {
+        file.close();
+        if (!file.open(name.str(), writeback)) {
+            sErrMsg = "System error while create file " + name + " for processing.\r\nPlease contact technical support.";
+            return false;
+        }
+        return true;
+    }
     void closeAll() {
-        closeOutputFile(idx);
-        closeOutputFile(xmit);
-        closeOutputFile(err);
-        closeOutputFile(rpt);
+        idx.close();
+        xmit.close();
+        err.close();
+        rpt.close();
     }
     void dropClaimFile() {
         if (!xmitTemp.empty()) ::unlink(xmitTemp.c_str());
@@ -262,18 +265,18 @@ CString ProcessBillFile(vq::AppServices* app) {
         f.dropClaimFile();
         return sErrMsg;
     };
-    if (!openOutputFile(sErrMsg, f.err, sCurErrFilename)) return failOpen();
-    if (!openOutputFile(sErrMsg, f.rpt, sCurRptFilename)) return failOpen();
+    if (!RunFiles::open(sErrMsg, f.err, sCurErrFilename)) return failOpen();
+    if (!RunFiles::open(sErrMsg, f.rpt, sCurRptFilename)) return failOpen();
     // The claim file is written beside its final name and renamed into place
     // only when the run completes.
     f.xmitTemp = sCurXmitFilename.str() + ".part" + std::to_string(::getpid());
-    if (!openOutputFile(sErrMsg, f.xmit, CString(f.xmitTemp))) {
+    if (!RunFiles::open(sErrMsg, f.xmit, CString(f.xmitTemp), true)) {
         sErrMsg = "System error while create file " + sCurXmitFilename +
                   " for processing.\r\nPlease contact technical support.";
         return failOpen();
     }
     vq::lockTempFile(f.xmitTemp, f.xmitLock);
-    if (!openOutputFile(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
+    if (!RunFiles::open(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
 
     if (gDb.open && !gDb.open()) {
         CCurBillFile.close();
@@ -307,6 +310,7 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     StatusThrottle status(app);
     Segment seg;
+    CString text;  // the segment's text, its storage reused from segment to segment
     int lastRead = 1;
     bool haveSeg = false;  // seg holds the segment read from the file last
     for (;;) {
@@ -344,7 +348,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         }
         // The segment's text is made once, for the index line and the claim
         // file; nothing between them changes the segment.
-        CString text = writeSegment(seg);
+        writeSegment(seg, text);
         if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, text, f.idx);
 
         CString msg;

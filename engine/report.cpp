@@ -57,19 +57,29 @@ void flushRptBuf(std::ostream& rFile, std::ostream& eFile) {
 
 // ---------------------------------------------------------------- escaping
 
+void appendHtmlEscaped(std::string& out, std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity;
+        switch (text[i]) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = "&quot;"; break;
+            case '\'': entity = "&#39;"; break;
+            default: continue;
+        }
+        out.append(text.substr(from, i - from));
+        out += entity;
+        from = i + 1;
+    }
+    out.append(text.substr(from));
+}
+
 std::string htmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c; break;
-        }
-    }
+    appendHtmlEscaped(out, text);
     return out;
 }
 
@@ -384,88 +394,90 @@ void formatPiece(std::string& out, std::string_view piece, std::string_view valu
     }
     std::size_t pad = width > value.size() ? width - value.size() : 0;
     if (!left) out.append(pad, ' ');
-    out += escape ? htmlEscape(value) : std::string(value);
+    if (escape) appendHtmlEscaped(out, value);
+    else out.append(value);
     if (left) out.append(pad, ' ');
     out += piece.substr(i + 1);
 }
 
-// Applies the directive of one piece to its value and formats it.
-void formatDirective(std::string& out, std::string_view pieceIn, const CString& valueIn) {
-    std::string piece(pieceIn);
-    CString value = valueIn;
-    bool escape = true;
-    bool have = !value.IsEmpty();
+// Applies the directive of one piece to its value and formats it. A
+// directive letter stands right after the "%" (no flags, no width), so its
+// value goes out unpadded, followed by the rest of the piece.
+void formatDirective(std::string& out, std::string_view piece, const CString& valueIn) {
+    bool have = !valueIn.IsEmpty();
     char d = piece.size() >= 2 ? piece[1] : '\0';
+    auto put = [&out](std::string_view value, bool escape, std::string_view rest) {
+        if (escape) appendHtmlEscaped(out, value);
+        else out.append(value);
+        out.append(rest);
+    };
+    std::string_view rest = piece.size() >= 2 ? piece.substr(2) : std::string_view();
     switch (d) {
         case 'D':
-        case 'd':
-            piece[1] = 's';
-            if (have) {
-                if (value.GetLength() == 6) value = value.Mid(2, 2) + "/" + value.Mid(4, 2) + "/" + value.Left(2);
-                else value = value.Mid(4, 2) + "/" + value.Mid(6, 2) + "/" + value.Mid(2, 2);
+        case 'd': {
+            if (!have) return put({}, true, rest);
+            std::string_view v = valueIn.view();
+            char date[8];
+            if (v.size() == 8 || v.size() == 6) {
+                // CCYYMMDD or YYMMDD becomes MM/DD/YY.
+                std::size_t m = v.size() == 8 ? 4 : 2;
+                std::size_t y = v.size() == 8 ? 2 : 0;
+                date[0] = v[m];
+                date[1] = v[m + 1];
+                date[2] = '/';
+                date[3] = v[m + 2];
+                date[4] = v[m + 3];
+                date[5] = '/';
+                date[6] = v[y];
+                date[7] = v[y + 1];
+                return put(std::string_view(date, 8), true, rest);
             }
-            break;
+            CString value = valueIn.Mid(4, 2) + "/" + valueIn.Mid(6, 2) + "/" + valueIn.Mid(2, 2);
+            return put(value.view(), true, rest);
+        }
         case '$':
-            piece[1] = 's';
-            if (have) {
-                out += '$';
-                value = doubleToCString(CStringToMoney(value));
-            }
-            break;
+            if (!have) return put({}, true, rest);
+            out += '$';
+            return put(doubleToCString(CStringToMoney(valueIn)).view(), true, rest);
         case 'Z':
-            piece[1] = 's';
-            if (have) {
-                piece = "%s";
-                value = CConfigParam.getVal("RPTNAME");
-                escape = false;
-            }
-            break;
-        case 'X':
-            piece[1] = 's';
-            if (have) {
-                piece = "%s";
-                extractBetweenSpaces(value);
-            }
-            break;
-        case 'Y':
-            piece[1] = 's';
-            if (have) {
-                piece = "%s";
-                extractAfterSecondSpace(value);
-            }
-            break;
+            if (!have) return put({}, true, rest);
+            return put(CConfigParam.getVal("RPTNAME").view(), false, {});
+        case 'X': {
+            if (!have) return put({}, true, rest);
+            CString value = valueIn;
+            extractBetweenSpaces(value);
+            return put(value.view(), true, {});
+        }
+        case 'Y': {
+            if (!have) return put({}, true, rest);
+            CString value = valueIn;
+            extractAfterSecondSpace(value);
+            return put(value.view(), true, {});
+        }
         case 'L':
-            piece[1] = 's';
-            if (have) {
-                piece = "%s";
-                value = sBillLineno;
-            }
-            break;
+            if (!have) return put({}, true, rest);
+            return put(sBillLineno.view(), true, {});
         case 'V': {
             std::size_t close = piece.find(')');
-            if (close == std::string::npos) {
+            if (close == std::string_view::npos) {
                 out += piece;
                 return;
             }
             std::size_t open = piece.find('(');
-            std::size_t from = open != std::string::npos && open < close ? open + 1 : 2;
+            std::size_t from = open != std::string_view::npos && open < close ? open + 1 : 2;
             CString codeKey(piece.substr(from, close - from));
             // The "(group,code)" part is a parameter of the directive and is
-            // never printed, whether or not a value was captured.
-            piece = "%s" + piece.substr(close + 1);
-            // A code without a description is printed as it is.
-            if (have) {
-                if (const RptCodeDesc* row = findCodeDesc(codeKey, value)) {
-                    value = row->shortDesc;
-                    escape = false;
-                }
-            }
-            break;
+            // never printed, whether or not a value was captured. A code
+            // without a description is printed as it is.
+            rest = piece.substr(close + 1);
+            if (have)
+                if (const RptCodeDesc* row = findCodeDesc(codeKey, valueIn)) return put(row->shortDesc.view(), false, rest);
+            return put(valueIn.view(), true, rest);
         }
         default:
-            break;
+            formatPiece(out, piece, valueIn.view(), true);
+            return;
     }
-    formatPiece(out, piece, value.view(), escape);
 }
 
 }  // namespace
@@ -495,7 +507,9 @@ void extractAfterSecondSpace(CString& value) {
 void writeRpt(stRptCtl& row) {
     std::string_view fmt = row.format.view();
     std::size_t pos = fmt.find('%');
-    std::string line(fmt.substr(0, pos));
+    // The line goes straight onto the report buffer.
+    std::string& line = tmpRptBuf;
+    line.append(fmt.substr(0, pos));
     std::size_t pieces = row.field.size();
     for (std::size_t k = 0; k < pieces && pos != std::string_view::npos; ++k) {
         std::size_t next = fmt.find('%', pos + 1);
@@ -504,7 +518,6 @@ void writeRpt(stRptCtl& row) {
         pos = next;
     }
     if (!bProcessingRemit) line += sEOL.str();
-    tmpRptBuf += line;
     for (CString& c : row.captured) c.Empty();
 }
 

@@ -1,5 +1,14 @@
 #include "engine/structure.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
 #include "tables/globals.h"
@@ -8,59 +17,169 @@
 namespace {
 
 // What the check reads: raw segments split at "~" like the reader's, with
-// the line of the file each one starts on.
+// the line of the file each one starts on. The file is read in large blocks
+// and each segment found with memchr; only a segment with line breaks inside
+// (other than those before it) is looked at byte by byte, and only the tag is
+// upper-cased (the whole segment only for a message).
 class RawSegments {
 public:
-    explicit RawSegments(const std::string& path) { ok_ = in_.open(path); }
-    bool opened() const { return ok_; }
-    bool error() const { return in_.error(); }
-    // Next raw segment (terminator kept, CR and LF dropped, upper case);
-    // false at the end of the file. Text after the last "~" is no segment.
-    bool next(std::string& seg) {
-        seg.clear();
+    explicit RawSegments(const std::string& path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0) buf_.reset(new char[kBlock]);
+    }
+    ~RawSegments() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawSegments(const RawSegments&) = delete;
+    RawSegments& operator=(const RawSegments&) = delete;
+    bool opened() const { return fd_ >= 0; }
+    bool error() const { return err_; }
+    // Next raw segment (terminator kept, CR and LF dropped); false at the
+    // end of the file. Text after the last "~" is no segment. A segment
+    // that lies whole in the block is seen where it lies, as it is in the
+    // file; one that does not is gathered, upper case, and seen there. Either
+    // stays valid until the next call.
+    bool next(std::string_view& out) {
+        store_.clear();
         line_ = lines_;
         bool started = false;
         for (;;) {
-            int c = in_.get();
-            if (c < 0) return false;
-            if (c == '\n') {
-                ++lines_;
+            if (pos_ == len_ && !fill()) {
+                out = store_;
+                return false;
+            }
+            const char* b = buf_.get() + pos_;
+            std::size_t n = len_ - pos_;
+            const char* hit = static_cast<const char*>(std::memchr(b, '~', n));
+            std::size_t take = hit ? static_cast<std::size_t>(hit - b) + 1 : n;
+            pos_ += take;
+            // The line break that ends the previous line is no part of it.
+            while (take > 0 && (*b == '\n' || *b == '\r')) {
+                if (*b == '\n') ++lines_;
+                ++b;
+                --take;
+            }
+            const std::size_t start = static_cast<std::size_t>(b - buf_.get());
+            if (nextBreak(start) >= start + take) {
+                if (!started) {
+                    std::size_t k = 0;
+                    while (k < take && b[k] == ' ') ++k;
+                    if (k < take) {
+                        started = true;
+                        line_ = lines_;
+                    }
+                }
+                if (hit && store_.empty() && take <= kMaxRawSegment) {
+                    out = std::string_view(b, take);
+                    return true;
+                }
+                std::size_t from = store_.size();
+                if (from + take > kMaxRawSegment) {
+                    appendUpper(store_, b, kMaxRawSegment - from);
+                    out = store_;
+                    return false;
+                }
+                appendUpper(store_, b, take);
+                if (hit) {
+                    out = store_;
+                    return true;
+                }
                 continue;
             }
-            if (c == '\r') continue;
-            if (!started && c != ' ') {
-                started = true;
-                line_ = lines_;
+            for (std::size_t k = 0; k < take; ++k) {
+                char c = b[k];
+                if (c == '\n') {
+                    ++lines_;
+                    continue;
+                }
+                if (c == '\r') continue;
+                if (!started && c != ' ') {
+                    started = true;
+                    line_ = lines_;
+                }
+                if (store_.size() >= kMaxRawSegment) {
+                    out = store_;
+                    return false;
+                }
+                store_.push_back(vq::asciiUpper(c));
             }
-            if (seg.size() >= kMaxRawSegment) return false;
-            seg.push_back(vq::asciiUpper(static_cast<char>(c)));
-            if (c == '~') return true;
+            if (hit) {
+                out = store_;
+                return true;
+            }
         }
     }
     int line() const { return line_; }     // line of the last segment, from 1
 
 private:
-    SegInput in_;
-    bool ok_ = false;
+    static constexpr std::size_t kBlock = 1 << 18;
+    static void appendUpper(std::string& seg, const char* b, std::size_t n) {
+        std::size_t from = seg.size();
+        seg.append(b, n);
+        vq::asciiUpperInPlace(seg.data() + from, n);
+    }
+    // Offset of the first CR or LF at or after from, or len_ when none: each
+    // is looked for once and remembered until it is passed.
+    std::size_t nextBreak(std::size_t from) {
+        auto find = [&](std::size_t& at, char c) {
+            if (at == kUnknown || at < from) {
+                const void* hit = std::memchr(buf_.get() + from, c, len_ - from);
+                at = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.get()) : len_;
+            }
+            return at;
+        };
+        return std::min(find(nextLF_, '\n'), find(nextCR_, '\r'));
+    }
+    bool fill() {
+        nextLF_ = nextCR_ = kUnknown;
+        pos_ = len_ = 0;
+        if (err_) return false;
+        for (;;) {
+            ssize_t got = ::read(fd_, buf_.get(), kBlock);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) err_ = true;
+            if (got <= 0) return false;
+            len_ = static_cast<std::size_t>(got);
+            return true;
+        }
+    }
+
+    int fd_ = -1;
+    std::unique_ptr<char[]> buf_;
+    std::size_t pos_ = 0, len_ = 0;
+    bool err_ = false;
     int lines_ = 1, line_ = 1;
+    std::string store_;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
 };
 
 // A raw segment that holds nothing but blanks and its terminator.
-bool blankRaw(const std::string& s) {
+bool blankRaw(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (s[i] != ' ' && !(s[i] == '~' && i + 1 == s.size())) return false;
     return true;
 }
 
-std::string tagOf(const std::string& raw, char elementSep) {
-    std::size_t end = raw.find_first_of(std::string{elementSep, '~'});
-    std::string tag = raw.substr(0, end);
-    while (!tag.empty() && tag.front() == ' ') tag.erase(0, 1);
-    while (!tag.empty() && tag.back() == ' ') tag.pop_back();
-    return tag;
+// The segment's tag, upper case, in store.
+std::string_view tagOf(std::string_view raw, char elementSep, std::string& store) {
+    std::string_view tag(raw);
+    for (std::size_t i = 0; i < tag.size(); ++i)
+        if (vq::asciiUpper(tag[i]) == elementSep || tag[i] == '~') {
+            tag = tag.substr(0, i);
+            break;
+        }
+    while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+    store.assign(tag);
+    vq::asciiUpperInPlace(store.data(), store.size());
+    return store;
 }
 
-std::string shown(const std::string& raw) { return raw.size() > 60 ? raw.substr(0, 57) + "..." : raw; }
+std::string shown(std::string_view raw) {
+    std::string s = vq::upper(raw);
+    return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+}
 
 }  // namespace
 
@@ -73,7 +192,8 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
     enum State { kOutside, kInterchange, kGroup, kTransaction } state = kOutside;
     bool seenIEA = false, seenISA = false;
     int isaLine = 0, gsLine = 0, stLine = 0;  // lines of the open envelope segments
-    std::string raw;
+    std::string_view raw;
+    std::string tagStore;
     auto refuse = [&](const std::string& why) {
         return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " + std::to_string(in.line()) +
                        ", segment \"" + shown(raw) + "\": " + why +
@@ -85,7 +205,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             // A marked run: skipped up to and including the segment that
             // closes it.
             const char endMark = raw[0] == '1' ? '2' : '4';
-            const std::string opener = raw;
+            const std::string opener = vq::upper(raw);
             const int openerLine = in.line();
             bool closed = false;
             while (in.next(raw))
@@ -103,7 +223,7 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             }
             continue;
         }
-        const std::string tag = tagOf(raw, es);
+        const std::string_view tag = tagOf(raw, es, tagStore);
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
         // anywhere.

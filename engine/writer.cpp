@@ -1,6 +1,9 @@
 #include "engine/writer.h"
 
+#include <string.h>
+
 #include <charconv>
+#include <cstring>
 #include <fstream>
 
 #include "config/cfgparam.h"
@@ -48,12 +51,53 @@ void stripStar(CString& line) {
 }
 
 namespace {
+// Copies one piece of a line into room already made for it. Pieces are
+// mostly a few bytes: up to 16 they are copied as two overlapping words
+// (fixed-size copies the compiler makes inline), longer ones by memcpy.
+inline char* copyTo(char* d, std::string_view v) {
+    const char* p = v.data();
+    std::size_t n = v.size();
+    if (n >= 8 && n <= 16) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+        d[0] = p[0];
+        d[n / 2] = p[n / 2];
+        d[n - 1] = p[n - 1];
+    } else if (n > 16) {
+        std::memcpy(d, p, n);
+    }
+    return d + n;
+}
+
+// Writes a number in decimal; at most 11 characters.
+inline char* intTo(char* d, int v) {
+    unsigned u = static_cast<unsigned>(v);
+    if (v < 0) {
+        *d++ = '-';
+        u = 0u - u;
+    }
+    char tmp[10];
+    int k = 0;
+    do {
+        tmp[k++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (k > 0) *d++ = tmp[--k];
+    return d;
+}
+
 // Appends the segment text, before stripStar, to out.
 void appendSegment(const Segment& seg, vq::CharBuf& out) {
     const vq::Separators& sep = vq::separatorsOf(CConfigParam);
-    const std::string &es = sep.element, &cs = sep.component, &le = sep.lineEnd;
-    out.put(seg.sSegTag.view());
-    out.put(es);
+    const std::string_view es = sep.element, cs = sep.component, le = sep.lineEnd;
+    char* d = out.room(seg.sSegTag.view().size() + es.size());
+    d = copyTo(d, seg.sSegTag.view());
+    d = copyTo(d, es);
+    out.advance(d);
     int last = seg.iLastField;
     if (last > kMaxElements) {
         outputSystemError("WriteSegment found number of fields greater than max. Number of fields is  " +
@@ -68,27 +112,55 @@ void appendSegment(const Segment& seg, vq::CharBuf& out) {
                               IntToCString(lastComp) + " Segment is " + seg.sSegTag + " field is " + IntToCString(n));
             lastComp = kMaxComponents;
         }
+        const std::string_view end = n == last ? le : es;
         if (lastComp == 0) {
-            out.put(f[0].view());
+            d = out.room(f[0].view().size() + end.size());
+            d = copyTo(d, f[0].view());
         } else {
+            std::size_t need = end.size();
+            for (int c = 1; c <= lastComp; ++c) need += f[c].view().size() + cs.size();
+            d = out.room(need);
             for (int c = 1; c <= lastComp; ++c) {
-                if (c > 1) out.put(cs);
-                out.put(f[c].view());
+                if (c > 1) d = copyTo(d, cs);
+                d = copyTo(d, f[c].view());
             }
         }
-        out.put(n == last ? le : es);
+        d = copyTo(d, end);
+        out.advance(d);
     }
     // A segment without elements still ends with its terminator.
     if (last == 0) out.put(le);
 }
+
+// stripStar on the text in buf: the element separators right before the
+// last line-end character go.
+void stripStarIn(vq::CharBuf& buf) {
+    const vq::Separators& sep = vq::separatorsOf(CConfigParam);
+    char le = sep.lineEnd[0];
+    char es = sep.element[0];
+    char* b = buf.data();
+    const void* hit = buf.size() ? ::memrchr(b, le, buf.size()) : nullptr;
+    if (!hit) return;
+    std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+    std::size_t from = term;
+    while (from > 0 && b[from - 1] == es) --from;
+    if (from == term) return;
+    std::memmove(b + from, b + term, buf.size() - term);
+    buf.shrink(term - from);
+}
 }  // namespace
 
-CString writeSegment(const Segment& seg) {
+void writeSegment(const Segment& seg, CString& out) {
     static vq::CharBuf buf;  // reused: the writers run once per segment
     buf.clear();
     appendSegment(seg, buf);
-    CString line(buf.view());
-    stripStar(line);
+    stripStarIn(buf);
+    out.str().assign(buf.view());
+}
+
+CString writeSegment(const Segment& seg) {
+    CString line;
+    writeSegment(seg, line);
     return line;
 }
 
@@ -288,30 +360,28 @@ void closeOutputFile(std::ofstream& file) {
 
 namespace {
 void appendIdxPrefix(const Segment& seg, vq::CharBuf& out) {
-    const std::string& es = vq::separatorsOf(CConfigParam).element;
+    const std::string_view es = vq::separatorsOf(CConfigParam).element;
+    const CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo, &sClaimNo,
+                              &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+    // Three numbers of at most 11 characters, ten texts, thirteen separators.
+    std::size_t need = 3 * 11 + 13 * es.size();
+    for (const CString* t : texts) need += t->view().size();
+    char* d = out.room(need);
     auto add = [&](const CString& v) {
-        out.put(v.view());
-        out.put(es);
+        d = copyTo(d, v.view());
+        d = copyTo(d, es);
     };
     auto addInt = [&](int v) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, v);
-        out.put(buf, static_cast<std::size_t>(r.ptr - buf));
-        out.put(es);
+        d = intTo(d, v);
+        d = copyTo(d, es);
     };
     addInt(seg.iLineNo);
-    add(sTransmissionID);
-    add(sBillNo);
-    add(sNm1Type);
-    add(sLevelNo);
-    add(sClaimNo);
-    add(sSbrType);
-    add(sLineNo);
-    add(sPayorID);
+    for (int k = 0; k < 8; ++k) add(*texts[k]);
     addInt(seg.iSegID);
     add(sRealBillNo);
     add(sXmitWrittenFlag);
     addInt(iSegCnt);
+    out.advance(d);
 }
 }  // namespace
 

@@ -14,6 +14,8 @@
 extern std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 
 CString writeSegment(const Segment& seg);
+// The same text into out, reusing its storage.
+void writeSegment(const Segment& seg, CString& out);
 void stripStar(CString& line);
 // text, when given, is writeSegment(seg) already made for the index line;
 // it is used for every segment but the ISA, which is padded first.

@@ -1,6 +1,8 @@
 #include "platform/CString.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vq {
 std::string upper(std::string_view s) {
@@ -100,3 +102,60 @@ CString& CString::TrimRight(char c) {
     else s_.erase(p + 1);
     return *this;
 }
+
+namespace vq {
+namespace {
+// 0x80 in each byte of x that is 'a'..'z': at least 'a', not above 'z', and
+// ASCII (high bit clear).
+inline std::uint64_t lowerLetters(std::uint64_t x) {
+    const std::uint64_t seven = x & 0x7f7f7f7f7f7f7f7fULL;
+    const std::uint64_t atLeastA = seven + 0x1f1f1f1f1f1f1f1fULL;
+    const std::uint64_t aboveZ = seven + 0x0505050505050505ULL;
+    return atLeastA & ~aboveZ & ~x & 0x8080808080808080ULL;
+}
+// Nonzero when a byte of x is zero.
+inline std::uint64_t zeroByte(std::uint64_t x) {
+    return (x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL;
+}
+inline std::uint64_t load(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+}  // namespace
+
+void asciiUpperInPlace(char* p, std::size_t n) {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = asciiUpper(p[i]);
+        return;
+    }
+    auto upper8 = [](char* q) {
+        std::uint64_t x = load(q);
+        std::uint64_t lower = lowerLetters(x);
+        if (lower == 0) return;
+        x ^= lower >> 2;
+        std::memcpy(q, &x, 8);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) upper8(p + i);
+    // The last word overlaps bytes already done: upper-casing twice is the same.
+    if (i < n) upper8(p + n - 8);
+}
+
+bool hasLineBreak(const char* p, std::size_t n) {
+    auto breaks8 = [](const char* q) {
+        std::uint64_t x = load(q);
+        return (zeroByte(x ^ 0x0a0a0a0a0a0a0a0aULL) | zeroByte(x ^ 0x0d0d0d0d0d0d0d0dULL)) != 0;
+    };
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] == '\n' || p[i] == '\r') return true;
+        return false;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (breaks8(p + i)) return true;
+    // The last word overlaps bytes already looked at.
+    return i < n && breaks8(p + n - 8);
+}
+}  // namespace vq

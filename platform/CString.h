@@ -71,6 +71,10 @@ private:
 namespace vq {
 inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 inline char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// asciiUpper on every byte of p[0..n), eight bytes at a time.
+void asciiUpperInPlace(char* p, std::size_t n);
+// Whether p[0..n) holds a CR or LF, eight bytes at a time.
+bool hasLineBreak(const char* p, std::size_t n);
 std::string upper(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);
 // s without blanks, tabs and line breaks at its ends.

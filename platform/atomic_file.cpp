@@ -108,24 +108,45 @@ bool renameNoReplace(const std::string& from, const std::string& to) {
 
 namespace vq {
 bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mode, std::string* error) {
-    FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         if (error) *error = std::strerror(errno);
         return false;
     }
     AtomicFile out;
     bool ok = out.open(to, mode);
-    std::string buf(1 << 20, '\0');
-    while (ok) {
-        std::size_t n = std::fread(buf.data(), 1, buf.size(), in);
-        if (n > 0) ok = out.write(std::string_view(buf.data(), n));
-        if (n < buf.size()) {
-            if (std::ferror(in)) ok = false;
+    bool readFailed = false;
+    if (ok) {
+        // The kernel copies the bytes itself where it can; otherwise they go
+        // through a buffer.
+        int fd = ::fileno(out.handle());
+        bool inKernel = true;
+        for (;;) {
+            ssize_t n = inKernel ? ::copy_file_range(in, nullptr, fd, nullptr, 1 << 30, 0) : -1;
+            if (n > 0) continue;
+            if (n == 0) break;
+            if (errno == EINTR) continue;
+            if (inKernel && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                             errno == EBADF)) {
+                inKernel = false;
+                break;
+            }
+            readFailed = true;
             break;
         }
+        if (!inKernel) {
+            std::string buf(1 << 20, '\0');
+            while (ok) {
+                ssize_t n = ::read(in, buf.data(), buf.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) readFailed = true;
+                if (n <= 0) break;
+                ok = out.write(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+            }
+        }
     }
-    std::fclose(in);
-    ok = ok && out.commit();
+    ::close(in);
+    ok = ok && !readFailed && out.commit();
     if (!ok && error) *error = out.error().empty() ? "read error" : out.error();
     return ok;
 }

@@ -27,6 +27,16 @@ public:
         if (n_ + 1 > buf_.size()) buf_.resize(n_ * 2 + 64);
         buf_[n_++] = c;
     }
+    // Room for n more bytes at the end: write them through the pointer, then
+    // hand the end of what was written to advance().
+    char* room(std::size_t n) {
+        if (n_ + n > buf_.size()) buf_.resize((n_ + n) * 2 + 64);
+        return buf_.data() + n_;
+    }
+    void advance(const char* end) { n_ = static_cast<std::size_t>(end - buf_.data()); }
+    // Drops the last n bytes.
+    void shrink(std::size_t n) { n_ -= n; }
+    char* data() { return buf_.data(); }
     const char* data() const { return buf_.data(); }
     std::size_t size() const { return n_; }
     std::string_view view() const { return {buf_.data(), n_}; }

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vq {
@@ -27,9 +28,40 @@ void pinZoneOnce() {
     (void)pinned;
 }
 
+namespace {
+// Bumped whenever the time zone changes, so remembered conversions lapse.
+unsigned& zoneGeneration() {
+    static unsigned gen = 1;
+    return gen;
+}
+}  // namespace
+
 std::time_t makeTime(std::tm& tm) {
     pinZoneOnce();
-    return ::mktime(&tm);
+    // Dates repeat from claim to claim and mktime is slow: the last
+    // conversions are remembered per input (the normalised result with them).
+    struct Entry {
+        unsigned gen = 0;
+        int in[7] = {};
+        std::tm out{};
+        std::time_t t = 0;
+    };
+    thread_local Entry cache[64];
+    const int in[7] = {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_isdst};
+    unsigned h = 0;
+    for (int v : in) h = h * 31u + static_cast<unsigned>(v);
+    Entry& e = cache[(h ^ (h >> 7)) & 63u];
+    const unsigned gen = zoneGeneration();
+    if (e.gen == gen && std::equal(in, in + 7, e.in)) {
+        tm = e.out;
+        return e.t;
+    }
+    std::time_t t = ::mktime(&tm);
+    e.gen = gen;
+    std::copy(in, in + 7, e.in);
+    e.out = tm;
+    e.t = t;
+    return t;
 }
 
 std::tm localTime(std::time_t t) {
@@ -45,6 +77,7 @@ void setTimeZone(const char* tz) {
     if (tz) ::setenv("TZ", tz, 1);
     else ::unsetenv("TZ");
     ::tzset();
+    ++zoneGeneration();
 }
 
 }  // namespace vq

@@ -1,14 +1,17 @@
 // Headless driver of the "Process" road, for tests, the benchmark and
 // diagnosis: vqrun --data DIR [--config DIR] (--params FILE | --practice P
-// --ins I) --out DIR BILLFILE. The parameters come from a file of "TAG:
+// --ins I) [--now SECONDS] --out DIR BILLFILE. The parameters come from a file of "TAG:
 // value" lines, or for a practice and insurance from the configuration
 // database named by the data folder's "connectionTable.ctl". Loads the
 // tables, checks the billing file, rewrites it one segment per line (a blank
 // ISA13 drawn from the tracker), copies it to ".cpy" and runs the
-// conversion; the outputs are named after the transmission id.
+// conversion; the outputs are named after the transmission id. --now pins
+// the clock (seconds since 1970, time zone UTC) so that the outputs of a
+// billing file are the same from day to day (the benchmark checks them).
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "engine/structure.h"
 #include "platform/app_services.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "procfn/registry.h"
 #include "tables/connection_info.h"
@@ -35,7 +39,8 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vqrun --data DIR [--config DIR] (--params FILE | --practice P --ins I) --out DIR BILLFILE\n"
+                 "usage: vqrun --data DIR [--config DIR] (--params FILE | --practice P --ins I) [--now SECONDS]\n"
+                 "             --out DIR BILLFILE\n"
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
                  "transmission id of the data folder's tracker.\n"
                  "Exit status: 0 with a claim file, 3 when every bill was left out (no claim file),\n"
@@ -52,7 +57,7 @@ bool endsWith(const std::string& s, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, params, out, bill, config, practice, ins;
+    std::string data, params, out, bill, config, practice, ins, now;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](std::string& dst) {
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
         else if (a == "--config") { if (!next(config)) return usage(); }
         else if (a == "--practice") { if (!next(practice)) return usage(); }
         else if (a == "--ins") { if (!next(ins)) return usage(); }
+        else if (a == "--now") { if (!next(now)) return usage(); }
         else if (!a.empty() && a[0] == '-') return usage();
         else bill = a;
     }
@@ -74,6 +80,13 @@ int main(int argc, char** argv) {
     if (bill.empty() || out.empty() || (fromDb ? practice.empty() || ins.empty() || !params.empty() : params.empty()))
         return usage();
 
+    if (!now.empty()) {
+        char* end = nullptr;
+        long long t = std::strtoll(now.c_str(), &end, 10);
+        if (end == now.c_str() || *end != '\0' || t < 0) return usage();
+        vq::setTimeZone("UTC");
+        vq::setClock([t] { return static_cast<std::time_t>(t); });
+    }
     setDataFolder(CString(data));
     loadDataFolderSettings();
     if (fromDb) {

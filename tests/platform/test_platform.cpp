@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/CString.h"
+#include "platform/async_out.h"
 #include "platform/atomic_file.h"
 #include "platform/money.h"
 #include "platform/paths.h"
@@ -41,6 +42,67 @@ TEST(Paths, ResolvesBackslashesAndCaseOfExistingComponents) {
 TEST(Paths, SafeFileNames) {
     for (const char* ok : {"000000101", "payee name.era", "a-b_c"}) EXPECT_TRUE(vq::isSafeFileName(ok)) << ok;
     for (const char* bad : {"", "..", "a/b", "a\\b", "x..y", "tab\there", "."}) EXPECT_FALSE(vq::isSafeFileName(bad)) << bad;
+}
+
+// The word-at-a-time upper-casing agrees with asciiUpper on every byte value,
+// at every alignment and in the tail.
+TEST(CString, UpperInPlaceMatchesAsciiUpper) {
+    std::string all;
+    for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+    for (std::size_t from = 0; from < 9; ++from)
+        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13}, all.size() - from}) {
+            std::string got = all, want = all;
+            vq::asciiUpperInPlace(got.data() + from, len);
+            for (std::size_t k = from; k < from + len; ++k) want[k] = vq::asciiUpper(want[k]);
+            ASSERT_EQ(got, want) << "from " << from << " length " << len;
+        }
+    // hasLineBreak finds a CR or LF at any place and nothing else.
+    for (std::size_t len = 0; len < 20; ++len)
+        for (std::size_t at = 0; at <= len; ++at)
+            for (char c : {'\n', '\r', '\x8a', '\x0b', '~'}) {
+                std::string s(len, 'A');
+                if (at < len) s[at] = c;
+                EXPECT_EQ(vq::hasLineBreak(s.data(), s.size()), at < len && (c == '\n' || c == '\r'))
+                    << "length " << len << " at " << at << " char " << int(c);
+            }
+}
+
+// Files written by the output thread hold exactly what was written, in
+// order, however the writes of several files interleave across blocks; a
+// failed write makes the flush fail.
+TEST(AsyncOutput, FilesKeepTheirBytesInOrderAndWriteErrorsShow) {
+    vqtest::TempDir d;
+    std::string want[2];
+    {
+        vq::OutputThread writer(2);  // a short queue, so the writer has to wait
+        vq::AsyncOFStream a(writer), b(writer);
+        ASSERT_TRUE(a.open(d.path() + "/a.txt"));
+        ASSERT_TRUE(b.open(d.path() + "/b.txt", true));
+        for (int i = 0; i < 60000; ++i) {
+            std::string line = std::to_string(i) + (i % 97 ? "*segment~\r\n" : std::string(5000, 'x'));
+            (i % 3 ? a : b) << line;
+            want[i % 3 ? 0 : 1] += line;
+            if (i == 1000) b.put('!'), want[1] += '!';
+        }
+        a.flush();
+        EXPECT_TRUE(a.good());
+        a.close();
+        b.close();
+        EXPECT_TRUE(b.good());
+    }
+    EXPECT_EQ(vqtest::readFile(d.path() + "/a.txt"), want[0]);
+    EXPECT_EQ(vqtest::readFile(d.path() + "/b.txt"), want[1]);
+
+    vq::OutputThread writer;
+    vq::AsyncOFStream full(writer);
+    ASSERT_TRUE(full.open("/dev/full"));
+    full << std::string(3 << 20, 'x');
+    full.flush();
+    EXPECT_FALSE(full.good());
+    vq::AsyncOFStream none(writer);
+    EXPECT_FALSE(none.open(d.path() + "/no/such/folder/x"));
+    none << "text";
+    EXPECT_FALSE(none.good());
 }
 
 TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {

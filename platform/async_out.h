@@ -1,0 +1,110 @@
+// Output files written by a background thread. The caller formats into 1 MB
+// blocks as with any ostream; each full block goes through a bounded queue
+// to one writer thread, which writes the blocks of every file in the order
+// they were handed over. Memory stays bounded (the queue holds a few blocks;
+// a caller that gets ahead waits), and the caller's thread never waits on
+// the disk while the queue has room.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vq {
+
+class OutputThread;
+
+class AsyncFileBuf : public std::streambuf {
+public:
+    explicit AsyncFileBuf(OutputThread& writer) : writer_(writer) {}
+    ~AsyncFileBuf() override { close(); }
+    AsyncFileBuf(const AsyncFileBuf&) = delete;
+    AsyncFileBuf& operator=(const AsyncFileBuf&) = delete;
+
+    // Creates or truncates path (mode 0666 less the umask, as an ofstream
+    // does). With writeback, written blocks are sent on to the disk as they
+    // go, so that a later fsync has little left to wait for.
+    bool open(const std::string& path, bool writeback = false);
+    bool isOpen() const { return fd_ >= 0; }
+    // Hands over what is buffered and waits until all of it is written;
+    // false when any write of this file failed.
+    bool finish();
+    // finish(), then closes the file; false when anything failed.
+    bool close();
+    bool failed() const;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override { return finish() ? 0 : -1; }
+
+private:
+    friend class OutputThread;
+    void handOver();
+    void takeBlock();
+
+    OutputThread& writer_;
+    int fd_ = -1;
+    bool writeback_ = false;
+    long long written_ = 0;   // bytes written so far (writer thread)
+    int pending_ = 0;         // blocks queued and not yet written (under the writer's lock)
+    int error_ = 0;           // first errno of a failed write (under the writer's lock)
+    std::unique_ptr<char[]> block_;
+};
+
+// The writer thread and its queue, shared by the files of one run.
+class OutputThread {
+public:
+    explicit OutputThread(int maxQueued = 8);
+    ~OutputThread();
+    OutputThread(const OutputThread&) = delete;
+    OutputThread& operator=(const OutputThread&) = delete;
+
+private:
+    friend class AsyncFileBuf;
+    static constexpr std::size_t kBlock = 1 << 20;
+    struct Job {
+        AsyncFileBuf* file;
+        std::unique_ptr<char[]> data;
+        std::size_t len;
+    };
+    void push(AsyncFileBuf* file, std::unique_ptr<char[]> data, std::size_t len);
+    std::unique_ptr<char[]> freeBlock();
+    void waitFor(AsyncFileBuf* file);
+    void run();
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<Job> queue_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+    std::size_t maxQueued_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// An ostream over an AsyncFileBuf.
+class AsyncOFStream : public std::ostream {
+public:
+    explicit AsyncOFStream(OutputThread& writer) : std::ostream(nullptr), buf_(writer) { rdbuf(&buf_); }
+    bool open(const std::string& path, bool writeback = false) {
+        clear();
+        bool ok = buf_.open(path, writeback);
+        if (!ok) setstate(std::ios::failbit);
+        return ok;
+    }
+    bool is_open() const { return buf_.isOpen(); }
+    void close() {
+        if (buf_.isOpen() && !buf_.close()) setstate(std::ios::badbit);
+    }
+
+private:
+    AsyncFileBuf buf_;
+};
+
+}  // namespace vq
