@@ -77,8 +77,11 @@ TEST(CommControl, GivesUpAfterTheLastAttemptOrARefusedInit) {
         line.readUntil("ATZ\r", c);
         line.say(k.initAnswer);
         std::string sent = line.readUntil(k.dialAnswer ? "ATDT1\r" : "never", c, k.dialAnswer ? 3000 : 200);
-        if (k.dialAnswer) line.say(k.dialAnswer);
-        else EXPECT_EQ(sent.find("ATDT"), std::string::npos);  // no dial after ERROR
+        if (k.dialAnswer) {
+            line.say(k.dialAnswer);
+        } else {
+            EXPECT_EQ(sent.find("ATDT"), std::string::npos);  // no dial after ERROR
+        }
         line.readUntil("never", c, 100);
         EXPECT_EQ(r.connects, 0) << k.initAnswer;
         EXPECT_EQ(r.closes, 1) << k.initAnswer;

@@ -188,7 +188,9 @@ TEST_P(Transfer, NobodyReceivingFails) {
     ASSERT_EQ(finishes.size(), 1u);
     EXPECT_NE(finishes[0], 0);
     EXPECT_LT(took, 20.0);
-    if (GetParam().number == vq::CommControl::kProtocolKermit) EXPECT_GT(finishes[0], 0);  // Kermit's own status
+    if (GetParam().number == vq::CommControl::kProtocolKermit) {
+        EXPECT_GT(finishes[0], 0);  // Kermit's own status
+    }
     EXPECT_EQ(c.TapiState(), vq::CommControl::kConnected);
 }
 
