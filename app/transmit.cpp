@@ -74,9 +74,18 @@ void CTransmitConnection::setDelay(const CString& text) {
 }
 
 void CTransmitConnection::OnConnect() {
+    // Only dial characters reach the modem: anything else in the number
+    // would be read as further commands on the command line.
+    std::string dial;
+    if (!vq::CommControl::dialString(phone_.str(), dial) || dial.empty()) {
+        if (notify_)
+            notify_("The phone number \"" + phone_.str() +
+                    "\" cannot be dialled: use digits and *#,;WwPpTt!@ only (blanks and dashes are ignored).");
+        return;
+    }
     control_.MaxAttempts = attempts_;
     control_.TapiRetryWait = wait_;
-    control_.TapiNumber = phone_.str();
+    control_.TapiNumber = dial;
     control_.TapiDial();
     control_.TerminalActive = true;
 }
@@ -143,6 +152,12 @@ void CTransmitConnection::OnProtocolFinish(int errorCode) {
     control_.Protocol = vq::CommControl::kProtocolNone;
     control_.TerminalSetFocus();
     control_.TerminalWantAllKeys = true;
-    int n = CStringToInt(CConfigParam.getVal("EXTRACRLF"));
+    int n = CStringToInt(CConfigParam.getVal("EXTRACRLF").Left(20));
+    if (n > kMaxExtraLines) {
+        if (notify_)
+            notify_("EXTRACRLF asks for " + std::to_string(n) + " empty lines after a transfer; " +
+                    std::to_string(kMaxExtraLines) + " are written.");
+        n = kMaxExtraLines;
+    }
     for (int i = 0; i < n; ++i) control_.TerminalWriteStringCRLF("");
 }

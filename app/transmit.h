@@ -35,6 +35,12 @@ public:
                         CString sendDir, CString receiveDir, CString defaultFile,
                         std::function<std::string(const std::string&, const std::string&)> chooseFile);
 
+    // Messages for the user (a refused phone number, a capped setting).
+    void setNotify(std::function<void(const std::string&)> notify) { notify_ = std::move(notify); }
+    // Empty lines EXTRACRLF may ask for after a transfer: more than the
+    // terminal's scroll-back would only push the insurer's text out of it.
+    static constexpr int kMaxExtraLines = 200;
+
     void OnInitDialog();
     void OnConnect();
     void OnDisconnect();
@@ -70,4 +76,5 @@ private:
     CString attemptsText_, waitText_, phone_, name_;
     Buttons buttons_{true, false, false, false};
     std::function<std::string(const std::string&, const std::string&)> chooseFile_;
+    std::function<void(const std::string&)> notify_;
 };

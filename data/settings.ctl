@@ -16,6 +16,8 @@
 #
 # Serial device of the modem.
 # ModemDevice: /dev/ttyS0
+# The modem's init string, sent before each dial (empty: none).
+# ModemInit: ATZ
 #
 # ERA conversion: the remittance sender (ISA06, nine characters) whose
 # transaction sets of one group stay in one part; none by default.

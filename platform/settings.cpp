@@ -63,7 +63,8 @@ void resetSettings() { gMemory.clear(); }
 
 bool loadInstallationSettings(const std::string& file, std::vector<std::string>* problems) {
     static const char* const kKeys[] = {"ConnectionPasswordShift", "PracticeDbLogin",   "OdbcDriver",
-                                        "ModemDevice",             "RemitExemptSender", "RemitHyphenBillNumbers"};
+                                        "ModemDevice",             "ModemInit",         "RemitExemptSender",
+                                        "RemitHyphenBillNumbers"};
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code ec;
@@ -104,6 +105,11 @@ constexpr const char* kModemDeviceKey = "ModemDevice";
 constexpr const char* kModemDeviceDefault = "/dev/ttyS0";
 std::string modemDevice() { return readText(kModemDeviceKey, kModemDeviceDefault); }
 void setModemDevice(const std::string& device) { gStore->write(kModemDeviceKey, device); }
+
+constexpr const char* kModemInitKey = "ModemInit";
+constexpr const char* kModemInitDefault = "ATZ";
+std::string modemInit() { return readText(kModemInitKey, kModemInitDefault); }
+void setModemInit(const std::string& init) { gStore->write(kModemInitKey, init); }
 void setOdbcDriver(const std::string& driver) { gStore->write(kOdbcDriverKey, driver); }
 
 constexpr const char* kRemitExemptSenderKey = "RemitExemptSender";

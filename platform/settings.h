@@ -28,7 +28,7 @@ void resetSettings();
 
 // The installation settings file of a data folder. It holds "Key: value"
 // lines with the keys below (ConnectionPasswordShift, PracticeDbLogin,
-// OdbcDriver, ModemDevice, RemitExemptSender, RemitHyphenBillNumbers);
+// OdbcDriver, ModemDevice, ModemInit, RemitExemptSender, RemitHyphenBillNumbers);
 // empty lines and lines beginning with "#" or "//" are skipped.
 constexpr const char* kInstallationSettingsFile = "settings.ctl";
 // Reads the file's values into the store in force. A missing file changes
@@ -56,6 +56,9 @@ void setOdbcDriver(const std::string& driver);
 // Serial device of the modem used by "Connect Now".
 std::string modemDevice();
 void setModemDevice(const std::string& device);
+// The init string sent to the modem before each dial (empty: none).
+std::string modemInit();
+void setModemInit(const std::string& init);
 
 // The remittance sender (ISA06, nine characters) whose transaction sets of
 // one group stay in one ERA part; empty (the default) exempts no one.

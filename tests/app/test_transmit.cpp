@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/transmit.h"
 #include "config/cfgparam.h"
 #include "platform/clock.h"
@@ -19,6 +21,9 @@ struct Dialog {
     std::unique_ptr<CTransmitConnection> dlg;
     Dialog(const std::string& sendDir, const std::string& recvDir, const std::string& defaultFile) {
         control.setDevice(line.device);
+        control.KermitTimeout = 1;
+        control.KermitRetries = 3;
+        control.TransferIdleTimeout = 3;
         dlg = std::make_unique<CTransmitConnection>(control, "CLINIC", "5551234", "123", "0", CString(sendDir),
                                                     CString(recvDir), CString(defaultFile),
                                                     [this](const std::string&, const std::string& offered) {
@@ -27,8 +32,10 @@ struct Dialog {
                                                     });
         control.setEvents({[this] { dlg->OnTapiConnect(); }, [this] { dlg->OnTapiPortClose(); },
                            [this](int e) { dlg->OnProtocolFinish(e); }, nullptr});
+        dlg->setNotify([this](const std::string& m) { messages.push_back(m); });
         dlg->OnInitDialog();
     }
+    std::vector<std::string> messages;
     void waitIdle() {
         for (int i = 0; i < 6000 && control.transferring(); ++i) {
             control.poll();
@@ -84,7 +91,9 @@ TEST(Transmit, UploadRenamesTheClaimFileOnlyOnSuccess) {
     EXPECT_TRUE(vqtest::exists(d.file("out/000000123.20210715.clm.sent")));
     EXPECT_FALSE(vqtest::exists(claim));
     EXPECT_EQ(vqtest::readFile(d.file("insurer/000000123.clm")), "ISA*00~IEA*1*000000123~");
-    EXPECT_EQ(t.control.terminalText(), "\r\n\r\n\r\n");  // EXTRACRLF empty lines
+    // EXTRACRLF empty lines: the cursor three rows down an empty screen.
+    EXPECT_EQ(t.control.terminalText(), "");
+    EXPECT_EQ(t.control.screen().cursorRow(), 3);
     EXPECT_EQ(t.control.Protocol, 0);
     vq::setClock(nullptr);
 }
@@ -101,5 +110,85 @@ TEST(Transmit, FailedOrCancelledUploadKeepsTheName) {
     EXPECT_TRUE(t.control.TerminalActive);
     t.chosen = claim;
     t.dlg->OnUpload();  // no protocol: the transfer fails at once
+    EXPECT_TRUE(vqtest::exists(claim));
+}
+
+TEST(Transmit, UploadByEachProtocolRenamesOnlyWhatWasSent) {
+    if (!vqtest::have("sz") || !vqtest::have("rz") || !vqtest::have("kermit")) GTEST_SKIP() << "transfer programs missing";
+    vq::setTimeZone("UTC");
+    vq::setClock([] { return std::time_t(1626350400); });  // 2021-07-15
+    struct P { const char* value; const char* receiver; };
+    for (P p : {P{"XMODEM", "rx"}, P{"ZMODEM", "rz"}, P{"", "kermit"}}) {
+        SCOPED_TRACE(p.receiver);
+        params({{"UPLOADPROTOCOL", p.value, "c"}});
+        vqtest::TempDir d;
+        std::filesystem::create_directories(d.file("insurer"));
+        const std::string body = "ISA*00~GS*HC~ST*837*0001~SE*2*0001~GE*1*1~IEA*1*000000123~";
+        for (bool farSide : {true, false}) {
+            std::string claim = d.write("out/000000123.clm", body);
+            Dialog t(d.file("out"), d.file("download"), "000000123.clm");
+            t.control.setLockDir(d.file("nolock"));
+            vqtest::connectLine(t.line, t.control);
+            ASSERT_TRUE(t.dlg->buttons().upload);
+            t.chosen = claim;
+            pid_t peer = -1;
+            std::optional<vqtest::PtyPeer> kpeer;
+            if (farSide) {
+                if (std::string(p.receiver) == "kermit") kpeer.emplace(vqtest::kermitPeer(t.line, d.file("insurer")));
+                else if (std::string(p.receiver) == "rx")
+                    kpeer.emplace(vqtest::runOnSocket(t.line, {"rx", "-q", "000000123.clm"}, d.file("insurer")));
+                else kpeer.emplace(vqtest::runOnSocket(t.line, {"rz", "-q"}, d.file("insurer")));
+            }
+            t.dlg->OnUpload();
+            t.waitIdle();
+            if (kpeer) vqtest::reap(*kpeer);
+            if (peer > 0) vqtest::reap(peer);
+            if (farSide) {
+                EXPECT_FALSE(vqtest::exists(claim));
+                EXPECT_EQ(vqtest::readFile(d.file("out/000000123.20210715.clm.sent")), body);
+                std::filesystem::remove(d.file("out/000000123.20210715.clm.sent"));
+            } else {
+                // Nobody received it: the claim file keeps its name and bytes.
+                EXPECT_EQ(vqtest::readFile(claim), body);
+                EXPECT_FALSE(vqtest::exists(d.file("out/000000123.20210715.clm.sent")));
+            }
+            EXPECT_TRUE(t.control.TerminalActive);  // the terminal comes back
+            EXPECT_EQ(t.control.Protocol, 0);
+        }
+    }
+    vq::setClock(nullptr);
+}
+
+TEST(Transmit, APhoneNumberWithCommandsIsRefused) {
+    vqtest::TempDir d;
+    Dialog t(d.path(), d.path(), "");
+    t.control.setLockDir(d.file("nolock"));
+    t.dlg->setPhone("5551234;\rATS0=1\rATH1");
+    t.dlg->OnConnect();
+    EXPECT_EQ(t.line.readUntil("never", t.control, 200), "");  // nothing reached the modem
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_NE(t.messages[0].find("cannot be dialled"), std::string::npos);
+    EXPECT_TRUE(t.dlg->buttons().connect);
+    // Blanks and dashes typed for reading are dropped.
+    t.control.InitString.clear();
+    t.dlg->setPhone("1-800 555 1234");
+    t.dlg->OnConnect();
+    EXPECT_NE(t.line.readUntil("\r", t.control).find("1800555"), std::string::npos);
+}
+
+TEST(Transmit, ExtraLinesAreCapped) {
+    vqtest::TempDir d;
+    params({{"UPLOADPROTOCOL", "NOPROTOCOL", "c"}, {"EXTRACRLF", "99999999", "c"}});
+    std::string claim = d.write("out/000000124.clm", "x");
+    Dialog t(d.file("out"), d.file("download"), "");
+    t.control.setLockDir(d.file("nolock"));
+    vqtest::connectLine(t.line, t.control);
+    t.chosen = claim;
+    t.dlg->OnUpload();  // no protocol: fails at once, then the extra lines
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_NE(t.messages[0].find("200 are written"), std::string::npos);
+    // 200 empty lines from the top of a cleared screen: the cursor on the
+    // last row, the rest scrolled off.
+    EXPECT_EQ(t.control.screen().lineCount() - vq::TerminalScreen::kRows + t.control.screen().cursorRow(), 200);
     EXPECT_TRUE(vqtest::exists(claim));
 }

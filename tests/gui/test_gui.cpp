@@ -312,6 +312,7 @@ TEST(DesktopProgram, TransmissionDialogFollowsTheLine) {
     EXPECT_TRUE(connect->IsEnabled());
     EXPECT_FALSE(upload->IsEnabled());
     dlg.model().OnConnect();
+    vqtest::answerInit(line, dlg.control());
     EXPECT_NE(line.readUntil("ATDT5551234\r", dlg.control()).find("ATDT5551234\r"), std::string::npos);
     line.say("\r\nCONNECT 19200\r\n");
     for (int i = 0; i < 100 && dlg.control().TapiState() != vq::CommControl::kConnected; ++i) {
@@ -324,9 +325,9 @@ TEST(DesktopProgram, TransmissionDialogFollowsTheLine) {
     line.say("WELCOME\r\n");
     line.readUntil("never", dlg.control(), 100);
     dlg.refresh();
-    auto* terminal = dynamic_cast<wxTextCtrl*>(dlg.FindWindow(1008));
+    auto* terminal = dynamic_cast<CTerminalView*>(dlg.FindWindow(1008));
     ASSERT_NE(terminal, nullptr);
-    EXPECT_NE(terminal->GetValue().Find("WELCOME"), wxNOT_FOUND);
+    EXPECT_NE(dlg.control().terminalText().find("WELCOME"), std::string::npos);
     dlg.model().OnDisconnect();
     dlg.refresh();
     EXPECT_TRUE(connect->IsEnabled());

@@ -1,0 +1,273 @@
+// The transmission dialog through its real controls under a virtual
+// display: the device dialog, the phone number typed, CONNECT clicked
+// against a simulated modem on a pseudo-terminal, keys typed into the
+// terminal, UPLOAD clicked by each protocol with the real receiving program
+// on the far side (the claim file gets its sent name), the same with nobody
+// there (the claim file stays as it was), and Escape closing the dialog.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "config/cfgparam.h"
+#include "gui/gui_app.h"
+#include "gui/gui_transmit.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "support/ptymodem.h"
+#include "support/testenv.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVarnoquisteApp);
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Handles events until done() or the time is up; what the control sends to
+// the line is collected from the far end meanwhile.
+bool pumpUntil(const std::function<bool()>& done, int ms, vqtest::Line* line = nullptr, std::string* sent = nullptr) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && Clock::now() < end) {
+        wxYield();
+        if (line && sent && line->master >= 0) {
+            int fl = ::fcntl(line->master, F_GETFL);
+            ::fcntl(line->master, F_SETFL, fl | O_NONBLOCK);
+            char b[512];
+            ssize_t n = ::read(line->master, b, sizeof b);
+            if (n > 0) sent->append(b, static_cast<std::size_t>(n));
+            ::fcntl(line->master, F_SETFL, fl);
+        }
+        wxMilliSleep(5);
+    }
+    return done();
+}
+
+void pump(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+// Clicks a control with the mouse, as the user does.
+void click(wxWindow* w) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
+    pump(50);
+    sim.MouseClick();
+    pump(100);
+}
+
+// Replaces the text of an edit by typing.
+void typeInto(wxWindow* w, const std::string& text) {
+    click(w);
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    pump(30);
+    sim.Text(text.c_str());
+    pump(100);
+}
+
+template <class T>
+T* child(wxWindow& parent, long id) {
+    return dynamic_cast<T*>(parent.FindWindow(id));
+}
+
+struct Protocol {
+    const char* param;  // UPLOADPROTOCOL
+    const char* name;
+};
+
+}  // namespace
+
+class TransmitWindow : public ::testing::TestWithParam<Protocol> {};
+
+TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
+    const Protocol p = GetParam();
+    const std::string proto = p.name;
+    if (!vqtest::have("sz") || !vqtest::have("rz") || !vqtest::have("kermit")) GTEST_SKIP() << "transfer programs missing";
+    vqtest::TempDir d;
+    fs::create_directories(d.file("out"));
+    fs::create_directories(d.file("download"));
+    fs::create_directories(d.file("insurer"));
+    vq::setTimeZone("UTC");
+    vq::setClock([] { return std::time_t(1626350400); });  // 2021-07-15
+    CConfigParam.load("c", "P", "I", {{"UPLOADPROTOCOL", p.param, "c"}});
+    const std::string body = "ISA*00*          *00*          *ZZ*SUBMITTER~GS*HC~ST*837*0001~SE*2*0001~GE*1*1~IEA*1*000000123~";
+    const std::string claim = d.write("out/000000123.clm", body);
+    const std::string sentName = d.file("out/000000123.20210715.clm.sent");
+
+    vqtest::Line line;
+    vq::settings::setModemDevice("/dev/ttyS9");  // not this line: the device dialog picks it
+    std::vector<std::string> messages;
+    std::string offered = "(not asked)";
+    bool deviceDialog = false;
+    TransmitSetup setup;
+    setup.sendDir = d.file("out");
+    setup.receiveDir = d.file("download");
+    setup.defaultFile = "000000123.clm";
+    setup.chooseFile = [&](const std::string&, const std::string& o) {
+        offered = o;
+        return vq::joinPath(d.file("out"), o);  // the user takes the file offered
+    };
+    setup.runModal = [&](wxDialog& dlg) {
+        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
+            deviceDialog = true;
+            // The user types the device into the device box and presses Enter.
+            dev->CallAfter([&, dev] {
+                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
+                if (box) typeInto(box, line.device);
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            return dev->ShowModal();
+        }
+        return dlg.ShowModal();
+    };
+    setup.message = [&](const std::string& m) { messages.push_back(m); };
+
+    auto* dlg = new CTransmitDialog(nullptr, "DEMO", "", "3", "0", setup);
+    dlg->control().setLockDir(d.file("nolock"));
+    dlg->control().KermitTimeout = 1;
+    dlg->control().KermitRetries = 3;
+    dlg->control().TransferIdleTimeout = 5;
+    dlg->Show();
+    dlg->Raise();
+    ASSERT_TRUE(pumpUntil([&] { return deviceDialog && dlg->control().device() == line.device; }, 5000))
+        << dlg->control().device();
+    EXPECT_EQ(vq::settings::modemDevice(), line.device);
+    // The choice is kept in the user's profile for the next time.
+    wxString kept;
+    EXPECT_TRUE(wxConfigBase::Get()->Read("/Settings/ModemDevice", &kept));
+    EXPECT_EQ(kept.ToStdString(), line.device);
+
+    auto* connect = child<wxButton>(*dlg, 1011);
+    auto* upload = child<wxButton>(*dlg, 3);
+    auto* disconnect = child<wxButton>(*dlg, 1010);
+    auto* phone = child<wxTextCtrl>(*dlg, 1002);
+    auto* terminal = dlg->FindWindow(1008);
+    ASSERT_TRUE(connect && upload && disconnect && phone && terminal);
+    EXPECT_TRUE(connect->IsEnabled());
+    EXPECT_FALSE(upload->IsEnabled());
+
+    // A number with modem commands in it is refused; nothing reaches the line.
+    typeInto(phone, "5551234;ATH1");
+    click(connect);
+    std::string sent;
+    pumpUntil([&] { return !messages.empty(); }, 1000, &line, &sent);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("cannot be dialled"), std::string::npos);
+    EXPECT_EQ(sent, "");
+
+    // Dial: the modem is initialised, answers BUSY once, then CONNECT.
+    typeInto(phone, "555-1234");
+    click(connect);
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nOK\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nBUSY\r\n");
+    sent.clear();
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nOK\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nCONNECT 19200\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 3000));
+    EXPECT_FALSE(connect->IsEnabled());
+    EXPECT_TRUE(disconnect->IsEnabled());
+
+    // The insurer's system greets; keys typed into the terminal go to the line.
+    line.say("WELCOME TO THE CLAIMS SYSTEM\r\nID? ");
+    ASSERT_TRUE(pumpUntil([&] { return dlg->control().terminalText().find("WELCOME") != std::string::npos; }, 2000));
+    if (const char* shot = std::getenv("VQ_SCREENSHOT")) {
+        // A picture of the dialog, for a person to look at.
+        pump(200);
+        wxRect r = dlg->GetScreenRect();
+        wxBitmap bmp(r.width, r.height);
+        wxMemoryDC mem(bmp);
+        wxScreenDC screen;
+        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+        mem.SelectObject(wxNullBitmap);
+        bmp.SaveFile(shot, wxBITMAP_TYPE_PNG);
+    }
+    click(terminal);
+    sent.clear();
+    wxUIActionSimulator sim;
+    sim.Text("ab");
+    sim.Char(WXK_UP);
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(pumpUntil([&] { return sent.find('\r') != std::string::npos; }, 2000, &line, &sent));
+    EXPECT_EQ(sent, "ab\x1b[A\r");
+
+    // UPLOAD with the real receiver on the far side: the claim file goes
+    // across and gets its sent name.
+    {
+        // The user clicks UPLOAD, then the insurer's receiver starts: each
+        // sender waits for it.
+        click(upload);
+        std::optional<vqtest::PtyPeer> peer;
+        if (proto == "Kermit") peer.emplace(vqtest::kermitPeer(line, d.file("insurer")));
+        else if (proto == "Xmodem") peer.emplace(vqtest::runOnSocket(line, {"rx", "-q", "000000123.clm"}, d.file("insurer")));
+        else peer.emplace(vqtest::runOnSocket(line, {"rz", "-q"}, d.file("insurer")));
+        EXPECT_EQ(offered, "000000123.clm");
+        ASSERT_TRUE(pumpUntil([&] { return vqtest::exists(sentName); }, 15000)) << "status: [" << dlg->control().statusText() << "]";
+        vqtest::reap(*peer);
+    }
+    EXPECT_FALSE(vqtest::exists(claim));
+    EXPECT_EQ(vqtest::readFile(sentName), body);
+    std::string got;
+    for (auto& e : fs::directory_iterator(d.file("insurer"))) got = vqtest::readFile(e.path().string());
+    EXPECT_EQ(got.substr(0, body.size()), body);
+    EXPECT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 2000));
+    EXPECT_TRUE(dlg->control().TerminalActive);
+
+    // UPLOAD again with nobody on the far side: it fails, and the claim file
+    // stays as it was for another try.
+    d.write("out/000000123.clm", body);
+    fs::remove(sentName);
+    click(upload);
+    ASSERT_TRUE(pumpUntil([&] { return dlg->control().transferring(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return !dlg->control().transferring(); }, 15000));
+    EXPECT_EQ(vqtest::readFile(claim), body);
+    EXPECT_FALSE(vqtest::exists(sentName));
+    EXPECT_TRUE(upload->IsEnabled());
+
+    // Escape closes the dialog.
+    click(terminal);
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(pumpUntil([&] { return !dlg->IsShown(); }, 2000));
+    dlg->Destroy();
+    pump(50);
+    vq::setClock(nullptr);
+    vq::resetSettings();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, TransmitWindow,
+                         ::testing::Values(Protocol{"XMODEM", "Xmodem"}, Protocol{"ZMODEM", "Zmodem"},
+                                           Protocol{"", "Kermit"}),
+                         [](const ::testing::TestParamInfo<Protocol>& i) { return std::string(i.param.name); });
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    vqtest::TempDir home;
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    wxApp::SetInstance(new CVarnoquisteApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    wxConfigBase::Set(new wxConfig("VarnoquisteTransmitTest"));
+    int rc = RUN_ALL_TESTS();
+    delete wxConfigBase::Set(nullptr);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return rc;
+}
