@@ -81,12 +81,22 @@ int main(int argc, char** argv) {
         const char* first = kFirst[rng.below(16)];
         std::snprintf(buf, sizeof buf, "NM1*IL*1*%s*%s****MI*JS%09ld", last, first, b);
         s(buf);
-        std::snprintf(buf, sizeof buf, "N3*%d %s", 1 + rng.below(9999), kStreet[rng.below(8)]);
+        // Draws are sequenced one statement each, last argument first: the
+        // order of a call's arguments is the compiler's, and the files must
+        // not depend on it.
+        const char* street = kStreet[rng.below(8)];
+        const int houseNo = 1 + rng.below(9999);
+        std::snprintf(buf, sizeof buf, "N3*%d %s", houseNo, street);
         s(buf);
-        std::snprintf(buf, sizeof buf, "N4*%s*FL*33%03d", kCity[rng.below(6)], rng.below(1000));
+        const int zip = rng.below(1000);
+        const char* city = kCity[rng.below(6)];
+        std::snprintf(buf, sizeof buf, "N4*%s*FL*33%03d", city, zip);
         s(buf);
-        std::snprintf(buf, sizeof buf, "DMG*D8*19%02d%02d%02d*%c", 30 + rng.below(70), 1 + rng.below(12),
-                      1 + rng.below(28), rng.below(2) ? 'F' : 'M');
+        const char sex = rng.below(2) ? 'F' : 'M';
+        const int day = 1 + rng.below(28);
+        const int month = 1 + rng.below(12);
+        const int year = 30 + rng.below(70);
+        std::snprintf(buf, sizeof buf, "DMG*D8*19%02d%02d%02d*%c", year, month, day, sex);
         s(buf);
         s("NM1*PR*2*KEY INSURANCE COMPANY*****PI*999996666");
         int lines = 1 + rng.below(6);
@@ -103,7 +113,9 @@ int main(int argc, char** argv) {
         s(buf);
         std::snprintf(buf, sizeof buf, "REF*D9*%017ld", 17312345600000000L + b);
         s(buf);
-        std::snprintf(buf, sizeof buf, "HI*ABK:%s*ABF:%s", kDiag[rng.below(10)], kDiag[rng.below(10)]);
+        const char* diag2 = kDiag[rng.below(10)];
+        const char* diag1 = kDiag[rng.below(10)];
+        std::snprintf(buf, sizeof buf, "HI*ABK:%s*ABF:%s", diag1, diag2);
         s(buf);
         for (int i = 0; i < lines; ++i) {
             std::snprintf(buf, sizeof buf, "LX*%d", i + 1);

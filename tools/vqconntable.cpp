@@ -21,6 +21,7 @@
 #include "platform/paths.h"
 #include "tables/connection_info.h"
 #include "tables/globals.h"
+#include "tools/options.h"
 
 namespace {
 
@@ -87,20 +88,10 @@ bool readPassword(const std::string& user, std::string& password) {
 int main(int argc, char** argv) {
     std::string data, server, database, user;
     bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&](std::string& dst) {
-            if (i + 1 >= argc) return false;
-            dst = argv[++i];
-            return true;
-        };
-        if (a == "--data") { if (!next(data)) return usage(); }
-        else if (a == "--server") { if (!next(server)) return usage(); }
-        else if (a == "--database") { if (!next(database)) return usage(); }
-        else if (a == "--user") { if (!next(user)) return usage(); }
-        else if (a == "--check") check = true;
-        else return usage();
-    }
+    if (!vqdriver::parseOptions(argc, argv,
+                                {{{"--data", &data}, {"--server", &server}, {"--database", &database}, {"--user", &user}},
+                                 {{"--check", &check}}}))
+        return usage();
     if (server.empty() || database.empty() || user.empty()) return usage();
     if (data.empty()) data = vq::programFolder() + "data/";
     setDataFolder(CString(data));

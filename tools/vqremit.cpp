@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/driver_setup.h"
+#include "tools/options.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "engine/billfile.h"
@@ -42,23 +43,19 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, params, config, mode, file;
+    std::string data, params, config, mode, file, era, download, adjust;
     bool old = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&](std::string& dst) {
-            if (i + 1 >= argc) return false;
-            dst = argv[++i];
-            return true;
-        };
-        if (a == "--data") { if (!next(data)) return usage(); }
-        else if (a == "--params") { if (!next(params)) return usage(); }
-        else if (a == "--config") { if (!next(config)) return usage(); }
-        else if (a == "--old") old = true;
-        else if (a == "--era" || a == "--download" || a == "--adjust") {
-            if (!mode.empty() || !next(file)) return usage();
-            mode = a;
-        } else return usage();
+    if (!vqdriver::parseOptions(argc, argv,
+                                {{{"--data", &data}, {"--params", &params}, {"--config", &config},
+                                  {"--era", &era}, {"--download", &download}, {"--adjust", &adjust}},
+                                 {{"--old", &old}}}))
+        return usage();
+    // Exactly one of the three commands.
+    for (auto [name, value] : {std::pair{"--era", &era}, {"--download", &download}, {"--adjust", &adjust}}) {
+        if (value->empty()) continue;
+        if (!mode.empty()) return usage();
+        mode = name;
+        file = *value;
     }
     if (data.empty() || params.empty() || mode.empty()) return usage();
     if (data.back() != '/') data += '/';

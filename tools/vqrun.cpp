@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/driver_setup.h"
+#include "tools/options.h"
 #include "config/cfgparam.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
@@ -58,23 +59,15 @@ bool endsWith(const std::string& s, const char* tail) {
 
 int main(int argc, char** argv) {
     std::string data, params, out, bill, config, practice, ins, now;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&](std::string& dst) {
-            if (i + 1 >= argc) return false;
-            dst = argv[++i];
-            return true;
-        };
-        if (a == "--data") { if (!next(data)) return usage(); }
-        else if (a == "--params") { if (!next(params)) return usage(); }
-        else if (a == "--out") { if (!next(out)) return usage(); }
-        else if (a == "--config") { if (!next(config)) return usage(); }
-        else if (a == "--practice") { if (!next(practice)) return usage(); }
-        else if (a == "--ins") { if (!next(ins)) return usage(); }
-        else if (a == "--now") { if (!next(now)) return usage(); }
-        else if (!a.empty() && a[0] == '-') return usage();
-        else bill = a;
-    }
+    std::vector<std::string> plain;
+    if (!vqdriver::parseOptions(argc, argv,
+                                {{{"--data", &data}, {"--params", &params}, {"--out", &out}, {"--config", &config},
+                                  {"--practice", &practice}, {"--ins", &ins}, {"--now", &now}},
+                                 {},
+                                 &plain}) ||
+        plain.size() != 1)
+        return usage();
+    bill = plain[0];
     if (data.empty()) data = vq::programFolder() + "data/";
     bool fromDb = !practice.empty() || !ins.empty();
     if (bill.empty() || out.empty() || (fromDb ? practice.empty() || ins.empty() || !params.empty() : params.empty()))
