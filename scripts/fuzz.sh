@@ -29,15 +29,17 @@ for t in "${targets[@]}"; do
      -artifact_prefix="$work/$t-" ${FUZZ_ARGS:-} "${dirs[@]}" > "$work/$t.log" 2>&1) &
   pids+=($!)
 done
-failed=0
+failed=0 nfailed=0
 for i in "${!targets[@]}"; do
   t="${targets[$i]}"
   if wait "${pids[$i]}"; then
     echo "$t: $(grep -E '^stat::number_of_executed_units' "$work/$t.log" | awk '{ print $2 }') runs, no finding"
   else
-    failed=1
+    failed=1 nfailed=$((nfailed + 1))
     echo "$t: FINDING (log $work/$t.log)"
     grep -E 'INVARIANT BROKEN|ERROR: |runtime error|SUMMARY|Test unit written' "$work/$t.log" | head -n 8
   fi
 done
+# The closing line counts the targets that ran without a finding.
+echo "fuzz: $(( ${#targets[@]} - nfailed )) passed, $nfailed failed"
 exit "$failed"

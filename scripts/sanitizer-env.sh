@@ -5,7 +5,5 @@ export ASAN_OPTIONS="check_initialization_order=1:strict_init_order=1:detect_lea
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitizer/lsan.supp:print_suppressions=0"
 # The crash test runs in the normal tree only: SIGKILL needs no sanitizer, and
-# fifty sanitized runs of a large file would take minutes. The byte-for-byte
-# check of the benchmark's outputs holds checksums of files that the
-# generator built by g++ writes (clang's build writes other ones).
-VQ_ASAN_CTEST_ARGS=(-E '^(e2e_vqrun_crash|bench_outputs_unchanged)$')
+# fifty sanitized runs of a large file would take minutes.
+VQ_ASAN_CTEST_ARGS=(-E '^e2e_vqrun_crash$')
