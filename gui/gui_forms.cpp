@@ -9,6 +9,8 @@
 #include <wx/settings.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+
 #include "gui/gui_app.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
@@ -23,6 +25,19 @@ wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1
 std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 void tell(const std::string& text, const char* title) { wxGetApp().ShowMessageBox(text, title, vq::MB_TYPE_OK); }
+
+// Ends the cell edit under way and saves the grid's rows; a failed save is
+// told under title and the edits stay on screen.
+bool saveGridEdits(wxGrid* grid, const char* title, const std::function<void()>& save) {
+    if (grid->IsCellEditControlEnabled()) grid->SaveEditControlValue();
+    try {
+        save();
+    } catch (const std::exception& e) {
+        tell(e.what(), title);
+        return false;
+    }
+    return true;
+}
 
 // A connection failure kept by a model's load is shown once, in its box.
 void showConnectionFailure() {
@@ -288,13 +303,7 @@ void CEditPracticeDlg::reload() {
 }
 
 bool CEditPracticeDlg::apply() {
-    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
-    try {
-        m_model.savePractice();
-    } catch (const std::exception& e) {
-        tell(e.what(), EditPractice::kTitle);
-        return false;
-    }
+    if (!saveGridEdits(m_grid, EditPractice::kTitle, [this] { m_model.savePractice(); })) return false;
     showModel();
     return true;
 }
@@ -411,13 +420,7 @@ void CEditNoNPIDlg::showLoadFailure() {
 }
 
 bool CEditNoNPIDlg::apply() {
-    if (m_grid->IsCellEditControlEnabled()) m_grid->SaveEditControlValue();
-    try {
-        m_model.saveFile();
-    } catch (const std::exception& e) {
-        tell(e.what(), EditNoNPI::kTitle);
-        return false;
-    }
+    if (!saveGridEdits(m_grid, EditNoNPI::kTitle, [this] { m_model.saveFile(); })) return false;
     showModel();
     return true;
 }
