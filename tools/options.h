@@ -8,7 +8,7 @@
 
 namespace vqdriver {
 
-struct OptionSpec {
+struct OptionTable {
     std::map<std::string, std::string*> values;  // "--name" followed by its value
     std::map<std::string, bool*> switches;       // "--name" alone
     std::vector<std::string>* plain = nullptr;   // other arguments; none allowed when null
@@ -16,20 +16,20 @@ struct OptionSpec {
 
 // False when an argument is unknown, a value is missing, or a value option
 // is given twice.
-inline bool parseOptions(int argc, char** argv, const OptionSpec& spec) {
+inline bool parseOptions(int argc, char** argv, const OptionTable& wanted) {
     std::map<std::string, bool> seen;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (auto v = spec.values.find(a); v != spec.values.end()) {
+        if (auto v = wanted.values.find(a); v != wanted.values.end()) {
             if (i + 1 >= argc || seen[a]) return false;
             seen[a] = true;
             *v->second = argv[++i];
-        } else if (auto s = spec.switches.find(a); s != spec.switches.end()) {
+        } else if (auto s = wanted.switches.find(a); s != wanted.switches.end()) {
             *s->second = true;
         } else if (!a.empty() && a[0] == '-') {
             return false;
-        } else if (spec.plain) {
-            spec.plain->push_back(a);
+        } else if (wanted.plain) {
+            wanted.plain->push_back(a);
         } else {
             return false;
         }

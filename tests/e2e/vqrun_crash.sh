@@ -2,7 +2,7 @@
 # Crash safety of "Process": runs vqrun on a large generated billing file with
 # a blank ISA13 and kills it with SIGKILL at random moments (KILLS times, 50
 # by default; SEED picks the moments). After each kill: the billing file is
-# the original or its complete rewrite, the tracker holds a number not below
+# as it was or its complete rewrite, the tracker holds a number not below
 # the last one drawn, the claim file is absent or one sound interchange; then
 # the next run succeeds and no temporary file is left anywhere.
 # usage: vqrun_crash.sh VQRUN SRCDIR GEN837 [BILLS]
@@ -23,7 +23,7 @@ temps() { find "$work" \( -name '*.tmp*' -o -name '*.part*' \) | head -n 5; }
 mkdir -p "$work/claims"
 keep() { cp "$1" "$work/claims/$k-$2-$(basename "$1")"; }
 
-# The original: a generated file whose ISA13 is blank, so every run draws an id.
+# The input: a generated file whose ISA13 is blank, so every run draws an id.
 "$gen" "$bills" 11 > "$work/gen.txt"
 { head -c 90 "$work/gen.txt"; printf '%9s' ''; tail -c +100 "$work/gen.txt"; } > "$work/orig.txt"
 
@@ -58,7 +58,7 @@ for ((k = 1; k <= kills; k++)); do
     isnum "$id" || fail "the rewritten billing file has ISA13 '$id'"
     [ "$((10#$id))" -le "$((10#$after))" ] || fail "the billing file carries $id, above the tracker's $after"
     { head -c 90 "$work/bill.txt"; printf 000000101; tail -c +100 "$work/bill.txt"; } | cmp -s - "$work/ref.txt" ||
-      fail "the billing file is neither the original nor its complete rewrite"
+      fail "the billing file is neither as it was nor its complete rewrite"
   fi
   if [ -d "$work/out" ]; then
     for clm in "$work/out"/*.clm; do

@@ -38,6 +38,7 @@
 #include "gui/gui_frame.h"
 #include "gui/gui_settings.h"
 #include "platform/db.h"
+#include "gui/scratch_install.h"
 #include "support/testenv.h"
 #include "tables/connection_info.h"
 #include "tables/globals.h"
@@ -831,13 +832,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     vqtest::TempDir dir;
     gDir = &dir;
-    ::setenv("HOME", dir.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    fs::create_directories(dir.file("prog"));
-    fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
-    fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
-    fs::remove_all(dir.file("prog/data/demo/output"));
-    sInstallDir = CString(dir.file("prog").c_str());
+    vqtest::makeScratchInstall(dir);
 
     wxApp::SetInstance(new CVarnoquisteApp);
     if (!wxEntryStart(argc, argv)) {

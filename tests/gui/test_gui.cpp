@@ -48,6 +48,7 @@
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
 #include "app/selection.h"
+#include "gui/scratch_install.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
 #include "tables/reftables.h"
@@ -271,17 +272,9 @@ TEST(DesktopProgram, TextWindowIsReadOnlyAndScreenshotShowsTheMainWindow) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // A scratch home for the settings store, and an install folder holding a
-    // copy of the demo data folder without its configuration database.
     vqtest::TempDir dir;
     gDir = &dir;
-    ::setenv("HOME", dir.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    fs::create_directories(dir.file("prog"));
-    fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
-    fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
-    fs::remove_all(dir.file("prog/data/demo/output"));
-    sInstallDir = CString(dir.file("prog").c_str());
+    vqtest::makeScratchInstall(dir);
     dir.write("prog/data/SegmentIDNew.ctl", "new tables\n");
 
     wxApp::SetInstance(new CVarnoquisteApp);

@@ -17,6 +17,7 @@
 #include "gui/gui_app.h"
 #include "gui/gui_frame.h"
 #include "gui/ui_driver.h"
+#include "gui/scratch_install.h"
 #include "support/testenv.h"
 #include "tables/connection_info.h"
 #include "tables/globals.h"
@@ -76,19 +77,13 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     static vqtest::TempDir dir;
     gDir = &dir;
-    ::setenv("HOME", dir.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    fs::create_directories(dir.file("prog"));
-    fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
-    fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
-    fs::remove(dir.file("prog/data/SegmentIDNew.ctl"));
+    vqtest::makeScratchInstall(dir);
     // A server on a port of its own, through a driver that is not installed;
     // the table left readable by others.
     dir.write("prog/data/settings.ctl", "OdbcDriver: /nonexistent/odbc-driver.so\n");
     const std::string table = dir.file("prog/data/connectionTable.ctl");
     if (!saveConnectionInfoTbl(CString(table), {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"})) return 1;
     ::chmod(table.c_str(), 0644);
-    sInstallDir = CString(dir.file("prog").c_str());
     return runWithApp(argc, argv, new CVarnoquisteApp, startUp, [] {
         std::error_code ec;
         fs::remove_all(gDir->path(), ec);

@@ -30,6 +30,7 @@
 #include "gui/gui_settings.h"
 #include "editors/settings_form.h"
 #include "gui/ui_driver.h"
+#include "gui/scratch_install.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
 
@@ -565,21 +566,12 @@ class CloseLeftoverDialogs : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLeftoverDialogs);
-    // A scratch home for the settings store, and an install folder holding a
-    // copy of the demo data folder without its configuration database.
     static vqtest::TempDir dir;
     gDir = &dir;
-    ::setenv("HOME", dir.path().c_str(), 1);
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-    fs::create_directories(dir.file("prog"));
-    fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("prog/data"), fs::copy_options::recursive);
-    fs::remove(dir.file("prog/data/VarnoquisteConfig.db"));
-    fs::remove(dir.file("prog/data/SegmentIDNew.ctl"));
-    fs::remove_all(dir.file("prog/data/demo/output"));
+    vqtest::makeScratchInstall(dir);
     // The claims file that packaging gathers the claim files into.
     { std::ofstream(dir.file("prog/data/demo.cfg"), std::ios::app) << "CLAIMSFILENAME: claims_<SUBMITTERID>.txt\n"; }
-    sInstallDir = CString(dir.file("prog").c_str());
     return runWithApp(argc, argv, new CVarnoquisteApp, [] {
         logOn();
         if (!gLoggedOnThroughTheDialog) std::_Exit(2);
