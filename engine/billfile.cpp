@@ -424,21 +424,44 @@ void CBillFile::parseField(std::string_view value, Field& field, char compSep) c
     }
 }
 
+namespace {
+// A composite value the component split keeps as it stands: no leading or
+// trailing separator, no blanks around a component, at most 20 components.
+bool compositeAsWritten(std::string_view v, char compSep) {
+    if (v.empty() || v.front() == compSep || v.back() == compSep) return false;
+    int comps = 1;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (v[k] != compSep) continue;
+        if (++comps > kMaxComponents || v[k - 1] == ' ' || v[k + 1] == ' ') return false;
+    }
+    return true;
+}
+}  // namespace
+
 void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     char elemSep, compSep, lineEnd;
     currentSeparators(elemSep, compSep, lineEnd);
     seg.clearUsed();
+    // Whether the raw segment is already the text the writer makes of the
+    // parsed one: ended by a "~" terminator with nothing after it, no blanks
+    // trimmed, no empty element at the end, no element past the 30th, and
+    // every composite value as the component split keeps it.
+    const std::size_t rawSize = line.size();
     std::size_t cut = line.find(lineEnd);
     if (cut != std::string_view::npos) line = line.substr(0, cut);
+    bool asWritten = lineEnd == '~' && cut != std::string_view::npos && cut + 1 == rawSize &&
+                     !(line.size() > 0 && line[0] == elemSep);
 
     std::string_view value;
     int next = splitNext(line, 0, elemSep, value);
     seg.sSegTag.str().assign(value);
+    if (next >= 0 ? value.size() != static_cast<std::size_t>(next) : value.size() != line.size()) asWritten = false;
     // Each element: step over its separator, take the text up to the next
     // one (noting a component separator on the way), trim blanks. A plain
     // value is stored at once; a composite one goes through parseField.
     const char* s = line.data();
     const std::size_t n = line.size();
+    bool lastEmpty = false;
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;
         std::size_t i = static_cast<std::size_t>(next) + 1;
@@ -452,10 +475,14 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
         std::size_t a = i, b = j;
         while (a < b && s[a] == ' ') ++a;
         while (b > a && s[b - 1] == ' ') --b;
+        if (a != i || b != j) asWritten = false;
+        lastEmpty = a == b;
         if (a == b) continue;  // an empty element stays as clearUsed left it
         Field& f = seg[seg.iLastField];
         if (composite) {
-            parseField(std::string_view(s + a, b - a), f, compSep);
+            std::string_view v(s + a, b - a);
+            if (asWritten && !compositeAsWritten(v, compSep)) asWritten = false;
+            parseField(v, f, compSep);
         } else {
             f.iLastSubField = 0;
             // clearUsed left the value empty: appending is the cheaper copy.
@@ -464,12 +491,15 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
             else v.assign(s + a, b - a);
         }
     }
+    if (next >= 0 || lastEmpty) asWritten = false;
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
         for (auto& c : f.sSubField) c.Empty();
         f.iLastSubField = 0;
         f[0] = CString(1, compSep);
+        asWritten = false;
     }
+    seg.bRawIsText = asWritten;
 }
 
 void CBillFile::chkSeg(const Segment& seg) {

@@ -152,6 +152,10 @@ public:
     const SegIDTbl& segTable() const { return segTbl_; }
     int defaultSegID() const { return dfltSegID_; }
 
+    // The raw segment getNxtSeg read last, upper-cased, with its terminator;
+    // a look-ahead replaces it.
+    const std::string& lastRaw() const { return raw_; }
+
     // Parses one raw segment (terminator included or not) into seg.
     void parseSegment(const CString& line, Segment& seg) const { parseSegment(line.view(), seg); }
     void parseSegment(std::string_view line, Segment& seg) const;
