@@ -42,13 +42,14 @@ struct Segment {
         bRawIsText = false;
         for (auto& s : field[0].sSubField) s.Empty();
         field[0].iLastSubField = 0;
-        for (int e = 1; e <= kMaxElements; ++e) {
+        const int used = iLastField < kMaxElements ? iLastField : kMaxElements;
+        for (int e = 1; e <= used; ++e) {
             Field& f = field[static_cast<std::size_t>(e)];
-            if (e <= iLastField)
-                for (int c = 0; c <= f.iLastSubField && c <= kMaxComponents; ++c)
-                    f.sSubField[static_cast<std::size_t>(c)].Empty();
+            for (int c = 0; c <= f.iLastSubField && c <= kMaxComponents; ++c)
+                f.sSubField[static_cast<std::size_t>(c)].Empty();
             f.iLastSubField = 0;
         }
+        for (int e = used + 1; e <= kMaxElements; ++e) field[static_cast<std::size_t>(e)].iLastSubField = 0;
         iLastField = 0;
     }
     // Empties every element and component (id and line number are kept).
