@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -244,4 +245,42 @@ TEST(BillFile, RawIsTextOnlyWhenTheWriterWouldWriteIt) {
     }
     EXPECT_GT(files, 20);
     EXPECT_GT(segments, 500u);
+}
+
+// Segments of every length, with line breaks before, inside and after them,
+// read across the reader's block edges: each raw segment is the text between
+// terminators without its line breaks.
+TEST(BillFile, RawSegmentsAcrossBlockEdgesAndLineBreaks) {
+    std::string text;
+    std::vector<std::string> want;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* breaks[] = {"", "", "", "\r\n", "\n", "\r", "\r\n\r\n"};
+    while (text.size() < 700000) {
+        std::string raw = "S" + std::to_string(want.size()) + "*";
+        std::string body(next(90), 'x');
+        for (char& c : body) c = static_cast<char>('a' + next(26));
+        raw += body + "~";
+        std::string written;
+        for (char c : raw) {
+            if (c != '~' && next(40) == 0) written += breaks[next(7)];
+            written += c;
+        }
+        text += breaks[next(7)] + written;
+        std::string up = raw;
+        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        want.push_back(up);
+    }
+    Reader r(text);
+    std::size_t n = 0;
+    Segment s;
+    while (r.file.getNxtSeg(s, 0) > 0) {
+        ASSERT_LT(n, want.size());
+        ASSERT_EQ(r.file.lastRaw(), want[n]) << "segment " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, want.size());
 }
