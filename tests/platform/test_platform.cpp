@@ -44,13 +44,14 @@ TEST(Paths, SafeFileNames) {
     for (const char* bad : {"", "..", "a/b", "a\\b", "x..y", "tab\there", "."}) EXPECT_FALSE(vq::isSafeFileName(bad)) << bad;
 }
 
-// The word-at-a-time upper-casing agrees with asciiUpper on every byte value,
+// The block-at-a-time upper-casing agrees with asciiUpper on every byte value,
 // at every alignment and in the tail.
 TEST(CString, UpperInPlaceMatchesAsciiUpper) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     for (std::size_t from = 0; from < 9; ++from)
-        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13}, all.size() - from}) {
+        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13},
+                                std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{40}, all.size() - from}) {
             std::string got = all, want = all;
             vq::asciiUpperInPlace(got.data() + from, len);
             for (std::size_t k = from; k < from + len; ++k) want[k] = vq::asciiUpper(want[k]);
