@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -378,7 +379,13 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
 
 StructureCheck::StructureCheck(const CString& fileName, const char* kind)
     : thread_([this, name = fileName, kind, es = vq::separatorsOf(CConfigParam).element[0]] {
-          verdict_ = checkX12Structure(name, kind, es);
+          // Whatever stops the check refuses the file: nothing may pass unchecked.
+          try {
+              verdict_ = checkX12Structure(name, kind, es);
+          } catch (const std::exception& e) {
+              verdict_ = {};
+              verdict_.refusal = CString("The " + std::string(kind) + " " + name.str() + " cannot be checked: " + e.what());
+          }
       }) {}
 
 StructureCheck::~StructureCheck() {
