@@ -280,13 +280,19 @@ void CBillFile::currentSeparators(char& element, char& component, char& lineEnd)
         component = firstOr(componentSep_, ':');
         lineEnd = firstOr(lineEndSep_, '~');
     } else if (cfg_) {
-        const vq::Separators& sep = vq::separatorsOf(*cfg_);
-        element = sep.element[0];
-        component = sep.component[0];
-        lineEnd = sep.lineEnd[0];
-        element = vq::asciiUpper(element);
-        component = vq::asciiUpper(component);
-        lineEnd = vq::asciiUpper(lineEnd);
+        // Asked for every segment: kept until the parameters change.
+        const unsigned long gen = cfg_->generation();
+        if (gen == 0 || gen != sepsGen_ || cfg_ != sepsOf_) {
+            const vq::Separators& sep = vq::separatorsOf(*cfg_);
+            seps_[0] = vq::asciiUpper(sep.element[0]);
+            seps_[1] = vq::asciiUpper(sep.component[0]);
+            seps_[2] = vq::asciiUpper(sep.lineEnd[0]);
+            sepsGen_ = gen;
+            sepsOf_ = cfg_;
+        }
+        element = seps_[0];
+        component = seps_[1];
+        lineEnd = seps_[2];
     } else {
         element = '*';
         component = ':';

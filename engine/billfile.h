@@ -187,6 +187,10 @@ private:
     int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
 
     CString lineEndSep_, elementSep_, componentSep_;
+    // The separators of cfg_ at its generation sepsGen_, upper-cased.
+    mutable char seps_[3] = {'*', ':', '~'};
+    mutable unsigned long sepsGen_ = 0;
+    mutable const ConfigParam::CCfgParam* sepsOf_ = nullptr;
     bool reportMode_ = false;
     CString transID_;
     ConfigParam::CCfgParam* cfg_ = nullptr;
