@@ -1,5 +1,6 @@
 #include "engine/report.h"
 
+#include <array>
 #include <fstream>
 
 #include "config/cfgparam.h"
@@ -57,9 +58,25 @@ void flushRptBuf(std::ostream& rFile, std::ostream& eFile) {
 
 // ---------------------------------------------------------------- escaping
 
+namespace {
+// The characters appendHtmlEscaped replaces.
+constexpr auto kHtmlSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+    return t;
+}();
+}  // namespace
+
 void appendHtmlEscaped(std::string& out, std::string_view text) {
+    // Most values hold none of them: one scan, then one append.
+    std::size_t first = 0;
+    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
+    if (first == text.size()) {
+        out.append(text);
+        return;
+    }
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = first; i < text.size(); ++i) {
         const char* entity;
         switch (text[i]) {
             case '&': entity = "&amp;"; break;
