@@ -1,10 +1,12 @@
 #include "engine/report.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/state.h"
+#include "platform/charbuf.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -374,14 +376,16 @@ bool writeToRptFileWithErrorCatch(std::ostream& file) {
 namespace {
 
 const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
-    int comma = sVal.Find(',');
-    if (comma < 0) return nullptr;
-    CString group = sVal.Left(comma), codeA = sVal.Mid(comma + 1);
-    auto it = stRptCodeDescTbl.byGroup.find(group.str());
+    std::size_t comma = sVal.view().find(',');
+    if (comma == std::string_view::npos) return nullptr;
+    // The codes are matched as procCodeIsEqual matches them, without copies.
+    std::string_view codeA = sVal.view().substr(comma + 1);
+    auto it = stRptCodeDescTbl.byGroup.find(sVal.str().substr(0, comma));
     if (it == stRptCodeDescTbl.byGroup.end()) return nullptr;
     for (int r : it->second) {
         RptCodeDesc& row = stRptCodeDescTbl.rows[static_cast<std::size_t>(r)];
-        if (procCodeIsEqual(codeA, row.codeA) && procCodeIsEqual(sCode, row.codeB)) {
+        if (vq::wildcardMatch(codeA, row.codeA.view(), true, false) &&
+            vq::wildcardMatch(sCode.view(), row.codeB.view(), true, false)) {
             row.used = true;
             return &row;
         }
@@ -389,10 +393,39 @@ const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
     return nullptr;
 }
 
+// A report line is made in a buffer of its own with plain copies, then
+// joins the report buffer in one append.
+void putBlanks(vq::CharBuf& out, std::size_t n) {
+    if (n == 0) return;
+    char* d = out.room(n);
+    std::memset(d, ' ', n);
+    out.advance(d + n);
+}
+
+// appendHtmlEscaped into a line buffer.
+void putHtmlEscaped(vq::CharBuf& out, std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
+    out.put(text.substr(0, first));
+    if (first == text.size()) return;
+    // An entity takes at most six characters.
+    char* d = out.room((text.size() - first) * 6);
+    for (char c : text.substr(first)) {
+        if (!kHtmlSpecial[static_cast<unsigned char>(c)]) {
+            *d++ = c;
+            continue;
+        }
+        std::string_view entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : "&#39;";
+        std::memcpy(d, entity.data(), entity.size());
+        d += entity.size();
+    }
+    out.advance(d);
+}
+
 // Writes one piece that begins with "%": optional flags and width, then "s",
 // then literal text. A piece of any other shape is written as it stands and
 // its value is not used.
-void formatPiece(std::string& out, std::string_view piece, std::string_view value, bool escape) {
+void formatPiece(vq::CharBuf& out, std::string_view piece, std::string_view value, bool escape) {
     std::size_t i = 1;
     bool left = false;
     while (i < piece.size() && (piece[i] == '-' || piece[i] == '+' || piece[i] == ' ' || piece[i] == '#' ||
@@ -406,27 +439,27 @@ void formatPiece(std::string& out, std::string_view piece, std::string_view valu
         ++i;
     }
     if (piece.empty() || piece[0] != '%' || i >= piece.size() || piece[i] != 's') {
-        out += piece;
+        out.put(piece);
         return;
     }
     std::size_t pad = width > value.size() ? width - value.size() : 0;
-    if (!left) out.append(pad, ' ');
-    if (escape) appendHtmlEscaped(out, value);
-    else out.append(value);
-    if (left) out.append(pad, ' ');
-    out += piece.substr(i + 1);
+    if (!left) putBlanks(out, pad);
+    if (escape) putHtmlEscaped(out, value);
+    else out.put(value);
+    if (left) putBlanks(out, pad);
+    out.put(piece.substr(i + 1));
 }
 
 // Applies the directive of one piece to its value and formats it. A
 // directive letter stands right after the "%" (no flags, no width), so its
 // value goes out unpadded, followed by the rest of the piece.
-void formatDirective(std::string& out, std::string_view piece, const CString& valueIn) {
+void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& valueIn) {
     bool have = !valueIn.IsEmpty();
     char d = piece.size() >= 2 ? piece[1] : '\0';
     auto put = [&out](std::string_view value, bool escape, std::string_view rest) {
-        if (escape) appendHtmlEscaped(out, value);
-        else out.append(value);
-        out.append(rest);
+        if (escape) putHtmlEscaped(out, value);
+        else out.put(value);
+        out.put(rest);
     };
     std::string_view rest = piece.size() >= 2 ? piece.substr(2) : std::string_view();
     switch (d) {
@@ -454,8 +487,8 @@ void formatDirective(std::string& out, std::string_view piece, const CString& va
         }
         case '$':
             if (!have) return put({}, true, rest);
-            out += '$';
-            return put(doubleToCString(CStringToMoney(valueIn)).view(), true, rest);
+            out.put('$');
+            return put(CStringToMoney(valueIn).toString2(), true, rest);
         case 'Z':
             if (!have) return put({}, true, rest);
             return put(CConfigParam.getVal("RPTNAME").view(), false, {});
@@ -477,7 +510,7 @@ void formatDirective(std::string& out, std::string_view piece, const CString& va
         case 'V': {
             std::size_t close = piece.find(')');
             if (close == std::string_view::npos) {
-                out += piece;
+                out.put(piece);
                 return;
             }
             std::size_t open = piece.find('(');
@@ -524,17 +557,20 @@ void extractAfterSecondSpace(CString& value) {
 void writeRpt(stRptCtl& row) {
     std::string_view fmt = row.format.view();
     std::size_t pos = fmt.find('%');
-    // The line goes straight onto the report buffer.
-    std::string& line = tmpRptBuf;
-    line.append(fmt.substr(0, pos));
+    static vq::CharBuf line;  // reused: one line per print
+    line.clear();
+    line.put(fmt.substr(0, pos));
     std::size_t pieces = row.field.size();
     for (std::size_t k = 0; k < pieces && pos != std::string_view::npos; ++k) {
         std::size_t next = fmt.find('%', pos + 1);
         std::string_view piece = fmt.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
-        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : CString());
+        static const CString kNone;
+        // Both branches are lvalues, so the value is not copied.
+        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : kNone);
         pos = next;
     }
-    if (!bProcessingRemit) line += sEOL.str();
+    if (!bProcessingRemit) line.put(sEOL.view());
+    tmpRptBuf.append(line.view());
     for (CString& c : row.captured) c.Empty();
 }
 

@@ -192,6 +192,11 @@ TEST_F(ReportTest, Directives) {
         {"%-4s!", {"<i>"}, "&lt;i&gt; !"},  // width counts the value, not its escapes
         {"%X", {"A <I>"}, "&lt;I&gt;"},
         {"<B>%s</B>", {"OK"}, "<B>OK</B>"},  // the format is markup
+        // Long values and literals, escapes anywhere in them.
+        {"%s!", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ & 0123456789 <end>"},
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ &amp; 0123456789 &lt;end&gt;!"},
+        {"a long literal before %-30s and after it", {"x'y"}, "a long literal before x&#39;y                            and after it"},
+        {"%$ %$ %$", {"$1,234,567.891", "-0.004", "99999999999999.995"}, "$1234567.89 $0.00 $100000000000000.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fmt);
