@@ -57,14 +57,22 @@ namespace {
 // on top of what a line needs.
 constexpr std::size_t kSlack = 16;
 
+// Whether every std::string buffer holds at least 16 bytes: true of the
+// library's string with its 15-character inline buffer, which it leaves only
+// for a heap buffer of more than 15 characters and their terminator.
+#if defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+constexpr bool kStringBuffersHold16 = true;
+#else
+constexpr bool kStringBuffersHold16 = false;
+#endif
+
 // Copies s to d and answers the end of the copy. A text shorter than 16
-// bytes goes as one 16-byte copy: a string's buffer always holds at least
-// 16 bytes (a short string's own buffer, or a heap buffer of more than 15
-// and its terminator), and what lands past the text is within the slack and
-// overwritten by the next piece.
+// bytes goes as one 16-byte copy: the string's buffer holds at least 16
+// bytes, and what lands past the text is within the slack and overwritten
+// by the next piece.
 inline char* putText(char* d, const std::string& s) {
     std::size_t n = s.size();
-    if (n < kSlack && s.capacity() >= kSlack - 1) std::memcpy(d, s.data(), kSlack);
+    if (n < kSlack && (kStringBuffersHold16 || s.capacity() >= kSlack - 1)) std::memcpy(d, s.data(), kSlack);
     else std::memcpy(d, s.data(), n);
     return d + n;
 }
@@ -123,15 +131,25 @@ inline char* intTo(char* d, int v) {
     return d + (tmp + 10 - p);
 }
 
-// The most the text of seg can take, before stripStar, with the slack.
+// The most the text of seg can take, before stripStar, with the slack. An
+// element with more components than a segment holds is reported (and
+// written up to the last one there is).
 std::size_t segmentBound(const Segment& seg, int last, const vq::Separators& sep) {
     std::size_t need = seg.sSegTag.str().size() + sep.element.size() + sep.lineEnd.size() + kSlack;
     std::size_t end = std::max(sep.element.size(), sep.lineEnd.size());
     for (int n = 1; n <= last; ++n) {
         const Field& f = seg[n];
-        int lastComp = std::min(f.iLastSubField, kMaxComponents);
+        int lastComp = f.iLastSubField;
         need += end;
-        if (lastComp == 0) need += f[0].str().size();
+        if (lastComp == 0) {
+            need += f[0].str().size();
+            continue;
+        }
+        if (lastComp > kMaxComponents) {
+            outputSystemError("WriteSegment found number of subfields greater than max. Number of subfields is  " +
+                              IntToCString(lastComp) + " Segment is " + seg.sSegTag + " field is " + IntToCString(n));
+            lastComp = kMaxComponents;
+        }
         for (int c = 1; c <= lastComp; ++c) need += f[c].str().size() + sep.component.size();
     }
     return need;
@@ -146,12 +164,6 @@ void appendSegment(const Segment& seg, vq::CharBuf& out) {
         outputSystemError("WriteSegment found number of fields greater than max. Number of fields is  " +
                           IntToCString(last) + " Segment is " + seg.sSegTag);
         last = kMaxElements;
-    }
-    for (int n = 1; n <= last; ++n) {
-        int lastComp = seg[n].iLastSubField;
-        if (lastComp > kMaxComponents)
-            outputSystemError("WriteSegment found number of subfields greater than max. Number of subfields is  " +
-                              IntToCString(lastComp) + " Segment is " + seg.sSegTag + " field is " + IntToCString(n));
     }
     char* d = out.room(segmentBound(seg, last, sep));
     d = putText(d, seg.sSegTag);
