@@ -155,8 +155,9 @@ std::size_t segmentBound(const Segment& seg, int last, const vq::Separators& sep
     return need;
 }
 
-// Appends the segment text, before stripStar, to out.
-void appendSegment(const Segment& seg, vq::CharBuf& out) {
+// Writes the segment text, stripStar applied, into out, reusing its storage:
+// the text is made in place in room of its bound, then cut to its length.
+void putSegment(const Segment& seg, std::string& out) {
     const vq::Separators& sep = vq::separatorsOf(CConfigParam);
     const Sep es(sep.element), cs(sep.component), le(sep.lineEnd);
     int last = seg.iLastField;
@@ -165,8 +166,10 @@ void appendSegment(const Segment& seg, vq::CharBuf& out) {
                           IntToCString(last) + " Segment is " + seg.sSegTag);
         last = kMaxElements;
     }
-    char* d = out.room(segmentBound(seg, last, sep));
-    d = putText(d, seg.sSegTag);
+    std::size_t bound = segmentBound(seg, last, sep);
+    if (out.size() < bound) out.resize(bound);
+    char* const b = out.data();
+    char* d = putText(b, seg.sSegTag);
     d = putSep(d, es);
     for (int n = 1; n <= last; ++n) {
         const Field& f = seg[n];
@@ -184,37 +187,29 @@ void appendSegment(const Segment& seg, vq::CharBuf& out) {
     }
     // A segment without elements still ends with its terminator.
     if (last == 0) d = putSep(d, le);
-    out.advance(d);
-}
+    std::size_t size = static_cast<std::size_t>(d - b);
 
-// stripStar on the text in buf: the element separators right before the
-// last line-end character go. The text ends with the line end, so that
-// character is within its last lineEnd-length bytes.
-void stripStarIn(vq::CharBuf& buf) {
-    const vq::Separators& sep = vq::separatorsOf(CConfigParam);
-    char le = sep.lineEnd[0];
-    char es = sep.element[0];
-    char* b = buf.data();
-    std::size_t tail = std::min(buf.size(), sep.lineEnd.size());
-    const void* hit = tail ? ::memrchr(b + buf.size() - tail, le, tail) : nullptr;
-    if (!hit) hit = buf.size() ? ::memrchr(b, le, buf.size() - tail) : nullptr;
-    if (!hit) return;
-    std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
-    std::size_t from = term;
-    while (from > 0 && b[from - 1] == es) --from;
-    if (from == term) return;
-    std::memmove(b + from, b + term, buf.size() - term);
-    buf.shrink(term - from);
+    // stripStar: the element separators right before the last line-end
+    // character go. The text ends with the line end, so that character is
+    // within its last lineEnd-length bytes.
+    const char lc = sep.lineEnd[0], ec = sep.element[0];
+    std::size_t tail = std::min(size, sep.lineEnd.size());
+    const void* hit = tail ? ::memrchr(b + size - tail, lc, tail) : nullptr;
+    if (!hit && size > tail) hit = ::memrchr(b, lc, size - tail);
+    if (hit) {
+        std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+        std::size_t from = term;
+        while (from > 0 && b[from - 1] == ec) --from;
+        if (from != term) {
+            std::memmove(b + from, b + term, size - term);
+            size -= term - from;
+        }
+    }
+    out.resize(size);
 }
 }  // namespace
 
-void writeSegment(const Segment& seg, CString& out) {
-    static vq::CharBuf buf;  // reused: the writers run once per segment
-    buf.clear();
-    appendSegment(seg, buf);
-    stripStarIn(buf);
-    out.str().assign(buf.view());
-}
+void writeSegment(const Segment& seg, CString& out) { putSegment(seg, out.str()); }
 
 CString writeSegment(const Segment& seg) {
     CString line;
