@@ -138,10 +138,10 @@ void CCfgParam::reindex() {
 
 namespace vq {
 namespace detail {
-constinit SeparatorCache gSeparators;
+constinit thread_local SeparatorCache gSeparators;
 
 const Separators& resolveSeparators(const ConfigParam::CCfgParam& p) {
-    static Separators seps;
+    thread_local Separators seps;
     SeparatorCache& c = gSeparators;
     auto get = [&](const char* tag, const char* dflt) {
         std::string v = p.getValue(tag);

@@ -95,14 +95,15 @@ struct Separators {
     std::string element, component, lineEnd;
 };
 namespace detail {
-// The separators last resolved, with the set and generation they came from
-// (plain values, set before any constructor runs).
+// The separators last resolved on this thread, with the set and generation
+// they came from (plain values, set before any constructor runs). Each
+// thread keeps its own, so a reading thread never races the run loop.
 struct SeparatorCache {
     const ConfigParam::CCfgParam* owner = nullptr;
     unsigned long gen = 0;
     const Separators* seps = nullptr;
 };
-extern constinit SeparatorCache gSeparators;
+extern constinit thread_local SeparatorCache gSeparators;
 const Separators& resolveSeparators(const ConfigParam::CCfgParam& p);
 }  // namespace detail
 // Cached per parameter set and generation: read on every segment, so the
