@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/CString.h"
@@ -103,6 +105,37 @@ TEST(AsyncOutput, FilesKeepTheirBytesInOrderAndWriteErrorsShow) {
     EXPECT_FALSE(none.open(d.path() + "/no/such/folder/x"));
     none << "text";
     EXPECT_FALSE(none.good());
+    EXPECT_EQ(none.room(10), nullptr);  // nothing is formatted in place into a file that is not open
+}
+
+// Text formatted in place goes into the file in order with what the stream
+// wrote around it, whichever block it lands in; room for more than a block
+// is refused, so the caller writes through the stream instead.
+TEST(AsyncOutput, RoomInTheBlockKeepsTheOrderOfTheFile) {
+    vqtest::TempDir d;
+    std::string want;
+    {
+        vq::OutputThread writer(2);
+        vq::AsyncOFStream f(writer);
+        ASSERT_TRUE(f.open(d.path() + "/f.txt"));
+        EXPECT_EQ(f.room((1 << 20) + 1), nullptr);
+        for (int i = 0; i < 40000; ++i) {
+            std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 61), '.') + "\r\n";
+            if (i % 5 == 0) {
+                f << line;
+            } else {
+                char* p = f.room(line.size() + (i % 7 == 0 ? 1000 : 0));
+                ASSERT_NE(p, nullptr);
+                std::memcpy(p, line.data(), line.size());
+                f.commit(p + line.size());
+            }
+            want += line;
+        }
+        f.close();
+        EXPECT_TRUE(f.good());
+    }
+    EXPECT_GT(want.size(), 1u << 20);  // more than one block
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/f.txt") == want);
 }
 
 TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
