@@ -194,7 +194,9 @@ void putSegment(const Segment& seg, std::string& out) {
     // within its last lineEnd-length bytes.
     const char lc = sep.lineEnd[0], ec = sep.element[0];
     std::size_t tail = std::min(size, sep.lineEnd.size());
-    const void* hit = tail ? ::memrchr(b + size - tail, lc, tail) : nullptr;
+    const void* hit = tail == 1 && b[size - 1] == lc ? b + size - 1
+                      : tail     ? ::memrchr(b + size - tail, lc, tail)
+                                 : nullptr;
     if (!hit && size > tail) hit = ::memrchr(b, lc, size - tail);
     if (hit) {
         std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
