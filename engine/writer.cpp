@@ -80,7 +80,8 @@ inline char* putText(char* d, const CString& s) { return putText(d, s.str()); }
 
 // A separator, with a one-character one stored as a byte.
 struct Sep {
-    explicit Sep(const std::string& text) : s(text), c(text.empty() ? '\0' : text[0]), one(text.size() == 1) {}
+    // data()[0] is the terminator of an empty text.
+    explicit Sep(const std::string& text) : s(text), c(text.data()[0]), one(text.size() == 1) {}
     const std::string& s;
     char c;
     bool one;
