@@ -14,7 +14,35 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one number or money text from position i on; i ends after it.
 // false when no digit was read (out is 0 then).
+// The usual amount, the whole text from i on: 1 to 14 digits, then
+// optionally a point and up to four digits. Read straight to units (no
+// rounding or range test can apply); false for any other text.
+bool readPlainAmount(std::string_view t, std::size_t& i, Money& out) {
+    std::size_t k = i, n = t.size();
+    std::int64_t whole = 0;
+    while (k < n && isDigit(t[k]) && k - i < 15) {
+        whole = whole * 10 + (t[k] - '0');
+        ++k;
+    }
+    std::size_t digits = k - i;
+    if (digits == 0 || digits > 14) return false;
+    std::int64_t frac = 0, scale = 10000;
+    if (k < n && t[k] == '.') {
+        std::size_t first = ++k;
+        while (k < n && isDigit(t[k]) && k - first < 4) {
+            frac = frac * 10 + (t[k] - '0');
+            scale /= 10;
+            ++k;
+        }
+    }
+    if (k != n) return false;
+    out = Money::fromUnits(whole * 10000 + frac * scale);
+    i = k;
+    return true;
+}
+
 bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) {
+    if (places == 4 && readPlainAmount(t, i, out)) return true;
     out = Money();
     while (i < t.size() && isBlank(t[i])) ++i;
     std::size_t start = i;

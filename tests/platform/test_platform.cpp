@@ -234,6 +234,32 @@ TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
     EXPECT_EQ(sum.toString2(), "1000.00");
 }
 
+// The usual amounts (digits, a point, up to four decimals) are read on a
+// short road; a leading blank sends the same text down the general one, and
+// both must give the same amount, whatever the lengths and digits.
+TEST(Money, PlainAmountsReadAsTheGeneralReaderReadsThem) {
+    const char* wholes[] = {"0", "7", "10", "007", "123", "99999", "1234567890", "12345678901234", "99999999999999",
+                            "100000000000000", "922337203685477", "9223372036854775807",
+                            "123456789012345678901234567890"};
+    const char* tails[] = {"", ".", ".5", ".05", ".999", ".9999", ".99995", ".12345", ".0001", ".1x", "x", ",5", ". "};
+    int compared = 0;
+    for (const char* w : wholes)
+        for (const char* t : tails) {
+            std::string text = std::string(w) + t;
+            Money shortRoad = Money::parse(text), general = Money::parse(" " + text);
+            EXPECT_EQ(shortRoad.units(), general.units()) << text;
+            Money a, b;
+            bool ra = Money::read(text, a), rb = Money::read(" " + text, b);
+            EXPECT_EQ(ra, rb) << text;
+            EXPECT_EQ(a.units(), b.units()) << text;
+            EXPECT_EQ(Money::parseCents(text).units(), Money::parseCents(" " + text).units()) << text;
+            ++compared;
+        }
+    EXPECT_EQ(Money::parse("12345678901234.9999").units(), 123456789012349999);
+    EXPECT_EQ(Money::parse("115.92").toString2(), "115.92");
+    EXPECT_GT(compared, 100);
+}
+
 TEST(Money, TextBeyondTheRangeIsNotANumberAndNeverWraps) {
     // The largest amount is 922337203685477.5807; one unit more is not a number.
     struct Case { const char* text; bool valid; const char* two; };
