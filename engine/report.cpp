@@ -1,6 +1,9 @@
 #include "engine/report.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <fstream>
 
@@ -422,10 +425,33 @@ void putHtmlEscaped(vq::CharBuf& out, std::string_view text) {
     out.advance(d);
 }
 
+// The same for a whole string: a short one is tested for the characters
+// to replace 16 bytes at a time, and most go as one 16-byte copy.
+void putHtmlEscaped(vq::CharBuf& out, const std::string& text) {
+#if defined(__SSE2__)
+    std::size_t n = text.size();
+    if (n < 16 && vq::sixteenBytesReadable(text)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        // Only the text's own bytes count.
+        if ((static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << n) - 1u)) == 0) {
+            char* d = out.room(16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+            out.advance(d + n);
+            return;
+        }
+    }
+#endif
+    putHtmlEscaped(out, std::string_view(text));
+}
+
 // Writes one piece that begins with "%": optional flags and width, then "s",
 // then literal text. A piece of any other shape is written as it stands and
 // its value is not used.
-void formatPiece(vq::CharBuf& out, std::string_view piece, std::string_view value, bool escape) {
+void formatPiece(vq::CharBuf& out, std::string_view piece, const std::string& value, bool escape) {
     std::size_t i = 1;
     bool left = false;
     while (i < piece.size() && (piece[i] == '-' || piece[i] == '+' || piece[i] == ' ' || piece[i] == '#' ||
@@ -525,7 +551,7 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
             return put(valueIn.view(), true, rest);
         }
         default:
-            formatPiece(out, piece, valueIn.view(), true);
+            formatPiece(out, piece, valueIn.str(), true);
             return;
     }
 }

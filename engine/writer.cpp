@@ -57,22 +57,13 @@ namespace {
 // on top of what a line needs.
 constexpr std::size_t kSlack = 16;
 
-// Whether every std::string buffer holds at least 16 bytes: true of the
-// library's string with its 15-character inline buffer, which it leaves only
-// for a heap buffer of more than 15 characters and their terminator.
-#if defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
-constexpr bool kStringBuffersHold16 = true;
-#else
-constexpr bool kStringBuffersHold16 = false;
-#endif
-
 // Copies s to d and answers the end of the copy. A text shorter than 16
 // bytes goes as one 16-byte copy: the string's buffer holds at least 16
 // bytes, and what lands past the text is within the slack and overwritten
 // by the next piece.
 inline char* putText(char* d, const std::string& s) {
     std::size_t n = s.size();
-    if (n < kSlack && (kStringBuffersHold16 || s.capacity() >= kSlack - 1)) std::memcpy(d, s.data(), kSlack);
+    if (n < kSlack && vq::sixteenBytesReadable(s)) std::memcpy(d, s.data(), kSlack);
     else std::memcpy(d, s.data(), n);
     return d + n;
 }

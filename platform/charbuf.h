@@ -9,6 +9,19 @@
 
 namespace vq {
 
+// Whether every std::string buffer holds at least 16 bytes: true of the
+// library's string with its 15-character inline buffer, which it leaves only
+// for a heap buffer of more than 15 characters and their terminator.
+#if defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+inline constexpr bool kStringBuffersHold16 = true;
+#else
+inline constexpr bool kStringBuffersHold16 = false;
+#endif
+
+// Whether the 16 bytes at s.data() lie in s's buffer, so a short text can be
+// read as one 16-byte word (the bytes past its end are not its own).
+inline bool sixteenBytesReadable(const std::string& s) { return kStringBuffersHold16 || s.capacity() >= 15; }
+
 class CharBuf {
 public:
     void clear() { n_ = 0; }

@@ -214,6 +214,20 @@ TEST_F(ReportTest, CapturedValuesAreEmptiedAfterEachPrint) {
     EXPECT_EQ(feed(seg(20)), "\r\n");
 }
 
+// A captured value reuses its storage from print to print: what an earlier,
+// longer value left past the end of a short one is not part of it.
+TEST_F(ReportTest, AShortValueAfterALongerOneIsEscapedOnItsOwn) {
+    load("20~X|[%s]|21~1~0~0\n");
+    const char* values[] = {"<<<<<<<<<<<<<<", "AB", "&&&&&&&&&&&&&&&", "", "x", "'\"'\"'\"'\"'\"'\"'\"'\"", "abcdefghijklmno", "abcdefghijklmnop", "abc<", ">abc", "abcdefghijklmn&", "&bcdefghijklmnop"};
+    const char* want[] = {"&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;", "AB", "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;",
+                          "", "x", "&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;",
+                          "abcdefghijklmno", "abcdefghijklmnop", "abc&lt;", "&gt;abc", "abcdefghijklmn&amp;", "&amp;bcdefghijklmnop"};
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        feed(seg(21, {values[k]}));
+        EXPECT_EQ(feed(seg(20)), "[" + std::string(want[k]) + "]\r\n") << values[k];
+    }
+}
+
 TEST_F(ReportTest, LoaderRangeChecksSkipBadRowsWithAMessage) {
     vqtest::LogCapture log;
     load("300~X|T|\n-1~X|T|\n20~X|F|300~1~0~0\n20~X|F|20~31~0~0\n20~X|F|20~1~21~0\n20~X|F|20~1~0~-1\n"
