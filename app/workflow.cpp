@@ -85,14 +85,17 @@ void ensureRunFolder(const CString& folder, const char* what) {
 void StartProcess(vq::AppServices* app) {
     loadCtlTbl();
     // A billing file whose envelopes cannot give one sound claim file is
-    // refused before it is rewritten or given a transmission id.
-    if (CString bad = checkBillStructure(CCurBillFile.getName()); !bad.IsEmpty()) {
+    // refused before it is rewritten or given a transmission id: the check
+    // runs beside the rewrite, which waits for it before either.
+    StructureCheck check{CCurBillFile.getName()};
+    int code =
+        CCurBillFile.preProcess(sTransIDTrackerFilename, [&]() -> const StructureVerdict& { return check.verdict(); });
+    if (CString bad = check.verdict().refusal; !bad.IsEmpty()) {
         outputSystemError(bad);
         app->ShowMessageBox(bad.str(), kProcessTitle, vq::MB_TYPE_OK);
         app->SetStatusMessage("Ready for process");
         return;
     }
-    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
 
     ensureRunFolder(sCurInsurDirName, "Insurance");
     ensureRunFolder(sCurDownloadDirName, "Download");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/segment.h"
+#include "engine/structure.h"
 #include "platform/CString.h"
 
 namespace ConfigParam { class CCfgParam; }
@@ -60,6 +61,7 @@ public:
     bool open(const std::string& path);
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     int get();  // next byte, or -1 at end or error
     // Appends bytes up to and including the next stop byte to out, dropping
     // CR and LF. Returns 1 when the stop byte was found, 0 at end of file,
@@ -120,7 +122,16 @@ public:
     // Rewrites the billing file in place, one segment per line as one
     // interchange, filling a blank ISA13 from the tracker. The new content
     // replaces the file atomically; on any failure the file is unchanged.
-    int preProcess(const CString& sTransIDFileName);
+    // With a gate, the check of the billing file is asked for its verdict
+    // once the file is read: a refused file is neither given an id nor
+    // rewritten. Otherwise the file is rewritten unchecked.
+    using RewriteGate = std::function<const StructureVerdict&()>;
+    int preProcess(const CString& sTransIDFileName, const RewriteGate& gate = {});
+    // Whether the file open now is the very one the last rewrite of this
+    // process committed, from a billing file the check accepted with a
+    // rewrite it accepts too, and unchanged since: its check need not be
+    // made again with this element separator.
+    bool openIsCheckedRewrite(char elementSep) const;
     // Writes that one-segment-per-line copy to cpyFilename (through a
     // temporary file renamed into place).
     int makeCpy(const CString& cpyFilename, const CString& sTransIDFileName);
@@ -169,7 +180,7 @@ private:
     std::string unclosedRun(int segNo, char endMark) const;
     void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
-    int writeCopy(const std::string& target, const CString& sTransIDFileName);
+    int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
 
     CString lineEndSep_, elementSep_, componentSep_;
     bool reportMode_ = false;

@@ -20,6 +20,26 @@
 
 namespace {
 
+// Which file a rewrite of this process committed last from a billing file
+// the check accepted (and whose rewrite it accepts too).
+struct FileIdentity {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0, ctimeNs = 0;
+    char elementSep = 0;  // the check's
+    static FileIdentity of(const struct stat& st, char es) {
+        auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+        return {true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim), es};
+    }
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity& checkedRewrite() {
+    static FileIdentity id;
+    return id;
+}
+
 std::function<bool(const std::string&)>& commitHook() {
     static std::function<bool(const std::string&)> h;
     return h;
@@ -192,31 +212,42 @@ T_BILL_FILE_STATE CBillFile::isValid() {
 
 // ---------------------------------------------------------------- the rewrite
 
-int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileName) {
+int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate) {
     const CString head = "Error while copying input billing file " + fileName_ + " during processing.  ";
     const CString oldTransID = transID_;
+    // A file the check refuses is refused with the check's message alone:
+    // whatever else went wrong with the rewrite is not shown.
+    auto refused = [&] { return gate && !gate().refusal.IsEmpty(); };
     if (!in_.isOpen() && open() != BILL_FILE_VALID) {
-        outputSystemError(head + "Cannot open input file.");
+        if (!refused()) outputSystemError(head + "Cannot open input file.");
         return CPY_FAILED;
     }
     vq::AtomicFile out;
     if (!out.open(target, fileMode(fileName_.str(), 0644))) {
         in_.close();
-        outputSystemError(head + "Cannot open copy file.");
+        if (!refused()) outputSystemError(head + "Cannot open copy file.");
         return CPY_FAILED;
     }
     auto fail = [&](int code, const CString& why) {
         out.abandon();
         in_.close();
         transID_ = oldTransID;
-        if (!why.IsEmpty()) outputSystemError(head + why);
+        if (!why.IsEmpty() && !refused()) outputSystemError(head + why);
         return code;
     };
     in_.seek(0);
     readError_.clear();
 
-    int result = CPY_DONE;
     bool seenISA = false;
+    // A blank ISA13 is written as it stands and filled in once the whole
+    // file is read and the check has passed: the tracker gives no id to a
+    // file that is not processed.
+    bool drawId = false;
+    long long written = 0, isa13At = 0;
+    auto put = [&](std::string_view text) {
+        out.write(text);
+        written += static_cast<long long>(text.size());
+    };
     std::string raw, lastIEA;
     for (;;) {
         int r = getLine(raw);
@@ -228,32 +259,53 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
             seenISA = true;
             if (raw.size() < kIsa13Pos + kIsa13Len) return fail(CPY_FAILED, "Its ISA segment is too short.");
             std::string id = raw.substr(kIsa13Pos, kIsa13Len);
-            if (isBlank(id)) {
-                CString next = getNextTransID(sTransIDFileName);
-                if (next.IsEmpty()) return fail(CPY_NO_TRANS_ID, "");
-                id = next.Left(static_cast<int>(kIsa13Len)).str();
-                raw.replace(kIsa13Pos, kIsa13Len, id);
-                result = CPY_NEW_TRANS_ID;
-            }
+            drawId = isBlank(id);
+            isa13At = written + static_cast<long long>(kIsa13Pos);
             transID_ = CString(id);
         } else if (startsWithNoCase(raw, "IEA")) {
             lastIEA = raw;
             continue;
         }
-        out.write(raw);
-        out.write("\r\n");
+        put(raw);
+        put("\r\n");
     }
-    out.write(lastIEA);
-    out.write("\r\n");
+    put(lastIEA);
+    put("\r\n");
     // Text after the last terminator is no segment, but it is the user's
     // data: it stays at the end rather than vanish with the rewrite.
-    if (raw.find_first_not_of(" \t") != std::string::npos) out.write(raw);
+    if (raw.find_first_not_of(" \t") != std::string::npos) put(raw);
+
+    const StructureVerdict* verdict = gate ? &gate() : nullptr;
+    if (verdict && !verdict->refusal.IsEmpty()) return fail(CPY_FAILED, "");
+    int result = CPY_DONE;
+    if (drawId) {
+        CString next = getNextTransID(sTransIDFileName);
+        if (next.IsEmpty()) return fail(CPY_NO_TRANS_ID, "");
+        const std::string id = next.Left(static_cast<int>(kIsa13Len)).str();
+        FILE* fp = out.handle();
+        if (std::fflush(fp) != 0 ||
+            ::pwrite(::fileno(fp), id.data(), id.size(), static_cast<off_t>(isa13At)) != static_cast<ssize_t>(id.size()))
+            return fail(CPY_FAILED, "Cannot write copy file.");
+        transID_ = CString(id);
+        result = CPY_NEW_TRANS_ID;
+    }
 
     if (commitHook()) {
         std::fflush(out.handle());
         if (!commitHook()(out.tempName())) return fail(CPY_FAILED, "Cannot write copy file.");
     }
-    if (!out.commit()) return fail(CPY_FAILED, CString("Cannot write copy file (" + out.error() + ")."));
+    // The file committed is looked at through a descriptor of its own, so
+    // that what is recorded is this file even if another takes its name.
+    const int committed = verdict && verdict->rewriteKeepsEnvelopes ? ::open(out.tempName().c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (!out.commit()) {
+        if (committed >= 0) ::close(committed);
+        return fail(CPY_FAILED, CString("Cannot write copy file (" + out.error() + ")."));
+    }
+    if (committed >= 0) {
+        struct stat st;
+        if (::fstat(committed, &st) == 0) checkedRewrite() = FileIdentity::of(st, verdict->elementSep);
+        ::close(committed);
+    }
     in_.close();
     return result;
 }
@@ -265,13 +317,20 @@ int CBillFile::makeCpy(const CString& cpyFilename, const CString& sTransIDFileNa
                           " during processing.  Duplicate filenames.");
         return CPY_FAILED;
     }
-    return writeCopy(cpyFilename.str(), sTransIDFileName);
+    return writeCopy(cpyFilename.str(), sTransIDFileName, {});
 }
 
-int CBillFile::preProcess(const CString& sTransIDFileName) {
+int CBillFile::preProcess(const CString& sTransIDFileName, const RewriteGate& gate) {
     // The rewrite goes to a temporary file beside the billing file and is
     // renamed over it: a failure at any point leaves the old file whole.
-    return writeCopy(fileName_.str(), sTransIDFileName);
+    checkedRewrite() = {};
+    return writeCopy(fileName_.str(), sTransIDFileName, gate);
+}
+
+bool CBillFile::openIsCheckedRewrite(char elementSep) const {
+    struct stat st;
+    return in_.isOpen() && checkedRewrite().valid && ::fstat(in_.fd(), &st) == 0 &&
+           FileIdentity::of(st, elementSep) == checkedRewrite();
 }
 
 // ---------------------------------------------------------------- the tracker

@@ -249,8 +249,12 @@ CString ProcessBillFile(vq::AppServices* app) {
     if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
         return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
     // A file whose envelopes cannot give one sound interchange is refused
-    // before any output is opened.
-    if (CString bad = checkBillStructure(sCurBillFilename); !bad.IsEmpty()) {
+    // before any output is opened. The file just rewritten from one that
+    // passed (and unchanged since) passes too: it is not read twice.
+    if (CString bad = CCurBillFile.openIsCheckedRewrite(vq::separatorsOf(CConfigParam).element[0])
+                          ? CString()
+                          : checkBillStructure(sCurBillFilename);
+        !bad.IsEmpty()) {
         CCurBillFile.close();
         ::unlink(sCurXmitFilename.c_str());
         outputSystemError(bad);

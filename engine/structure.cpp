@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -183,9 +184,12 @@ std::string_view tagOf(std::string_view raw, char elementSep, std::string& store
 bool fixedWidthIsa(std::string_view raw, char es) {
     static const int kSepAt[] = {3, 6, 17, 20, 31, 34, 50, 53, 69, 76, 81, 83, 89, 99, 101, 103};
     if (raw.size() != 106 || vq::asciiUpper(raw[104]) == es || raw[104] == '~') return false;
+    // Letters compare without case, as a segment gathered across lines is
+    // seen upper case.
+    const char cs = vq::asciiUpper(raw[104]);
     int at = 0;
     for (std::size_t i = 0; i < 104; ++i) {
-        if (raw[i] == raw[104]) return false;  // a component separator inside an element
+        if (vq::asciiUpper(raw[i]) == cs) return false;  // a component separator inside an element
         bool sep = vq::asciiUpper(raw[i]) == es;
         if (sep != (at < 16 && static_cast<int>(i) == kSepAt[at])) return false;
         if (sep) ++at;
@@ -193,23 +197,45 @@ bool fixedWidthIsa(std::string_view raw, char es) {
     return at == 16;
 }
 
+// Whether raw holds c, letters without case.
+bool holds(std::string_view raw, char c) {
+    if (c < 'A' || c > 'Z') return raw.find(c) != std::string_view::npos;
+    for (char x : raw)
+        if (vq::asciiUpper(x) == c) return true;
+    return false;
+}
+
+// Whether a raw segment begins with the tag, as the rewrite looks for its
+// envelope: at its first character, without case.
+bool rewriteSees(std::string_view raw, const char* tag) {
+    return raw.size() >= 3 && vq::asciiUpper(raw[0]) == tag[0] && vq::asciiUpper(raw[1]) == tag[1] &&
+           vq::asciiUpper(raw[2]) == tag[2];
+}
+
 std::string shown(std::string_view raw) {
     std::string s = vq::upper(raw);
     return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
-}  // namespace
-
-CString checkX12Structure(const CString& fileName, const char* kind) {
+// The check itself: "" or the refusal. keeps tells whether the rewrite
+// (CBillFile::preProcess) of an accepted file is accepted too: it drops every
+// ISA after the first and moves the last IEA to the end, each found by the
+// first three characters of a segment, and fills a blank ISA13 with digits.
+// That keeps the envelopes the check took when the segments it moves are
+// just those envelopes and the interchanges share one component separator
+// that is no digit.
+CString structureRefusal(const CString& fileName, const char* kind, char es, bool& keeps) {
     RawSegments in(fileName.str());
     const std::string name = fileName.str();
+    // A digit for a separator would meet the digits of a drawn ISA13.
+    keeps = es < '0' || es > '9';
     if (!in.opened()) return CString("The " + std::string(kind) + " " + name + " cannot be opened.");
-    const char es = vq::separatorsOf(CConfigParam).element[0];
 
     enum State { kOutside, kInterchange, kGroup, kTransaction } state = kOutside;
     bool seenIEA = false, seenISA = false;
     int isaLine = 0, gsLine = 0, stLine = 0;  // lines of the open envelope segments
-    char cs = 0;  // the component separator of the interchange read
+    char cs = 0;  // the component separator of the interchange read, upper case
+    char firstCs = 0;  // that of the first interchange
     std::string_view raw;
     std::string tagStore;
     auto refuse = [&](const std::string& why) {
@@ -226,11 +252,13 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             const std::string opener = vq::upper(raw);
             const int openerLine = in.line();
             bool closed = false;
-            while (in.next(raw))
+            while (in.next(raw)) {
+                if (rewriteSees(raw, "ISA") || rewriteSees(raw, "IEA")) keeps = false;
                 if (raw[0] == endMark) {
                     closed = true;
                     break;
                 }
+            }
             if (!closed) {
                 raw = opener;
                 return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " +
@@ -242,10 +270,14 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
             continue;
         }
         const std::string_view tag = tagOf(raw, es, tagStore);
+        // An envelope the rewrite would not find, or a segment it would take
+        // for one.
+        const bool isaTaken = state == kOutside && tag == "ISA", ieaTaken = state == kInterchange && tag == "IEA";
+        if (isaTaken != rewriteSees(raw, "ISA") || ieaTaken != rewriteSees(raw, "IEA")) keeps = false;
         // Envelope elements are simple: a component separator in one would
         // split the control number the outputs carry.
         if ((tag == "GS" || tag == "GE" || tag == "ST" || tag == "SE" || tag == "IEA") && cs &&
-            raw.find(cs) != std::string_view::npos)
+            holds(raw, cs))
             return refuse("an envelope segment " + std::string(tag) + " whose elements hold the component separator");
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
@@ -268,7 +300,9 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
                     return refuse("an interchange header ISA whose elements are not of their fixed widths (106 "
                                   "characters, a component separator of its own)");
                 seenISA = true;
-                cs = raw[104];
+                cs = vq::asciiUpper(raw[104]);
+                if (!firstCs) firstCs = cs;
+                if (cs != firstCs || (cs >= '0' && cs <= '9')) keeps = false;
                 state = kInterchange;
                 isaLine = in.line();
                 break;
@@ -327,4 +361,38 @@ CString checkX12Structure(const CString& fileName, const char* kind) {
                        std::to_string(state == kTransaction ? stLine : state == kGroup ? gsLine : isaLine) +
                        ". Nothing was written; correct the " + std::string(kind) + " and try again.");
     return {};
+}
+
+}  // namespace
+
+StructureVerdict checkX12Structure(const CString& fileName, const char* kind, char es) {
+    StructureVerdict v;
+    v.elementSep = es;
+    v.refusal = structureRefusal(fileName, kind, es, v.rewriteKeepsEnvelopes);
+    if (!v.refusal.IsEmpty()) v.rewriteKeepsEnvelopes = false;
+    return v;
+}
+
+CString checkX12Structure(const CString& fileName, const char* kind) {
+    return checkX12Structure(fileName, kind, vq::separatorsOf(CConfigParam).element[0]).refusal;
+}
+
+StructureCheck::StructureCheck(const CString& fileName, const char* kind)
+    : thread_([this, name = fileName, kind, es = vq::separatorsOf(CConfigParam).element[0]] {
+          // Whatever stops the check refuses the file: nothing may pass unchecked.
+          try {
+              verdict_ = checkX12Structure(name, kind, es);
+          } catch (const std::exception& e) {
+              verdict_ = {};
+              verdict_.refusal = CString("The " + std::string(kind) + " " + name.str() + " cannot be checked: " + e.what());
+          }
+      }) {}
+
+StructureCheck::~StructureCheck() {
+    if (thread_.joinable()) thread_.join();
+}
+
+const StructureVerdict& StructureCheck::verdict() {
+    if (thread_.joinable()) thread_.join();
+    return verdict_;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 #include "platform/CString.h"
 
@@ -14,3 +15,31 @@
 // the message ("billing file", "remittance file").
 CString checkX12Structure(const CString& fileName, const char* kind);
 inline CString checkBillStructure(const CString& fileName) { return checkX12Structure(fileName, "billing file"); }
+
+// What the check says of a file, with whether the one-interchange rewrite of
+// the billing file (CBillFile::preProcess) keeps the envelopes it took: then
+// the check accepts the rewrite too, and need not read it again.
+struct StructureVerdict {
+    CString refusal;                    // "" when accepted
+    bool rewriteKeepsEnvelopes = false; // only ever true when accepted
+    char elementSep = 0;                // the separator the check read with
+};
+// The check with the element separator given: touches no global, so it may
+// run on any thread.
+StructureVerdict checkX12Structure(const CString& fileName, const char* kind, char elementSep);
+
+// The check of a billing file run on a thread of its own while the main
+// thread goes on (the rewrite reads the same file meanwhile). The separator
+// of the parameter set is read when it starts; verdict() waits for the end.
+class StructureCheck {
+public:
+    explicit StructureCheck(const CString& fileName, const char* kind = "billing file");
+    ~StructureCheck();
+    StructureCheck(const StructureCheck&) = delete;
+    StructureCheck& operator=(const StructureCheck&) = delete;
+    const StructureVerdict& verdict();
+
+private:
+    StructureVerdict verdict_;
+    std::thread thread_;
+};

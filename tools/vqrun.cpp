@@ -112,20 +112,26 @@ int main(int argc, char** argv) {
                      static_cast<int>(state), billFileStateMessage(state, true).c_str());
         return 1;
     }
-    // Refused before the rewrite: the file and the tracker stay as they are.
-    if (CString bad = checkBillStructure(CString(bill)); !bad.IsEmpty()) {
-        std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
-        return 1;
-    }
+    // The envelopes are checked beside the rewrite, which draws no id and
+    // replaces nothing before the check has passed: a refused file and the
+    // tracker stay as they are. The check's refusal comes before any other.
+    StructureCheck check{CString(bill)};
+    auto refused = [&] {
+        const CString& bad = check.verdict().refusal;
+        if (!bad.IsEmpty()) std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
+        return !bad.IsEmpty();
+    };
     // The outputs are named after ISA13: an id that cannot name a file is
     // refused before the billing file is rewritten too. A blank one is drawn
     // from the tracker, always nine digits.
     std::string given = CCurBillFile.getTransID().str();
     if (given.find_first_not_of(' ') != std::string::npos && !vq::isSafeFileName(given)) {
-        std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), given.c_str());
+        if (!refused()) std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), given.c_str());
         return 1;
     }
-    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename,
+                                       [&]() -> const StructureVerdict& { return check.verdict(); });
+    if (refused()) return 1;
     if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
         std::fprintf(stderr, "vqrun: %s\n", kTransIDFailureMsg);
         // Why the rewrite failed, when it was the billing file itself.

@@ -61,6 +61,11 @@ TEST(ProcessCommand, RunsTheRoadAndReportsReadyForTransmit) {
     auto has = [&](const std::string& l) { return std::find(env.log.lines.begin(), env.log.lines.end(), l) != env.log.lines.end(); };
     EXPECT_TRUE(has("Download directory: " + env.dir.file("ins/download") + "/Not Found, creating..."));
     EXPECT_TRUE(has("Output directory: " + env.dir.file("ins/output") + "/Created."));
+    // The copy made after the rewrite leaves the billing file the one the
+    // rewrite committed: the run took it as checked.
+    ASSERT_EQ(CCurBillFile.open(CString(env.billName)), BILL_FILE_VALID);
+    EXPECT_TRUE(CCurBillFile.openIsCheckedRewrite('*'));
+    CCurBillFile.close();
 }
 
 TEST(ProcessCommand, BlankIdIsDrawnAndKeptWhenTheUserCancels) {
@@ -167,6 +172,26 @@ TEST(ProcessCommand, BrokenEnvelopeIsRefusedBeforeTheRewriteAndTheId) {
     EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
     EXPECT_FALSE(std::filesystem::exists(env.dir.file("ins/output")) &&
                  !std::filesystem::is_empty(env.dir.file("ins/output")));
+}
+
+// The check runs beside the rewrite: when both fail, the check's refusal is
+// all the user sees and all the log holds, and nothing was drawn or written.
+TEST(ProcessCommand, TheCheckRefusalIsAllThatShowsWhenTheRewriteFailsToo) {
+    ProcessEnv env("         ");
+    std::string text = vqtest::readFile(env.billName);
+    text.insert(text.find("ST*837"), "REF*EI*1~");
+    text += "NTE*" + std::string(kMaxRawSegment, 'A') + "~";
+    env.dir.write("bill.txt", text);
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_NE(env.app.shown[0].text.find("segment \"REF*EI*1~\": a segment outside any transaction set"),
+              std::string::npos)
+        << env.app.shown[0].text;
+    ASSERT_FALSE(env.log.lines.empty());
+    EXPECT_EQ(env.log.lines.back(), env.app.shown[0].text);
+    for (const auto& l : env.log.lines) EXPECT_EQ(l.find("Error while copying"), std::string::npos) << l.substr(0, 200);
+    EXPECT_EQ(vqtest::readFile(env.billName), text);
+    EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
 }
 
 namespace {

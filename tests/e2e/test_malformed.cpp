@@ -5,7 +5,8 @@
 // or a refusal with the message expected. After every run: a refused input
 // is byte for byte as it was and left no output, part or temporary file;
 // nothing was written outside the output folder; the tracker holds what it
-// held, or one more when the run drew an id.
+// held, or one more when the run drew an id. Every billing file the envelope
+// check accepts has a rewrite it accepts too (the run reads it unchecked).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/structure.h"
 #include "fuzz/envelope_check.h"
 #include "support/testenv.h"
 
@@ -298,6 +300,7 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
     const std::string input = remit ? dir.write("out/remit.835", in.text) : dir.write("in/bill.txt", in.text);
     if (!remit) fs::create_directories(out);
     const auto before = tree(dir.path(), out);
+    const StructureVerdict verdict = checkX12Structure(CString(input), "billing file", '*');
 
     std::vector<std::string> args;
     if (remit)
@@ -379,6 +382,10 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
     }
     if (refused) {
         EXPECT_EQ(t, in.tracker) << "a refused run moved the tracker";
+    }
+    if (!remit && !refused && verdict.refusal.IsEmpty()) {
+        EXPECT_TRUE(verdict.rewriteKeepsEnvelopes);
+        EXPECT_EQ(checkX12Structure(CString(input), "billing file", '*').refusal, "") << "the check refuses the rewrite";
     }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/billfile.h"
@@ -394,5 +397,264 @@ TEST_F(BillValidTest, SamplesGetConsecutiveIdsAndMatchingControlNumbers) {
         EXPECT_EQ(element("SE", 2), id);
         EXPECT_EQ(element("GE", 2), id);
         EXPECT_EQ(element("IEA", 2), id);
+    }
+}
+
+// ---------------------------------------------------------------- the rewrite beside the envelope check
+
+namespace {
+StructureVerdict verdictOf(const char* refusal, bool keeps) {
+    StructureVerdict v;
+    v.refusal = CString(refusal);
+    v.rewriteKeepsEnvelopes = keeps;
+    v.elementSep = '*';
+    return v;
+}
+const std::string kGoodBody = kGs + "ST*837*1~NM1*85*2*X~SE*3*1~GE*1*1~IEA*1*000000777~";
+}  // namespace
+
+// The rewrite asks the check for its verdict once the file is read: a
+// refused file is neither given an id nor replaced, also when the rewrite
+// fails as well; a passed one gets the id in the ISA13 it was written with.
+TEST_F(BillValidTest, GatedRewriteDrawsAndCommitsOnlyAfterTheCheckPassed) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* refusal;
+        int code;
+        const char* tracker;  // after
+    };
+    const std::string tooLong = kBlankIsa + kGs + "NTE*" + std::string(kMaxRawSegment, 'A') + "~";
+    const Case cases[] = {
+        {"refused, blank ISA13", kBlankIsa + kGoodBody, "refused", CPY_FAILED, "000000041\r\n"},
+        {"refused, id in place", kIsa + kGoodBody, "refused", CPY_FAILED, "000000041\r\n"},
+        {"refused and the rewrite fails", tooLong, "refused", CPY_FAILED, "000000041\r\n"},
+        {"passed, blank ISA13", kBlankIsa + kGoodBody, "", CPY_NEW_TRANS_ID, "000000042\r\n"},
+        {"passed, id in place", kIsa + kGoodBody, "", CPY_DONE, "000000041\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTracker("000000041\r\n");
+        std::string p = bill(c.text);
+        int asked = 0;
+        const StructureVerdict v = verdictOf(c.refusal, true);
+        int code = file.preProcess(CString(tracker), [&]() -> const StructureVerdict& {
+            ++asked;
+            // Asked only once the whole file is read, before anything is drawn.
+            EXPECT_EQ(trackerText(), "000000041\r\n");
+            return v;
+        });
+        EXPECT_EQ(code, c.code);
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(trackerText(), c.tracker);
+        EXPECT_EQ(strayFiles(), V{});
+        EXPECT_FALSE(file.isOpen());
+        if (c.code == CPY_FAILED) {
+            EXPECT_EQ(vqtest::readFile(p), c.text);
+            EXPECT_FALSE(file.openIsCheckedRewrite('*'));
+            continue;
+        }
+        const std::string id = c.code == CPY_NEW_TRANS_ID ? "000000042" : "000000777";
+        EXPECT_EQ(file.getTransID(), id);
+        EXPECT_EQ(vqtest::readFile(p), withIsa13(kIsa, id) + "\r\n" + kGs +
+                                           "\r\nST*837*1~\r\nNM1*85*2*X~\r\nSE*3*1~\r\nGE*1*1~\r\nIEA*1*000000777~\r\n");
+    }
+}
+
+// The run reads the check's verdict of the rewrite only for the very file
+// the last rewrite committed from a file the check accepted; any change or
+// other file after it, another separator, or a verdict that does not cover
+// the rewrite, and the file is checked again.
+TEST_F(BillValidTest, OnlyTheFileARewriteCommittedCountsAsChecked) {
+    struct Case {
+        const char* name;
+        bool keeps;
+        std::function<void(const std::string&)> after;
+        char separator;
+        bool checked;
+    };
+    auto rewriteSameText = [](const std::string& p) {
+        std::string text = vqtest::readFile(p);
+        ASSERT_TRUE(vq::writeFileAtomic(p, text));
+    };
+    auto appendByte = [](const std::string& p) {
+        std::FILE* f = std::fopen(p.c_str(), "ab");
+        std::fputc('\n', f);
+        std::fclose(f);
+    };
+    auto sameSizeLater = [](const std::string& p) {
+        // An edit of the same size: the times tell it apart.
+        std::string text = vqtest::readFile(p);
+        text[text.find("SE*3")] = 'X';
+        struct timespec t[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+        ::usleep(20000);
+        std::FILE* f = std::fopen(p.c_str(), "r+b");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+    };
+    const Case cases[] = {
+        {"as committed", true, nullptr, '*', true},
+        {"another element separator", true, nullptr, '|', false},
+        {"a verdict that does not cover the rewrite", false, nullptr, '*', false},
+        {"the same text written again", true, rewriteSameText, '*', false},
+        {"a byte appended", true, appendByte, '*', false},
+        {"a same-size edit", true, sameSizeLater, '*', false},
+        {"a later rewrite without the check", true, [this](const std::string& p) {
+             EXPECT_EQ(file.open(CString(p)), BILL_FILE_VALID);
+             EXPECT_EQ(file.preProcess(CString(tracker)), CPY_DONE);
+         }, '*', false},
+        {"a copy made after it", true, [this](const std::string&) {
+             EXPECT_EQ(file.makeCpy(CString(dir.file("bill.cpy")), CString(tracker)), CPY_DONE);
+         }, '*', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = bill(kIsa + kGoodBody);
+        const StructureVerdict v = verdictOf("", c.keeps);
+        ASSERT_EQ(file.preProcess(CString(tracker), [&]() -> const StructureVerdict& { return v; }), CPY_DONE);
+        if (c.after) c.after(p);
+        ASSERT_EQ(file.open(CString(p)), BILL_FILE_VALID);
+        EXPECT_EQ(file.openIsCheckedRewrite(c.separator), c.checked);
+        file.close();
+        EXPECT_FALSE(file.openIsCheckedRewrite('*'));  // nothing open
+    }
+}
+
+// Files the check accepts although its rewrite moves a segment it did not
+// take for an envelope, or joins interchanges of two component separators:
+// its verdict does not cover the rewrite, which is then checked again.
+TEST_F(BillValidTest, VerdictCoversTheRewriteOnlyWhenItKeepsTheEnvelopes) {
+    std::string otherCs = withIsa13(kIsa, "000000778");
+    otherCs[104] = '>';
+    struct Case {
+        const char* name;
+        std::string text;
+        bool keeps;
+    };
+    const std::string body1 = kGs + "ST*837*1~SE*2*1~GE*1*1~";
+    const Case cases[] = {
+        {"one interchange", kIsa + body1 + "IEA*1*000000777~", true},
+        {"two of one component separator", kIsa + body1 + "IEA*1*000000777~" + withIsa13(kIsa, "000000778") + body1 + "IEA*1*000000778~", true},
+        {"marked runs and variables after the trailer", kIsa + body1 + "IEA*1*000000777~1A~X~2B~<V>*1~", true},
+        {"two of two component separators", kIsa + body1 + "IEA*1*000000777~" + otherCs + kGs + "ST*837*1:2~SE*2*1:2~GE*1*1~IEA*1*000000778~", false},
+        {"an IEA in a marked run after the trailer", kIsa + body1 + "IEA*1*000000777~1A~IEA*1*1:2~2B~", false},
+        {"an ISA in a marked run", kIsa + kGs + "ST*837*1~1A~" + kIsa + "2B~SE*2*1~GE*1*1~IEA*1*000000777~", false},
+        {"an ISAX segment in a transaction set", kIsa + kGs + "ST*837*1~ISAX*1~SE*2*1~GE*1*1~IEA*1*000000777~", false},
+        {"an IEAX segment in a transaction set", kIsa + kGs + "ST*837*1~IEAX*1~SE*2*1~GE*1*1~IEA*1*000000777~", false},
+        {"an IEA trailer after a blank", kIsa + body1 + " IEA*1*000000777~", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = dir.write("shape.txt", c.text);
+        StructureVerdict v = checkX12Structure(CString(p), "billing file", '*');
+        ASSERT_EQ(v.refusal, "");
+        EXPECT_EQ(v.rewriteKeepsEnvelopes, c.keeps);
+        // When covered, the rewrite is accepted indeed.
+        if (!c.keeps) continue;
+        ASSERT_EQ(file.open(CString(p)), BILL_FILE_VALID);
+        ASSERT_NE(file.preProcess(CString(tracker), [&]() -> const StructureVerdict& { return v; }), CPY_FAILED);
+        EXPECT_EQ(checkX12Structure(CString(p), "billing file", '*').refusal, "") << vqtest::readFile(p);
+    }
+    // A component separator that is a letter is one in either case, on one
+    // line or across lines.
+    std::string letter = kIsa;
+    letter[104] = 'q';
+    for (const std::string& gs : {kGs.substr(0, 10) + "Q" + kGs.substr(10), kGs.substr(0, 10) + "q\r\n" + kGs.substr(10)}) {
+        SCOPED_TRACE(gs);
+        std::string p = dir.write("letter.txt", letter + gs + "ST*837*1~SE*2*1~GE*1*1~IEA*1*000000777~");
+        EXPECT_NE(checkX12Structure(CString(p), "billing file", '*').refusal.Find("component separator"), -1);
+    }
+}
+
+namespace {
+// The files the check is known to accept: the public 837 samples and the
+// demo billing files.
+V acceptedInputs() {
+    V names;
+    for (const std::string& folder :
+         {std::string(VQ_SAMPLES_DIR) + "/X222A1", std::string(VQ_SOURCE_DIR) + "/data/demo"}) {
+        if (!vqtest::exists(folder)) continue;
+        for (auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().extension() == ".edi" || e.path().extension() == ".txt") names.push_back(e.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+// Whenever the check accepts a file it accepts its rewrite: run on every
+// sample and demo file as "Process" runs it, with the check beside the
+// rewrite, the rewrite is accepted when read again and is the file the run
+// takes as checked.
+TEST_F(BillValidTest, CheckAcceptsTheRewriteOfEveryFileItAccepts) {
+    V names = acceptedInputs();
+    ASSERT_GE(names.size(), 3u);
+    setTracker("000000041\r\n");
+    std::size_t accepted = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::string text = vqtest::readFile(name);
+        std::string p = bill(text.replace(90, 9, "         "), "sample.txt");
+        StructureCheck check{CString(p)};
+        int code = file.preProcess(CString(tracker), [&]() -> const StructureVerdict& { return check.verdict(); });
+        if (!check.verdict().refusal.IsEmpty()) {
+            // A demo file of a broken envelope: refused, left as it was.
+            EXPECT_EQ(code, CPY_FAILED);
+            EXPECT_EQ(vqtest::readFile(p), text);
+            continue;
+        }
+        ++accepted;
+        ASSERT_EQ(code, CPY_NEW_TRANS_ID);
+        EXPECT_TRUE(check.verdict().rewriteKeepsEnvelopes);
+        StructureVerdict again = checkX12Structure(CString(p), "billing file", '*');
+        EXPECT_EQ(again.refusal, "") << vqtest::readFile(p);
+        EXPECT_TRUE(again.rewriteKeepsEnvelopes);
+        ASSERT_EQ(file.open(CString(p)), BILL_FILE_VALID);
+        EXPECT_TRUE(file.openIsCheckedRewrite('*'));
+        file.close();
+    }
+    EXPECT_GE(accepted + 1, names.size());
+}
+
+// The run takes its check's verdict from the rewrite only for the file the
+// rewrite left: the demo file broken after its rewrite is refused with no
+// claim file, as the same file is that was never rewritten.
+TEST_F(BillValidTest, ARunChecksAFileChangedAfterItsRewrite) {
+    std::string segIds = vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/SegmentID.ctl");
+    vqtest::loadParams({{"RECNAME_GS03", "NCHK", "c"}});
+    vqtest::EngineRun run(segIds);
+    clearRptCtlTbl();
+    std::string track = run.dir.write("data/LastTransmissionIDUsed.bin", "000000500\r\n");
+    const std::string demo = vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/demo/demo837.txt");
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken after the rewrite" : "as rewritten");
+        std::string p = run.dir.write("in/bill.txt", demo);
+        ASSERT_EQ(CCurBillFile.open(CString(p)), BILL_FILE_VALID);
+        ASSERT_EQ(CCurBillFile.isValid(), BILL_FILE_VALID);
+        StructureCheck check{CString(p)};
+        ASSERT_EQ(CCurBillFile.preProcess(CString(track), [&]() -> const StructureVerdict& { return check.verdict(); }),
+                  CPY_DONE);
+        if (broken) {
+            // The last SE goes: the file is one the check refuses.
+            std::string text = vqtest::readFile(p);
+            std::size_t se = text.rfind("SE*");
+            ASSERT_NE(se, std::string::npos);
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            text.erase(se, text.find('~', se) + 1 - se);
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        sCurBillFilename = CString(p);
+        std::filesystem::remove(run.stem + ".clm");
+        vq::NullAppServices app;
+        CString result = ProcessBillFile(&app);
+        if (broken) {
+            EXPECT_NE(result.Find("cannot be processed"), -1) << result;
+            EXPECT_FALSE(vqtest::exists(run.stem + ".clm"));
+        } else {
+            EXPECT_EQ(result.Left(13), "Valid Claims:") << result;
+            EXPECT_TRUE(vqtest::exists(run.stem + ".clm"));
+        }
     }
 }

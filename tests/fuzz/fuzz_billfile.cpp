@@ -2,7 +2,9 @@
 // fuzzed billing file, with the demo tables and parameters. What must hold:
 // every segment the reader returns keeps its values within its element and
 // component counts; a file the check
-// refuses is left byte for byte as it was; a run that writes a claim file
+// refuses is left byte for byte as it was, the tracker too; whenever the
+// check accepts a file it accepts the rewrite of it, which the run then
+// reads as checked; a run that writes a claim file
 // writes one sound interchange whose ISA13 is the run's transmission id;
 // the tracker keeps a nine-digit number; no temporary file stays behind.
 #include <cstddef>
@@ -11,6 +13,7 @@
 
 #include "engine/billfile.h"
 #include "engine/loop.h"
+#include "engine/structure.h"
 #include "fuzz/envelope_check.h"
 #include "fuzz/fuzz_env.h"
 #include "platform/app_services.h"
@@ -74,8 +77,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (slurp(bill) != input) fail("a refused billing file was changed");
         return 0;
     }
-    int code = CCurBillFile.preProcess(sTransIDTrackerFilename);
+    // The check beside the rewrite, as "Process" runs them.
+    StructureCheck check{CString(bill)};
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename,
+                                       [&]() -> const StructureVerdict& { return check.verdict(); });
+    const StructureVerdict& verdict = check.verdict();
     std::string after = slurp(tracker);
+    if (!verdict.refusal.IsEmpty()) {
+        if (code != CPY_FAILED) fail("the rewrite of a refused file went on");
+        if (slurp(bill) != input) fail("a billing file the check refused was changed");
+        if (after != kTracker) fail("a billing file the check refused moved the tracker");
+        return 0;
+    }
+    const bool rewritten = code != CPY_FAILED && code != CPY_NO_TRANS_ID;
+    if (rewritten && verdict.rewriteKeepsEnvelopes) {
+        StructureVerdict again = checkX12Structure(CString(bill), "billing file", verdict.elementSep);
+        if (!again.refusal.IsEmpty()) fail("the check accepts a file but not its rewrite: " + again.refusal.str());
+        if (CCurBillFile.open(CString(bill)) != BILL_FILE_VALID || !CCurBillFile.openIsCheckedRewrite(verdict.elementSep))
+            fail("the rewrite just committed is not taken as checked");
+        CCurBillFile.close();
+    }
     if (after.size() < 9 || after.substr(0, 9).find_first_not_of("0123456789") != std::string::npos)
         fail("the tracker no longer holds a number: " + after);
     if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
