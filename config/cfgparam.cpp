@@ -137,23 +137,25 @@ void CCfgParam::reindex() {
 }  // namespace ConfigParam
 
 namespace vq {
-const Separators& separatorsOf(const ConfigParam::CCfgParam& p) {
-    static const ConfigParam::CCfgParam* owner = nullptr;
-    static unsigned long gen = 0;
-    static Separators seps;
-    if (owner != &p || gen != p.generation() || gen == 0) {
-        owner = &p;
-        gen = p.generation();
-        auto get = [&](const char* tag, const char* dflt) {
-            std::string v = p.getValue(tag);
-            return v.empty() ? std::string(dflt) : v;
-        };
-        seps.element = get("ANSICOMPONENT", "*");
-        seps.component = get("ANSIELEMENT", ":");
-        seps.lineEnd = get("ANSILINEEND", "~");
-    }
+namespace detail {
+constinit thread_local SeparatorCache gSeparators;
+
+const Separators& resolveSeparators(const ConfigParam::CCfgParam& p) {
+    thread_local Separators seps;
+    SeparatorCache& c = gSeparators;
+    auto get = [&](const char* tag, const char* dflt) {
+        std::string v = p.getValue(tag);
+        return v.empty() ? std::string(dflt) : v;
+    };
+    seps.element = get("ANSICOMPONENT", "*");
+    seps.component = get("ANSIELEMENT", ":");
+    seps.lineEnd = get("ANSILINEEND", "~");
+    c.seps = &seps;
+    c.owner = &p;
+    c.gen = p.generation();
     return seps;
 }
+}  // namespace detail
 
 bool readTagValueFile(const std::string& path, const std::string& level,
                       std::vector<ConfigParam::CfgRecord>& out, std::string* error) {

@@ -94,8 +94,26 @@ namespace vq {
 struct Separators {
     std::string element, component, lineEnd;
 };
-// Cached per parameter set and generation: read on every segment.
-const Separators& separatorsOf(const ConfigParam::CCfgParam& p);
+namespace detail {
+// The separators last resolved on this thread, with the set and generation
+// they came from (plain values, set before any constructor runs). Each
+// thread keeps its own, so a reading thread never races the run loop.
+struct SeparatorCache {
+    const ConfigParam::CCfgParam* owner = nullptr;
+    unsigned long gen = 0;
+    const Separators* seps = nullptr;
+};
+extern constinit thread_local SeparatorCache gSeparators;
+const Separators& resolveSeparators(const ConfigParam::CCfgParam& p);
+}  // namespace detail
+// Cached per parameter set and generation: read on every segment, so the
+// test of the cache is inline. A set that never had a generation (a
+// default-made one) is resolved on each call.
+inline const Separators& separatorsOf(const ConfigParam::CCfgParam& p) {
+    const detail::SeparatorCache& c = detail::gSeparators;
+    if (c.owner == &p && c.gen == p.generation() && c.gen != 0) return *c.seps;
+    return detail::resolveSeparators(p);
+}
 }  // namespace vq
 
 // The parameters in force.

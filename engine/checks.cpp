@@ -68,18 +68,33 @@ struct DateParts {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
 };
 
+// CStringToInt of v.Mid(first, n) (n at most 4), read in place: blanks,
+// a sign, then digits up to the first other character.
+int numberAt(std::string_view v, std::size_t first, std::size_t n) {
+    std::string_view s = first < v.size() ? v.substr(first, n) : std::string_view();
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r' || s[i] == '\v' || s[i] == '\f'))
+        ++i;
+    bool neg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
+    int value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) value = value * 10 + (s[i] - '0');
+    return neg ? -value : value;
+}
+
 // Six characters are YYMMDD in the years 2000 to 2099; eight or more begin
 // with CCYYMMDD. Non-digits read as 0 and so fail the calendar test.
-DateParts readDate(const CString& v) {
+DateParts readDate(const CString& text) {
+    std::string_view v = text.view();
     DateParts p;
-    if (v.GetLength() == 6) {
-        p.year = 2000 + CStringToInt(v.Mid(0, 2));
-        p.month = CStringToInt(v.Mid(2, 2));
-        p.day = CStringToInt(v.Mid(4, 2));
+    if (v.size() == 6) {
+        p.year = 2000 + numberAt(v, 0, 2);
+        p.month = numberAt(v, 2, 2);
+        p.day = numberAt(v, 4, 2);
     } else {
-        p.year = CStringToInt(v.Mid(0, 4));
-        p.month = CStringToInt(v.Mid(4, 2));
-        p.day = CStringToInt(v.Mid(6, 2));
+        p.year = numberAt(v, 0, 4);
+        p.month = numberAt(v, 4, 2);
+        p.day = numberAt(v, 6, 2);
     }
     return p;
 }
@@ -314,7 +329,7 @@ T_ERR_CODE validDateChk(CString v) {
     int failed = 0;
     DateParts p = readDate(v);
     if (n == 12) {
-        int hour = CStringToInt(v.Mid(8, 2)), minute = CStringToInt(v.Mid(10, 2));
+        int hour = numberAt(v.view(), 8, 2), minute = numberAt(v.view(), 10, 2);
         if (hour < 0 || hour > 23 || minute < 0 || minute > 59) ++failed;
         else {
             p.hour = hour;

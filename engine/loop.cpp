@@ -30,10 +30,16 @@ NewLineHooks gNewLine;
 class StatusThrottle {
 public:
     explicit StatusThrottle(vq::AppServices* app) : app_(app) {}
-    void update(int bills, bool force = false) {
+    // Runs for every segment: the test that nothing is due stays inline.
+    [[gnu::always_inline]] void update(int bills, bool force = false) {
         if (!app_ || (bills == last_ && !force)) return;
-        // Look at the clock only now and then: this runs for every segment.
+        // Look at the clock only now and then.
         if (!force && (++calls_ & 63) != 0) return;
+        publish(bills, force);
+    }
+
+private:
+    [[gnu::noinline]] void publish(int bills, bool force) {
         auto t = std::chrono::steady_clock::now();
         if (!force && t - lastTime_ < std::chrono::milliseconds(200)) return;
         last_ = bills;
@@ -41,7 +47,6 @@ public:
         app_->SetStatusMessage("Total Number of Bills Processed: " + std::to_string(bills));
     }
 
-private:
     vq::AppServices* app_;
     int last_ = -1;
     unsigned calls_ = 0;

@@ -1,9 +1,15 @@
 #include "engine/report.h"
 
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <cstring>
 #include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/state.h"
+#include "platform/charbuf.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
@@ -57,9 +63,25 @@ void flushRptBuf(std::ostream& rFile, std::ostream& eFile) {
 
 // ---------------------------------------------------------------- escaping
 
+namespace {
+// The characters appendHtmlEscaped replaces.
+constexpr auto kHtmlSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : std::string_view("&<>\"'")) t[c] = true;
+    return t;
+}();
+}  // namespace
+
 void appendHtmlEscaped(std::string& out, std::string_view text) {
+    // Most values hold none of them: one scan, then one append.
+    std::size_t first = 0;
+    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
+    if (first == text.size()) {
+        out.append(text);
+        return;
+    }
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = first; i < text.size(); ++i) {
         const char* entity;
         switch (text[i]) {
             case '&': entity = "&amp;"; break;
@@ -357,14 +379,16 @@ bool writeToRptFileWithErrorCatch(std::ostream& file) {
 namespace {
 
 const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
-    int comma = sVal.Find(',');
-    if (comma < 0) return nullptr;
-    CString group = sVal.Left(comma), codeA = sVal.Mid(comma + 1);
-    auto it = stRptCodeDescTbl.byGroup.find(group.str());
+    std::size_t comma = sVal.view().find(',');
+    if (comma == std::string_view::npos) return nullptr;
+    // The codes are matched as procCodeIsEqual matches them, without copies.
+    std::string_view codeA = sVal.view().substr(comma + 1);
+    auto it = stRptCodeDescTbl.byGroup.find(sVal.str().substr(0, comma));
     if (it == stRptCodeDescTbl.byGroup.end()) return nullptr;
     for (int r : it->second) {
         RptCodeDesc& row = stRptCodeDescTbl.rows[static_cast<std::size_t>(r)];
-        if (procCodeIsEqual(codeA, row.codeA) && procCodeIsEqual(sCode, row.codeB)) {
+        if (vq::wildcardMatch(codeA, row.codeA.view(), true, false) &&
+            vq::wildcardMatch(sCode.view(), row.codeB.view(), true, false)) {
             row.used = true;
             return &row;
         }
@@ -372,10 +396,62 @@ const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
     return nullptr;
 }
 
+// A report line is made in a buffer of its own with plain copies, then
+// joins the report buffer in one append.
+void putBlanks(vq::CharBuf& out, std::size_t n) {
+    if (n == 0) return;
+    char* d = out.room(n);
+    std::memset(d, ' ', n);
+    out.advance(d + n);
+}
+
+// appendHtmlEscaped into a line buffer.
+void putHtmlEscaped(vq::CharBuf& out, std::string_view text) {
+    std::size_t first = 0;
+    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
+    out.put(text.substr(0, first));
+    if (first == text.size()) return;
+    // An entity takes at most six characters.
+    char* d = out.room((text.size() - first) * 6);
+    for (char c : text.substr(first)) {
+        if (!kHtmlSpecial[static_cast<unsigned char>(c)]) {
+            *d++ = c;
+            continue;
+        }
+        std::string_view entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : "&#39;";
+        std::memcpy(d, entity.data(), entity.size());
+        d += entity.size();
+    }
+    out.advance(d);
+}
+
+// The same for a whole string: a short one is tested for the characters
+// to replace 16 bytes at a time, and most go as one 16-byte copy.
+void putHtmlEscaped(vq::CharBuf& out, const std::string& text) {
+#if defined(__SSE2__)
+    std::size_t n = text.size();
+    if (n < 16 && vq::sixteenBytesReadable(text)) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+        // Only the text's own bytes count.
+        if ((static_cast<unsigned>(_mm_movemask_epi8(hit)) & ((1u << n) - 1u)) == 0) {
+            char* d = out.room(16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+            out.advance(d + n);
+            return;
+        }
+    }
+#endif
+    putHtmlEscaped(out, std::string_view(text));
+}
+
 // Writes one piece that begins with "%": optional flags and width, then "s",
 // then literal text. A piece of any other shape is written as it stands and
 // its value is not used.
-void formatPiece(std::string& out, std::string_view piece, std::string_view value, bool escape) {
+void formatPiece(vq::CharBuf& out, std::string_view piece, const std::string& value, bool escape) {
     std::size_t i = 1;
     bool left = false;
     while (i < piece.size() && (piece[i] == '-' || piece[i] == '+' || piece[i] == ' ' || piece[i] == '#' ||
@@ -389,27 +465,27 @@ void formatPiece(std::string& out, std::string_view piece, std::string_view valu
         ++i;
     }
     if (piece.empty() || piece[0] != '%' || i >= piece.size() || piece[i] != 's') {
-        out += piece;
+        out.put(piece);
         return;
     }
     std::size_t pad = width > value.size() ? width - value.size() : 0;
-    if (!left) out.append(pad, ' ');
-    if (escape) appendHtmlEscaped(out, value);
-    else out.append(value);
-    if (left) out.append(pad, ' ');
-    out += piece.substr(i + 1);
+    if (!left) putBlanks(out, pad);
+    if (escape) putHtmlEscaped(out, value);
+    else out.put(value);
+    if (left) putBlanks(out, pad);
+    out.put(piece.substr(i + 1));
 }
 
 // Applies the directive of one piece to its value and formats it. A
 // directive letter stands right after the "%" (no flags, no width), so its
 // value goes out unpadded, followed by the rest of the piece.
-void formatDirective(std::string& out, std::string_view piece, const CString& valueIn) {
+void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& valueIn) {
     bool have = !valueIn.IsEmpty();
     char d = piece.size() >= 2 ? piece[1] : '\0';
     auto put = [&out](std::string_view value, bool escape, std::string_view rest) {
-        if (escape) appendHtmlEscaped(out, value);
-        else out.append(value);
-        out.append(rest);
+        if (escape) putHtmlEscaped(out, value);
+        else out.put(value);
+        out.put(rest);
     };
     std::string_view rest = piece.size() >= 2 ? piece.substr(2) : std::string_view();
     switch (d) {
@@ -437,8 +513,8 @@ void formatDirective(std::string& out, std::string_view piece, const CString& va
         }
         case '$':
             if (!have) return put({}, true, rest);
-            out += '$';
-            return put(doubleToCString(CStringToMoney(valueIn)).view(), true, rest);
+            out.put('$');
+            return put(CStringToMoney(valueIn).toString2(), true, rest);
         case 'Z':
             if (!have) return put({}, true, rest);
             return put(CConfigParam.getVal("RPTNAME").view(), false, {});
@@ -460,7 +536,7 @@ void formatDirective(std::string& out, std::string_view piece, const CString& va
         case 'V': {
             std::size_t close = piece.find(')');
             if (close == std::string_view::npos) {
-                out += piece;
+                out.put(piece);
                 return;
             }
             std::size_t open = piece.find('(');
@@ -475,7 +551,7 @@ void formatDirective(std::string& out, std::string_view piece, const CString& va
             return put(valueIn.view(), true, rest);
         }
         default:
-            formatPiece(out, piece, valueIn.view(), true);
+            formatPiece(out, piece, valueIn.str(), true);
             return;
     }
 }
@@ -507,17 +583,20 @@ void extractAfterSecondSpace(CString& value) {
 void writeRpt(stRptCtl& row) {
     std::string_view fmt = row.format.view();
     std::size_t pos = fmt.find('%');
-    // The line goes straight onto the report buffer.
-    std::string& line = tmpRptBuf;
-    line.append(fmt.substr(0, pos));
+    static vq::CharBuf line;  // reused: one line per print
+    line.clear();
+    line.put(fmt.substr(0, pos));
     std::size_t pieces = row.field.size();
     for (std::size_t k = 0; k < pieces && pos != std::string_view::npos; ++k) {
         std::size_t next = fmt.find('%', pos + 1);
         std::string_view piece = fmt.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
-        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : CString());
+        static const CString kNone;
+        // Both branches are lvalues, so the value is not copied.
+        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : kNone);
         pos = next;
     }
-    if (!bProcessingRemit) line += sEOL.str();
+    if (!bProcessingRemit) line.put(sEOL.view());
+    tmpRptBuf.append(line.view());
     for (CString& c : row.captured) c.Empty();
 }
 

@@ -2,12 +2,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/report.h"
+#include "platform/async_out.h"
 #include "platform/charbuf.h"
 #include "engine/state.h"
 #include "tables/ctlfile.h"
@@ -51,112 +53,157 @@ void stripStar(CString& line) {
 }
 
 namespace {
-// Copies one piece of a line into room already made for it. Pieces are
-// mostly a few bytes: up to 16 they are copied as two overlapping words
-// (fixed-size copies the compiler makes inline), longer ones by memcpy.
-inline char* copyTo(char* d, std::string_view v) {
-    const char* p = v.data();
-    std::size_t n = v.size();
-    if (n >= 8 && n <= 16) {
-        std::memcpy(d, p, 8);
-        std::memcpy(d + n - 8, p + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(d, p, 4);
-        std::memcpy(d + n - 4, p + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-        d[0] = p[0];
-        d[n / 2] = p[n / 2];
-        d[n - 1] = p[n - 1];
-    } else if (n > 16) {
-        std::memcpy(d, p, n);
-    }
+// Room every piece copy may write beyond its end; the writers reserve it
+// on top of what a line needs.
+constexpr std::size_t kSlack = 16;
+
+// Copies s to d and answers the end of the copy. A text shorter than 16
+// bytes goes as one 16-byte copy: the string's buffer holds at least 16
+// bytes, and what lands past the text is within the slack and overwritten
+// by the next piece.
+inline char* putText(char* d, const std::string& s) {
+    std::size_t n = s.size();
+    if (n < kSlack && vq::sixteenBytesReadable(s)) std::memcpy(d, s.data(), kSlack);
+    else std::memcpy(d, s.data(), n);
     return d + n;
 }
+inline char* putText(char* d, const CString& s) { return putText(d, s.str()); }
 
-// Writes a number in decimal; at most 11 characters.
+// A separator, with a one-character one stored as a byte.
+struct Sep {
+    // data()[0] is the terminator of an empty text.
+    explicit Sep(const std::string& text) : s(text), c(text.data()[0]), one(text.size() == 1) {}
+    const std::string& s;
+    char c;
+    bool one;
+};
+inline char* putSep(char* d, const Sep& e) {
+    if (e.one) {
+        *d = e.c;
+        return d + 1;
+    }
+    return putText(d, e.s);
+}
+
+// The two digits of 0 to 99.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes a number in decimal; at most 11 characters, and up to 10 more of
+// room may be written over (within the slack).
 inline char* intTo(char* d, int v) {
     unsigned u = static_cast<unsigned>(v);
     if (v < 0) {
         *d++ = '-';
         u = 0u - u;
     }
-    char tmp[10];
-    int k = 0;
-    do {
-        tmp[k++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    while (k > 0) *d++ = tmp[--k];
-    return d;
+    if (u < 10) {
+        *d = static_cast<char>('0' + u);
+        return d + 1;
+    }
+    // Two digits at a time from the end of a scratch buffer, then one
+    // fixed-size copy of the ten bytes a number can take.
+    char tmp[20];
+    char* p = tmp + 10;
+    while (u >= 100) {
+        unsigned q = u / 100;
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (u - 100 * q), 2);
+        u = q;
+    }
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    std::memcpy(d, p, 10);
+    return d + (tmp + 10 - p);
 }
 
-// Appends the segment text, before stripStar, to out.
-void appendSegment(const Segment& seg, vq::CharBuf& out) {
+// The most the text of seg can take, before stripStar, with the slack. An
+// element with more components than a segment holds is reported (and
+// written up to the last one there is).
+std::size_t segmentBound(const Segment& seg, int last, const vq::Separators& sep) {
+    std::size_t need = seg.sSegTag.str().size() + sep.element.size() + sep.lineEnd.size() + kSlack;
+    std::size_t end = std::max(sep.element.size(), sep.lineEnd.size());
+    for (int n = 1; n <= last; ++n) {
+        const Field& f = seg[n];
+        int lastComp = f.iLastSubField;
+        need += end;
+        if (lastComp == 0) {
+            need += f[0].str().size();
+            continue;
+        }
+        if (lastComp > kMaxComponents) {
+            outputSystemError("WriteSegment found number of subfields greater than max. Number of subfields is  " +
+                              IntToCString(lastComp) + " Segment is " + seg.sSegTag + " field is " + IntToCString(n));
+            lastComp = kMaxComponents;
+        }
+        for (int c = 1; c <= lastComp; ++c) need += f[c].str().size() + sep.component.size();
+    }
+    return need;
+}
+
+// Writes the segment text, stripStar applied, into out, reusing its storage:
+// the text is made in place in room of its bound, then cut to its length.
+void putSegment(const Segment& seg, std::string& out) {
     const vq::Separators& sep = vq::separatorsOf(CConfigParam);
-    const std::string_view es = sep.element, cs = sep.component, le = sep.lineEnd;
-    char* d = out.room(seg.sSegTag.view().size() + es.size());
-    d = copyTo(d, seg.sSegTag.view());
-    d = copyTo(d, es);
-    out.advance(d);
+    const Sep es(sep.element), cs(sep.component), le(sep.lineEnd);
     int last = seg.iLastField;
     if (last > kMaxElements) {
         outputSystemError("WriteSegment found number of fields greater than max. Number of fields is  " +
                           IntToCString(last) + " Segment is " + seg.sSegTag);
         last = kMaxElements;
     }
+    std::size_t bound = segmentBound(seg, last, sep);
+    if (out.size() < bound) out.resize(bound);
+    char* const b = out.data();
+    char* d = putText(b, seg.sSegTag);
+    d = putSep(d, es);
     for (int n = 1; n <= last; ++n) {
         const Field& f = seg[n];
-        int lastComp = f.iLastSubField;
-        if (lastComp > kMaxComponents) {
-            outputSystemError("WriteSegment found number of subfields greater than max. Number of subfields is  " +
-                              IntToCString(lastComp) + " Segment is " + seg.sSegTag + " field is " + IntToCString(n));
-            lastComp = kMaxComponents;
-        }
-        const std::string_view end = n == last ? le : es;
+        int lastComp = std::min(f.iLastSubField, kMaxComponents);
         if (lastComp == 0) {
-            d = out.room(f[0].view().size() + end.size());
-            d = copyTo(d, f[0].view());
-        } else {
-            std::size_t need = end.size();
-            for (int c = 1; c <= lastComp; ++c) need += f[c].view().size() + cs.size();
-            d = out.room(need);
-            for (int c = 1; c <= lastComp; ++c) {
-                if (c > 1) d = copyTo(d, cs);
-                d = copyTo(d, f[c].view());
+            d = putText(d, f[0]);
+        } else if (lastComp > 0) {
+            d = putText(d, f[1]);
+            for (int c = 2; c <= lastComp; ++c) {
+                d = putSep(d, cs);
+                d = putText(d, f[c]);
             }
         }
-        d = copyTo(d, end);
-        out.advance(d);
+        d = putSep(d, n == last ? le : es);
     }
     // A segment without elements still ends with its terminator.
-    if (last == 0) out.put(le);
-}
+    if (last == 0) d = putSep(d, le);
+    std::size_t size = static_cast<std::size_t>(d - b);
 
-// stripStar on the text in buf: the element separators right before the
-// last line-end character go.
-void stripStarIn(vq::CharBuf& buf) {
-    const vq::Separators& sep = vq::separatorsOf(CConfigParam);
-    char le = sep.lineEnd[0];
-    char es = sep.element[0];
-    char* b = buf.data();
-    const void* hit = buf.size() ? ::memrchr(b, le, buf.size()) : nullptr;
-    if (!hit) return;
-    std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
-    std::size_t from = term;
-    while (from > 0 && b[from - 1] == es) --from;
-    if (from == term) return;
-    std::memmove(b + from, b + term, buf.size() - term);
-    buf.shrink(term - from);
+    // stripStar: the element separators right before the last line-end
+    // character go. The text ends with the line end, so that character is
+    // within its last lineEnd-length bytes.
+    const char lc = sep.lineEnd[0], ec = sep.element[0];
+    std::size_t tail = std::min(size, sep.lineEnd.size());
+    const void* hit = tail == 1 && b[size - 1] == lc ? b + size - 1
+                      : tail     ? ::memrchr(b + size - tail, lc, tail)
+                                 : nullptr;
+    if (!hit && size > tail) hit = ::memrchr(b, lc, size - tail);
+    if (hit) {
+        std::size_t term = static_cast<std::size_t>(static_cast<const char*>(hit) - b);
+        std::size_t from = term;
+        while (from > 0 && b[from - 1] == ec) --from;
+        if (from != term) {
+            std::memmove(b + from, b + term, size - term);
+            size -= term - from;
+        }
+    }
+    out.resize(size);
 }
 }  // namespace
 
-void writeSegment(const Segment& seg, CString& out) {
-    static vq::CharBuf buf;  // reused: the writers run once per segment
-    buf.clear();
-    appendSegment(seg, buf);
-    stripStarIn(buf);
-    out.str().assign(buf.view());
-}
+void writeSegment(const Segment& seg, CString& out) { putSegment(seg, out.str()); }
 
 CString writeSegment(const Segment& seg) {
     CString line;
@@ -359,45 +406,60 @@ void closeOutputFile(std::ofstream& file) {
 }
 
 namespace {
-void appendIdxPrefix(const Segment& seg, vq::CharBuf& out) {
-    const std::string_view es = vq::separatorsOf(CConfigParam).element;
-    const CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo, &sClaimNo,
-                              &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
-    // Three numbers of at most 11 characters, ten texts, thirteen separators.
-    std::size_t need = 3 * 11 + 13 * es.size();
-    for (const CString* t : texts) need += t->view().size();
-    char* d = out.room(need);
-    auto add = [&](const CString& v) {
-        d = copyTo(d, v.view());
-        d = copyTo(d, es);
-    };
-    auto addInt = [&](int v) {
-        d = intTo(d, v);
-        d = copyTo(d, es);
-    };
-    addInt(seg.iLineNo);
-    for (int k = 0; k < 8; ++k) add(*texts[k]);
-    addInt(seg.iSegID);
-    add(sRealBillNo);
-    add(sXmitWrittenFlag);
-    addInt(iSegCnt);
-    out.advance(d);
+// The texts of the index line's prefix, in their order after the line number.
+const CString* const kIdxTexts[] = {&sTransmissionID, &sBillNo,  &sNm1Type, &sLevelNo,    &sClaimNo,
+                                    &sSbrType,        &sLineNo,  &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+
+// The most the prefix can take, with the slack: three numbers of at most 11
+// characters, ten texts, thirteen separators.
+std::size_t idxPrefixBound(const std::string& es) {
+    std::size_t need = 3 * 11 + 13 * es.size() + kSlack;
+    for (const CString* t : kIdxTexts) need += t->str().size();
+    return need;
+}
+
+char* putIdxPrefix(char* d, const Segment& seg, const Sep& es) {
+    d = putSep(intTo(d, seg.iLineNo), es);
+    for (int k = 0; k < 8; ++k) d = putSep(putText(d, *kIdxTexts[k]), es);
+    d = putSep(intTo(d, seg.iSegID), es);
+    d = putSep(putText(d, sRealBillNo), es);
+    d = putSep(putText(d, sXmitWrittenFlag), es);
+    return putSep(intTo(d, iSegCnt), es);
+}
+
+// The whole index line, the segment's text and a CR LF after the prefix.
+char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es) {
+    d = putText(putIdxPrefix(d, seg, es), text);
+    d[0] = '\r';
+    d[1] = '\n';
+    return d + 2;
 }
 }  // namespace
 
 CString writeIdxPrefix(const Segment& seg) {
+    const std::string& es = vq::separatorsOf(CConfigParam).element;
     vq::CharBuf out;
-    appendIdxPrefix(seg, out);
+    out.advance(putIdxPrefix(out.room(idxPrefixBound(es)), seg, Sep(es)));
     return CString(out.view());
 }
 
 void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
     static vq::CharBuf line;  // reused: one index line per segment
+    const std::string& es = vq::separatorsOf(CConfigParam).element;
     line.clear();
-    appendIdxPrefix(seg, line);
-    line.put(text.view());
-    line.put("\r\n");
+    line.advance(putIdxLine(line.room(idxPrefixBound(es) + text.str().size() + 2), seg, text, Sep(es)));
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
+    // Formatted straight into the file's block.
+    const std::string& es = vq::separatorsOf(CConfigParam).element;
+    if (idx.good())
+        if (char* d = idx.room(idxPrefixBound(es) + text.str().size() + 2)) {
+            idx.commit(putIdxLine(d, seg, text, Sep(es)));
+            return;
+        }
+    writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
 }
 
 void writeIdxFile(const Segment& seg, std::ostream& idx) { writeIdxLine(seg, writeSegment(seg), idx); }

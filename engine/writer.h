@@ -9,6 +9,10 @@
 #include "engine/segment.h"
 #include "platform/CString.h"
 
+namespace vq {
+class AsyncOFStream;
+}
+
 // Per-bill output buffers: the first ISA, the first GS of the group, and the
 // lines of the current bill. They grow as needed; nothing is chopped.
 extern std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
@@ -31,6 +35,8 @@ CString writeIdxPrefix(const Segment& seg);
 void writeIdxFile(const Segment& seg, std::ostream& idx);
 // The index line with the segment's text already made.
 void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx);
+// The same, formatted straight into the file's buffer.
+void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx);
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
 // Empties the three claim-file buffers.
 void clearXmitBuffers();

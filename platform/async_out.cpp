@@ -33,6 +33,13 @@ void AsyncFileBuf::handOver() {
     takeBlock();
 }
 
+char* AsyncFileBuf::room(std::size_t n) {
+    if (static_cast<std::size_t>(epptr() - pptr()) >= n && pptr()) return pptr();
+    if (fd_ < 0 || n > OutputThread::kBlock) return nullptr;
+    handOver();
+    return pptr();
+}
+
 AsyncFileBuf::int_type AsyncFileBuf::overflow(int_type c) {
     if (fd_ < 0) return traits_type::eof();
     handOver();

@@ -39,6 +39,13 @@ public:
     bool close();
     bool failed() const;
 
+    // Room for n more bytes straight in the block being filled, handing the
+    // block over first when it has less; nullptr when the file is not open
+    // or n is more than a block. Write through the pointer, then hand the
+    // end of what was written to commit().
+    char* room(std::size_t n);
+    void commit(char* end) { pbump(static_cast<int>(end - pptr())); }
+
 protected:
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char* s, std::streamsize n) override;
@@ -99,6 +106,9 @@ public:
         return ok;
     }
     bool is_open() const { return buf_.isOpen(); }
+    // AsyncFileBuf::room and commit, for writers that format in place.
+    char* room(std::size_t n) { return buf_.room(n); }
+    void commit(char* end) { buf_.commit(end); }
     void close() {
         if (buf_.isOpen() && !buf_.close()) setstate(std::ios::badbit);
     }

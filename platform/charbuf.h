@@ -9,17 +9,41 @@
 
 namespace vq {
 
+// Whether every std::string buffer holds at least 16 bytes: true of the
+// library's string with its 15-character inline buffer, which it leaves only
+// for a heap buffer of more than 15 characters and their terminator.
+#if defined(_GLIBCXX_USE_CXX11_ABI) && _GLIBCXX_USE_CXX11_ABI
+inline constexpr bool kStringBuffersHold16 = true;
+#else
+inline constexpr bool kStringBuffersHold16 = false;
+#endif
+
+// Whether the 16 bytes at s.data() lie in s's buffer, so a short text can be
+// read as one 16-byte word (the bytes past its end are not its own).
+inline bool sixteenBytesReadable(const std::string& s) { return kStringBuffersHold16 || s.capacity() >= 15; }
+
 class CharBuf {
 public:
     void clear() { n_ = 0; }
     void put(const char* p, std::size_t len) {
         if (n_ + len > buf_.size()) buf_.resize((n_ + len) * 2 + 64);
         char* d = buf_.data() + n_;
-        // Most pieces are a few bytes: a plain loop beats a call to memcpy.
-        if (len <= 16)
-            for (std::size_t i = 0; i < len; ++i) d[i] = p[i];
-        else
+        // Most pieces are a few bytes: up to 16 they go as two overlapping
+        // fixed-size copies (made inline, reading only the piece), longer
+        // ones by memcpy.
+        if (len >= 8 && len <= 16) {
+            std::memcpy(d, p, 8);
+            std::memcpy(d + len - 8, p + len - 8, 8);
+        } else if (len >= 4 && len < 8) {
+            std::memcpy(d, p, 4);
+            std::memcpy(d + len - 4, p + len - 4, 4);
+        } else if (len > 0 && len < 4) {
+            d[0] = p[0];
+            d[len / 2] = p[len / 2];
+            d[len - 1] = p[len - 1];
+        } else if (len > 16) {
             std::memcpy(d, p, len);
+        }
         n_ += len;
     }
     void put(std::string_view s) { put(s.data(), s.size()); }

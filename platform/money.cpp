@@ -14,7 +14,35 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one number or money text from position i on; i ends after it.
 // false when no digit was read (out is 0 then).
+// The usual amount, the whole text from i on: 1 to 14 digits, then
+// optionally a point and up to four digits. Read straight to units (no
+// rounding or range test can apply); false for any other text.
+bool readPlainAmount(std::string_view t, std::size_t& i, Money& out) {
+    std::size_t k = i, n = t.size();
+    std::int64_t whole = 0;
+    while (k < n && isDigit(t[k]) && k - i < 15) {
+        whole = whole * 10 + (t[k] - '0');
+        ++k;
+    }
+    std::size_t digits = k - i;
+    if (digits == 0 || digits > 14) return false;
+    std::int64_t frac = 0, scale = 10000;
+    if (k < n && t[k] == '.') {
+        std::size_t first = ++k;
+        while (k < n && isDigit(t[k]) && k - first < 4) {
+            frac = frac * 10 + (t[k] - '0');
+            scale /= 10;
+            ++k;
+        }
+    }
+    if (k != n) return false;
+    out = Money::fromUnits(whole * 10000 + frac * scale);
+    i = k;
+    return true;
+}
+
 bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) {
+    if (places == 4 && readPlainAmount(t, i, out)) return true;
     out = Money();
     while (i < t.size() && isBlank(t[i])) ++i;
     std::size_t start = i;
@@ -33,13 +61,22 @@ bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) 
     }
     // Whole units and ten-thousandths in 128 bits: no text of any length can
     // wrap them before the range test.
-    __int128 whole = 0;
+    // The whole units stay within 64 bits: past the range only "big" counts.
+    std::uint64_t whole = 0;
     bool any = false, big = false;
     const __int128 kBig = static_cast<__int128>(INT64_MAX);
+    constexpr std::uint64_t kSafe = (static_cast<std::uint64_t>(INT64_MAX) - 9) / 10;
     while (i < t.size() && (isDigit(t[i]) || (t[i] == ',' && (dollar || any)))) {
         if (t[i] != ',') {
-            if (!big) whole = whole * 10 + (t[i] - '0');
-            if (whole > kBig) big = true;
+            unsigned digit = static_cast<unsigned>(t[i] - '0');
+            if (big) {
+            } else if (whole <= kSafe) {
+                whole = whole * 10 + digit;
+            } else {
+                __int128 w = static_cast<__int128>(whole) * 10 + digit;
+                if (w > kBig) big = true;
+                else whole = static_cast<std::uint64_t>(w);
+            }
             any = true;
         }
         ++i;
@@ -71,7 +108,7 @@ bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) 
     for (int k = fd < places ? fd : places; k < 4; ++k) frac *= 10;
     std::int64_t step = 1;
     for (int k = places; k < 4; ++k) step *= 10;
-    __int128 u = whole * 10000 + frac + (roundUp ? step : 0);
+    __int128 u = static_cast<__int128>(whole) * 10000 + frac + (roundUp ? step : 0);
     if (big || u > kBig) {
         out = Money::invalid();
         return true;
@@ -129,13 +166,19 @@ std::string Money::toString2() const {
     if (!valid()) return kOutOfRangeText;
     std::int64_t a = u_ < 0 ? -u_ : u_;
     std::int64_t cents = a / 100 + ((a % 100) >= 50 ? 1 : 0);
-    std::string out;
-    if (u_ < 0 && cents != 0) out += '-';
-    out += std::to_string(cents / 100);
-    out += '.';
-    out += static_cast<char>('0' + (cents % 100) / 10);
-    out += static_cast<char>('0' + cents % 10);
-    return out;
+    // Digits from the end of a buffer, then one string.
+    char buf[32];
+    char* p = buf + sizeof buf;
+    *--p = static_cast<char>('0' + cents % 10);
+    *--p = static_cast<char>('0' + (cents % 100) / 10);
+    *--p = '.';
+    std::int64_t whole = cents / 100;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (u_ < 0 && cents != 0) *--p = '-';
+    return std::string(p, static_cast<std::size_t>(buf + sizeof buf - p));
 }
 
 std::string roundDecimalText2(std::string_view t) {

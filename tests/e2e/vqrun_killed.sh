@@ -21,7 +21,9 @@ awk -v RS='~' -v ORS='~\n' '
 run() { "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/out" "$1"; }
 
 cp "$work/big.txt" "$work/in.txt"
-run "$work/in.txt" > "$work/log" 2>&1 &
+# vqrun itself in the background (not a subshell running the function), so
+# the kill below ends the run and not only its parent shell.
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/out" "$work/in.txt" > "$work/log" 2>&1 &
 pid=$!
 for _ in $(seq 1 500); do
   ls "$work/out"/*.clm.part* >/dev/null 2>&1 && break

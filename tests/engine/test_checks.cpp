@@ -337,6 +337,8 @@ TEST_F(CheckTest, ValidDateCountsEveryFailedSubTest) {
         {"30010101", 1},                  // beyond the conversion; no future test follows
         {"99991399", 2},                  // calendar and conversion both fail
         {"2023AB01", 1},
+        // Each part reads as a number does: blanks and a sign before digits.
+        {"2023 1 1", 0}, {"2023+1+1", 0}, {"2023-101", 1}, {"  230101", 1},
         {dayText(1), 0},                  // tomorrow's midnight is less than a day away
         {dayText(2), 1},
         {dayText(-1), 0},

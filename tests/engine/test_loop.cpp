@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <sstream>
 #include <functional>
 
 #include "engine/state.h"
 #include "engine/writer.h"
+#include "platform/async_out.h"
 #include "support/engine_env.h"
 #include "support/x12check.h"
 
@@ -229,6 +232,105 @@ TEST(Writer, SegmentTextAndStripStar) {
     Segment empty;
     empty.sSegTag = "LX";
     EXPECT_EQ(writeSegment(empty), "LX~");  // never without its terminator
+}
+
+namespace {
+std::string pieceText(std::size_t n, char first) {
+    std::string t(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<char>(first + i % 20);
+    return t;
+}
+void loadSeparators(const char* el, const char* comp, const char* end) {
+    CConfigParam.load("c", "P", "I", {{"ANSICOMPONENT", el, "c"}, {"ANSIELEMENT", comp, "c"}, {"ANSILINEEND", end, "c"},
+                                      {"SPECID", "005010X222A1", "c"}, {"NAME", "Test Practice", "c"}});
+}
+}  // namespace
+
+// The writers format into reserved room with word-sized copies: whatever the
+// separators (as each run's parameters give them, changed between runs of
+// one process) and the lengths of the texts, a segment's text and an index
+// line are the plain joins of their pieces, in a buffer or formatted straight
+// into an output file's blocks.
+TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
+    struct Seps {
+        const char *el, *comp, *end;
+    };
+    const Seps seps[] = {{"*", ":", "~"}, {"|", "^", "!"}, {"*|", "::", "~\r\n"}, {"ELEMENTSEPARATOR0123", ":", "~"}};
+    const std::size_t lengths[] = {0, 1, 3, 7, 8, 15, 16, 17, 31, 40, 300};
+    const int numbers[] = {0, 7, 10, 99, 100, 12345, 1234567890, -1, -100, INT_MIN, INT_MAX};
+    CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,    &sClaimNo,
+                        &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+    vqtest::TempDir d;
+    std::ostringstream plain;
+    {
+        vq::OutputThread writer;
+        vq::AsyncOFStream file(writer);
+        ASSERT_TRUE(file.open(d.path() + "/idx.txt"));
+        int round = 0;
+        for (const Seps& s : seps) {
+            loadSeparators(s.el, s.comp, s.end);
+            const std::string el = s.el, comp = s.comp, end = s.end;
+            for (std::size_t len : lengths) {
+                Segment seg;
+                seg.sSegTag = "NM1";
+                std::string t1 = pieceText(len, 'a'), c1 = pieceText((len + 5) % 41, 'A'), c3 = pieceText(len / 2, 'K'),
+                            t3 = pieceText(17, 'k');
+                seg[1][0] = t1;
+                seg[2].iLastSubField = 3;
+                seg[2][1] = c1;
+                seg[2][3] = c3;
+                seg[3][0] = t3;
+                seg.iLastField = 5;  // two empty elements at the end
+                std::string want = "NM1" + el + t1 + el + c1 + comp + comp + c3 + el + t3 + el + el + end;
+                // The element separators right before the line end go.
+                std::size_t term = want.rfind(end[0]);
+                while (term > 0 && want[term - 1] == el[0]) want.erase(--term, 1);
+                EXPECT_EQ(writeSegment(seg), want) << "separator " << el << " length " << len;
+
+                // Every text of the index line at its own length, and numbers
+                // of every width and sign.
+                std::string prefix;
+                auto num = [&](int k) { return numbers[(round + k) % std::size(numbers)]; };
+                seg.iLineNo = num(0);
+                seg.iSegID = num(3);
+                iSegCnt = num(7);
+                for (std::size_t k = 0; k < std::size(texts); ++k)
+                    *texts[k] = pieceText(lengths[(round + k) % std::size(lengths)], static_cast<char>('a' + k));
+                prefix += std::to_string(seg.iLineNo) + el;
+                for (std::size_t k = 0; k < 8; ++k) prefix += texts[k]->str() + el;
+                prefix += std::to_string(seg.iSegID) + el + sRealBillNo.str() + el + sXmitWrittenFlag.str() + el +
+                          std::to_string(iSegCnt) + el;
+                EXPECT_EQ(writeIdxPrefix(seg), prefix) << "separator " << el << " round " << round;
+                CString text = writeSegment(seg);
+                // Enough lines that the file's blocks fill and are handed over
+                // in the middle of the lines.
+                for (int rep = 0; rep < 400; ++rep) {
+                    writeIdxLine(seg, text, file);
+                    writeIdxLine(seg, text, static_cast<std::ostream&>(plain));
+                }
+                EXPECT_EQ(plain.str().substr(plain.str().size() - prefix.size() - want.size() - 2),
+                          prefix + want + "\r\n");
+                ++round;
+            }
+        }
+        file.close();
+        EXPECT_TRUE(file.good());
+    }
+    EXPECT_GT(plain.str().size(), 3u << 20);
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/idx.txt") == plain.str());
+
+    // A value changed within a set is seen at once.
+    loadSeparators("*", ":", "~");
+    Segment lx;
+    lx.sSegTag = "LX";
+    lx[1][0] = "1";
+    lx.iLastField = 1;
+    EXPECT_EQ(writeSegment(lx), "LX*1~");
+    ASSERT_TRUE(CConfigParam.setValue("ANSILINEEND", "!"));
+    EXPECT_EQ(writeSegment(lx), "LX*1!");
+    for (CString* t : texts) t->Empty();
+    iSegCnt = 0;
+    vqtest::loadParams();
 }
 
 TEST(Writer, IsaIsPaddedAndSenderSaved) {

@@ -192,6 +192,11 @@ TEST_F(ReportTest, Directives) {
         {"%-4s!", {"<i>"}, "&lt;i&gt; !"},  // width counts the value, not its escapes
         {"%X", {"A <I>"}, "&lt;I&gt;"},
         {"<B>%s</B>", {"OK"}, "<B>OK</B>"},  // the format is markup
+        // Long values and literals, escapes anywhere in them.
+        {"%s!", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ & 0123456789 <end>"},
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ &amp; 0123456789 &lt;end&gt;!"},
+        {"a long literal before %-30s and after it", {"x'y"}, "a long literal before x&#39;y                            and after it"},
+        {"%$ %$ %$", {"$1,234,567.891", "-0.004", "99999999999999.995"}, "$1234567.89 $0.00 $100000000000000.00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fmt);
@@ -207,6 +212,20 @@ TEST_F(ReportTest, CapturedValuesAreEmptiedAfterEachPrint) {
     feed(seg(21, {"ONCE"}));
     EXPECT_EQ(feed(seg(20)), "ONCE\r\n");
     EXPECT_EQ(feed(seg(20)), "\r\n");
+}
+
+// A captured value reuses its storage from print to print: what an earlier,
+// longer value left past the end of a short one is not part of it.
+TEST_F(ReportTest, AShortValueAfterALongerOneIsEscapedOnItsOwn) {
+    load("20~X|[%s]|21~1~0~0\n");
+    const char* values[] = {"<<<<<<<<<<<<<<", "AB", "&&&&&&&&&&&&&&&", "", "x", "'\"'\"'\"'\"'\"'\"'\"'\"", "abcdefghijklmno", "abcdefghijklmnop", "abc<", ">abc", "abcdefghijklmn&", "&bcdefghijklmnop"};
+    const char* want[] = {"&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;", "AB", "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;",
+                          "", "x", "&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;&#39;&quot;",
+                          "abcdefghijklmno", "abcdefghijklmnop", "abc&lt;", "&gt;abc", "abcdefghijklmn&amp;", "&amp;bcdefghijklmnop"};
+    for (std::size_t k = 0; k < std::size(values); ++k) {
+        feed(seg(21, {values[k]}));
+        EXPECT_EQ(feed(seg(20)), "[" + std::string(want[k]) + "]\r\n") << values[k];
+    }
 }
 
 TEST_F(ReportTest, LoaderRangeChecksSkipBadRowsWithAMessage) {

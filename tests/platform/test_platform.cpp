@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/CString.h"
@@ -106,6 +108,37 @@ TEST(AsyncOutput, FilesKeepTheirBytesInOrderAndWriteErrorsShow) {
     EXPECT_FALSE(none.open(d.path() + "/no/such/folder/x"));
     none << "text";
     EXPECT_FALSE(none.good());
+    EXPECT_EQ(none.room(10), nullptr);  // nothing is formatted in place into a file that is not open
+}
+
+// Text formatted in place goes into the file in order with what the stream
+// wrote around it, whichever block it lands in; room for more than a block
+// is refused, so the caller writes through the stream instead.
+TEST(AsyncOutput, RoomInTheBlockKeepsTheOrderOfTheFile) {
+    vqtest::TempDir d;
+    std::string want;
+    {
+        vq::OutputThread writer(2);
+        vq::AsyncOFStream f(writer);
+        ASSERT_TRUE(f.open(d.path() + "/f.txt"));
+        EXPECT_EQ(f.room((1 << 20) + 1), nullptr);
+        for (int i = 0; i < 40000; ++i) {
+            std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 61), '.') + "\r\n";
+            if (i % 5 == 0) {
+                f << line;
+            } else {
+                char* p = f.room(line.size() + (i % 7 == 0 ? 1000 : 0));
+                ASSERT_NE(p, nullptr);
+                std::memcpy(p, line.data(), line.size());
+                f.commit(p + line.size());
+            }
+            want += line;
+        }
+        f.close();
+        EXPECT_TRUE(f.good());
+    }
+    EXPECT_GT(want.size(), 1u << 20);  // more than one block
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/f.txt") == want);
 }
 
 TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
@@ -245,6 +278,32 @@ TEST(Money, ParsesExactlyAndRoundsHalfAwayFromZero) {
     Money sum;
     for (int i = 0; i < 10000; ++i) sum += Money::parse("0.10");
     EXPECT_EQ(sum.toString2(), "1000.00");
+}
+
+// The usual amounts (digits, a point, up to four decimals) are read on a
+// short road; a leading blank sends the same text down the general one, and
+// both must give the same amount, whatever the lengths and digits.
+TEST(Money, PlainAmountsReadAsTheGeneralReaderReadsThem) {
+    const char* wholes[] = {"0", "7", "10", "007", "123", "99999", "1234567890", "12345678901234", "99999999999999",
+                            "100000000000000", "922337203685477", "9223372036854775807",
+                            "123456789012345678901234567890"};
+    const char* tails[] = {"", ".", ".5", ".05", ".999", ".9999", ".99995", ".12345", ".0001", ".1x", "x", ",5", ". "};
+    int compared = 0;
+    for (const char* w : wholes)
+        for (const char* t : tails) {
+            std::string text = std::string(w) + t;
+            Money shortRoad = Money::parse(text), general = Money::parse(" " + text);
+            EXPECT_EQ(shortRoad.units(), general.units()) << text;
+            Money a, b;
+            bool ra = Money::read(text, a), rb = Money::read(" " + text, b);
+            EXPECT_EQ(ra, rb) << text;
+            EXPECT_EQ(a.units(), b.units()) << text;
+            EXPECT_EQ(Money::parseCents(text).units(), Money::parseCents(" " + text).units()) << text;
+            ++compared;
+        }
+    EXPECT_EQ(Money::parse("12345678901234.9999").units(), 123456789012349999);
+    EXPECT_EQ(Money::parse("115.92").toString2(), "115.92");
+    EXPECT_GT(compared, 100);
 }
 
 TEST(Money, TextBeyondTheRangeIsNotANumberAndNeverWraps) {
