@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fstream>
 
 #include "config/cfgparam.h"
@@ -74,8 +77,40 @@ int SegInput::get() {
     return static_cast<unsigned char>(buf_[pos_++]);
 }
 
+namespace {
+// Offset of the first of stop, CR or LF in [b, b + n), or n.
+std::size_t firstStopOrBreak(const char* b, std::size_t n, char stop) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i vs = _mm_set1_epi8(stop), vr = _mm_set1_epi8('\r'), vn = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, vs), _mm_or_si128(_mm_cmpeq_epi8(v, vr), _mm_cmpeq_epi8(v, vn)));
+        if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < n; ++i)
+        if (b[i] == stop || b[i] == '\r' || b[i] == '\n') return i;
+    return n;
+}
+}  // namespace
+
 int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
     if (fd_ < 0 || err_) return -1;
+    // Most segments lie whole in the block, after the line break that ends
+    // the one before and with none inside: one scan finds their end.
+    if (pos_ < len_ && stop != '\r' && stop != '\n') {
+        const char* b = buf_.data();
+        std::size_t i = pos_;
+        while (i < len_ && (b[i] == '\r' || b[i] == '\n')) ++i;
+        std::size_t k = i + firstStopOrBreak(b + i, len_ - i, stop);
+        if (k < len_ && b[k] == stop && out.size() + (k + 1 - i) <= max) {
+            out.append(b + i, k + 1 - i);
+            pos_ = k + 1;
+            return 1;
+        }
+        pos_ = i;  // the general way goes on from here
+    }
     for (;;) {
         if (pos_ >= len_ && !fill()) return err_ ? -1 : 0;
         const char* b = buf_.data() + pos_;
@@ -245,13 +280,19 @@ void CBillFile::currentSeparators(char& element, char& component, char& lineEnd)
         component = firstOr(componentSep_, ':');
         lineEnd = firstOr(lineEndSep_, '~');
     } else if (cfg_) {
-        const vq::Separators& sep = vq::separatorsOf(*cfg_);
-        element = sep.element[0];
-        component = sep.component[0];
-        lineEnd = sep.lineEnd[0];
-        element = vq::asciiUpper(element);
-        component = vq::asciiUpper(component);
-        lineEnd = vq::asciiUpper(lineEnd);
+        // Asked for every segment: kept until the parameters change.
+        const unsigned long gen = cfg_->generation();
+        if (gen == 0 || gen != sepsGen_ || cfg_ != sepsOf_) {
+            const vq::Separators& sep = vq::separatorsOf(*cfg_);
+            seps_[0] = vq::asciiUpper(sep.element[0]);
+            seps_[1] = vq::asciiUpper(sep.component[0]);
+            seps_[2] = vq::asciiUpper(sep.lineEnd[0]);
+            sepsGen_ = gen;
+            sepsOf_ = cfg_;
+        }
+        element = seps_[0];
+        component = seps_[1];
+        lineEnd = seps_[2];
     } else {
         element = '*';
         component = ':';
@@ -424,21 +465,44 @@ void CBillFile::parseField(std::string_view value, Field& field, char compSep) c
     }
 }
 
+namespace {
+// A composite value the component split keeps as it stands: no leading or
+// trailing separator, no blanks around a component, at most 20 components.
+bool compositeAsWritten(std::string_view v, char compSep) {
+    if (v.empty() || v.front() == compSep || v.back() == compSep) return false;
+    int comps = 1;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (v[k] != compSep) continue;
+        if (++comps > kMaxComponents || v[k - 1] == ' ' || v[k + 1] == ' ') return false;
+    }
+    return true;
+}
+}  // namespace
+
 void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     char elemSep, compSep, lineEnd;
     currentSeparators(elemSep, compSep, lineEnd);
     seg.clearUsed();
+    // Whether the raw segment is already the text the writer makes of the
+    // parsed one: ended by a "~" terminator with nothing after it, no blanks
+    // trimmed, no empty element at the end, no element past the 30th, and
+    // every composite value as the component split keeps it.
+    const std::size_t rawSize = line.size();
     std::size_t cut = line.find(lineEnd);
     if (cut != std::string_view::npos) line = line.substr(0, cut);
+    bool asWritten = lineEnd == '~' && cut != std::string_view::npos && cut + 1 == rawSize &&
+                     !(line.size() > 0 && line[0] == elemSep);
 
     std::string_view value;
     int next = splitNext(line, 0, elemSep, value);
     seg.sSegTag.str().assign(value);
+    if (next >= 0 ? value.size() != static_cast<std::size_t>(next) : value.size() != line.size()) asWritten = false;
     // Each element: step over its separator, take the text up to the next
     // one (noting a component separator on the way), trim blanks. A plain
     // value is stored at once; a composite one goes through parseField.
     const char* s = line.data();
     const std::size_t n = line.size();
+    bool lastEmpty = false;
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;
         std::size_t i = static_cast<std::size_t>(next) + 1;
@@ -452,10 +516,14 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
         std::size_t a = i, b = j;
         while (a < b && s[a] == ' ') ++a;
         while (b > a && s[b - 1] == ' ') --b;
+        if (a != i || b != j) asWritten = false;
+        lastEmpty = a == b;
         if (a == b) continue;  // an empty element stays as clearUsed left it
         Field& f = seg[seg.iLastField];
         if (composite) {
-            parseField(std::string_view(s + a, b - a), f, compSep);
+            std::string_view v(s + a, b - a);
+            if (asWritten && !compositeAsWritten(v, compSep)) asWritten = false;
+            parseField(v, f, compSep);
         } else {
             f.iLastSubField = 0;
             // clearUsed left the value empty: appending is the cheaper copy.
@@ -464,12 +532,15 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
             else v.assign(s + a, b - a);
         }
     }
+    if (next >= 0 || lastEmpty) asWritten = false;
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
         for (auto& c : f.sSubField) c.Empty();
         f.iLastSubField = 0;
         f[0] = CString(1, compSep);
+        asWritten = false;
     }
+    seg.bRawIsText = asWritten;
 }
 
 void CBillFile::chkSeg(const Segment& seg) {

@@ -163,6 +163,10 @@ public:
     const SegIDTbl& segTable() const { return segTbl_; }
     int defaultSegID() const { return dfltSegID_; }
 
+    // The raw segment getNxtSeg read last, upper-cased, with its terminator;
+    // a look-ahead replaces it.
+    const std::string& lastRaw() const { return raw_; }
+
     // Parses one raw segment (terminator included or not) into seg.
     void parseSegment(const CString& line, Segment& seg) const { parseSegment(line.view(), seg); }
     void parseSegment(std::string_view line, Segment& seg) const;
@@ -183,6 +187,10 @@ private:
     int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
 
     CString lineEndSep_, elementSep_, componentSep_;
+    // The separators of cfg_ at its generation sepsGen_, upper-cased.
+    mutable char seps_[3] = {'*', ':', '~'};
+    mutable unsigned long sepsGen_ = 0;
+    mutable const ConfigParam::CCfgParam* sepsOf_ = nullptr;
     bool reportMode_ = false;
     CString transID_;
     ConfigParam::CCfgParam* cfg_ = nullptr;

@@ -228,6 +228,8 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (!refused()) outputSystemError(head + "Cannot open copy file.");
         return CPY_FAILED;
     }
+    // The rewrite is written by a thread of its own while the file is read.
+    out.writeInBackground();
     auto fail = [&](int code, const CString& why) {
         out.abandon();
         in_.close();

@@ -118,9 +118,10 @@ void decrementiSegCnt(int /*segId*/) {
     sXmitWrittenFlag = "NO";
 }
 
-void processSegment(Segment& seg) {
-    if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return;
+bool processSegment(Segment& seg) {
+    if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return false;
     const SegBindings& b = stSegBindings[static_cast<std::size_t>(seg.iSegID)];
+    bool ran = false;
     for (const ProcPos& p : b.proc) {
         for (int k = 0; k < p.n; ++k) {
             ProcFn fn = p.fn[static_cast<std::size_t>(k)];
@@ -129,8 +130,10 @@ void processSegment(Segment& seg) {
             iProcessingFieldNo = p.elem;
             iProcessingSubFieldNo = p.comp;
             fn(seg[p.elem][p.comp]);
+            ran = true;
         }
     }
+    if (!ran) return false;
     // Recount from the contents. Only parsed components and bound positions
     // can hold text, so only they are looked at.
     int hiElem = std::min(std::max(seg.iLastField, b.maxProcElem), kMaxElements);
@@ -146,6 +149,7 @@ void processSegment(Segment& seg) {
             }
     }
     if (lastElem >= 0) seg.iLastField = lastElem;
+    return true;
 }
 
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx) {
@@ -225,6 +229,28 @@ void removeLeftovers(const CString& path) {
     vq::removeStaleTemps(folder, &removed);
     for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
 }
+
+// Whether the writer's separators are the single characters the reader
+// splits at, so that a raw segment can be its own text; looked at again
+// only when the parameters change.
+class RawAsText {
+public:
+    bool now() {
+        if (gen_ != CConfigParam.generation() || gen_ == 0) {
+            gen_ = CConfigParam.generation();
+            const vq::Separators& sep = vq::separatorsOf(CConfigParam);
+            char e, c, l;
+            CCurBillFile.currentSeparators(e, c, l);
+            same_ = sep.element.size() == 1 && sep.component.size() == 1 && sep.lineEnd.size() == 1 &&
+                    sep.element[0] == e && sep.component[0] == c && sep.lineEnd[0] == l;
+        }
+        return same_;
+    }
+
+private:
+    unsigned long gen_ = 0;
+    bool same_ = false;
+};
 
 CString readFailure() {
     CString msg = "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
@@ -318,6 +344,7 @@ CString ProcessBillFile(vq::AppServices* app) {
     resetAllVar();
 
     StatusThrottle status(app);
+    RawAsText rawAsText;
     Segment seg;
     CString text;  // the segment's text, its storage reused from segment to segment
     int lastRead = 1;
@@ -347,7 +374,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         if (fromFile) haveSeg = true;
 
         incrementiSegCnt(seg.iSegID);
-        processSegment(seg);
+        bool processed = processSegment(seg);
         if (seg[1][0] == "<<" || seg[3][0] == "<<") {
             bool wasCounted = sXmitWrittenFlag.IsEmpty();
             seg.iSegID = SEGID_DROPPED;
@@ -357,7 +384,12 @@ CString ProcessBillFile(vq::AppServices* app) {
         }
         // The segment's text is made once, for the index line and the claim
         // file; nothing between them changes the segment.
-        writeSegment(seg, text);
+        // A segment of the file that no processing function touched is
+        // written as it was read when that is already its written form.
+        if (fromFile && !processed && seg.bRawIsText && rawAsText.now())
+            text.str().assign(CCurBillFile.lastRaw());
+        else
+            writeSegment(seg, text);
         if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, text, f.idx);
 
         CString msg;

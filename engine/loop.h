@@ -10,7 +10,8 @@
 namespace vq { class AppServices; }
 
 CString ProcessBillFile(vq::AppServices* app);
-void processSegment(Segment& seg);
+// Runs the processing functions bound to the segment; true when any ran.
+bool processSegment(Segment& seg);
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx);
 void incrementiSegCnt(int segId);
 void decrementiSegCnt(int segId);

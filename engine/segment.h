@@ -25,6 +25,9 @@ struct Field {
 struct Segment {
     int iSegID = 0;
     int iLineNo = 0;
+    // Set by the reader: the raw segment it was parsed from is already the
+    // text the writer would make of it (see CBillFile::parseSegment).
+    bool bRawIsText = false;
     CString sSegTag;
     int iLastField = 0;
     std::array<Field, kMaxElements + 1> field;
@@ -36,19 +39,22 @@ struct Segment {
     // the recount after the processing functions keep it so), except element
     // 0, which the parser never fills and which is cleared whole.
     void clearUsed() {
+        bRawIsText = false;
         for (auto& s : field[0].sSubField) s.Empty();
         field[0].iLastSubField = 0;
-        for (int e = 1; e <= kMaxElements; ++e) {
+        const int used = iLastField < kMaxElements ? iLastField : kMaxElements;
+        for (int e = 1; e <= used; ++e) {
             Field& f = field[static_cast<std::size_t>(e)];
-            if (e <= iLastField)
-                for (int c = 0; c <= f.iLastSubField && c <= kMaxComponents; ++c)
-                    f.sSubField[static_cast<std::size_t>(c)].Empty();
+            for (int c = 0; c <= f.iLastSubField && c <= kMaxComponents; ++c)
+                f.sSubField[static_cast<std::size_t>(c)].Empty();
             f.iLastSubField = 0;
         }
+        for (int e = used + 1; e <= kMaxElements; ++e) field[static_cast<std::size_t>(e)].iLastSubField = 0;
         iLastField = 0;
     }
     // Empties every element and component (id and line number are kept).
     void clearFields() {
+        bRawIsText = false;
         for (auto& f : field) {
             // A processing function may have filled components beyond the
             // last one recorded, so clear them all.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vq {
 std::string upper(std::string_view s) {
@@ -137,6 +140,15 @@ void asciiUpperInPlace(char* p, std::size_t n) {
         std::memcpy(q, &x, 8);
     };
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the bytes from 'a' to 'z' lose 0x20.
+    const __m128i below = _mm_set1_epi8('a' - 1), above = _mm_set1_epi8('z' + 1), bit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmpgt_epi8(above, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_sub_epi8(v, _mm_and_si128(lower, bit)));
+    }
+#endif
     for (; i + 8 <= n; i += 8) upper8(p + i);
     // The last word overlaps bytes already done: upper-casing twice is the same.
     if (i < n) upper8(p + n - 8);

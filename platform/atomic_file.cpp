@@ -9,10 +9,73 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace vq {
+
+// The writer of the blocks handed over: one block at a time, while the
+// caller fills the next.
+struct AtomicFile::Background {
+    std::mutex m;
+    std::condition_variable cv;
+    std::string block;
+    bool busy = false, stop = false;
+    int error = 0;
+    std::thread thread;
+
+    explicit Background(FILE* fp) {
+        thread = std::thread([this, fp] {
+            std::unique_lock<std::mutex> lk(m);
+            for (;;) {
+                cv.wait(lk, [this] { return busy || stop; });
+                if (!busy) return;
+                lk.unlock();
+                int err = std::fwrite(block.data(), 1, block.size(), fp) == block.size() ? 0 : (errno ? errno : EIO);
+                lk.lock();
+                if (err && !error) error = err;
+                block.clear();
+                busy = false;
+                cv.notify_all();
+            }
+        });
+    }
+    void wait(std::unique_lock<std::mutex>& lk) { cv.wait(lk, [this] { return !busy; }); }
+    ~Background() {
+        {
+            std::unique_lock<std::mutex> lk(m);
+            wait(lk);
+            stop = true;
+        }
+        cv.notify_all();
+        thread.join();
+    }
+};
+
+AtomicFile::AtomicFile() = default;
+AtomicFile::~AtomicFile() { abandon(); }
+
+void AtomicFile::writeInBackground() {
+    if (fp_ && !bg_) bg_ = std::make_unique<Background>(fp_);
+}
+
+void AtomicFile::waitForWrites() {
+    if (!bg_) return;
+    std::unique_lock<std::mutex> lk(bg_->m);
+    bg_->wait(lk);
+    if (bg_->error && !failed_) {
+        failed_ = true;
+        error_ = std::strerror(bg_->error);
+    }
+}
+
+void AtomicFile::stopBackground() {
+    waitForWrites();
+    bg_.reset();
+}
 
 bool AtomicFile::open(const std::string& target, unsigned mode) {
     abandon();
@@ -50,6 +113,18 @@ bool AtomicFile::write(std::string_view data) {
 
 bool AtomicFile::flushBuffer() {
     if (!fp_ || buf_.empty()) return !failed_;
+    if (bg_) {
+        // The block before must be written first: blocks go in order.
+        waitForWrites();
+        {
+            std::lock_guard<std::mutex> lk(bg_->m);
+            std::swap(buf_, bg_->block);
+            bg_->busy = true;
+        }
+        bg_->cv.notify_all();
+        buf_.clear();
+        return !failed_;
+    }
     if (std::fwrite(buf_.data(), 1, buf_.size(), fp_) != buf_.size()) {
         failed_ = true;
         error_ = std::strerror(errno);
@@ -61,6 +136,7 @@ bool AtomicFile::flushBuffer() {
 bool AtomicFile::commit(bool noReplace) {
     if (!fp_) return false;
     flushBuffer();
+    stopBackground();
     bool ok = !failed_ && std::fflush(fp_) == 0 && ::fsync(::fileno(fp_)) == 0;
     if (!ok && error_.empty()) error_ = std::strerror(errno);
     if (std::fclose(fp_) != 0 && ok) {
@@ -80,6 +156,7 @@ bool AtomicFile::commit(bool noReplace) {
 
 void AtomicFile::abandon() {
     buf_.clear();
+    stopBackground();
     if (fp_) {
         std::fclose(fp_);
         fp_ = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -13,8 +14,8 @@ namespace vq {
 
 class AtomicFile {
 public:
-    AtomicFile() = default;
-    ~AtomicFile() { abandon(); }
+    AtomicFile();
+    ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -23,9 +24,13 @@ public:
     bool open(const std::string& target, unsigned mode = 0644);
     bool isOpen() const { return fp_ != nullptr; }
     bool write(std::string_view data);
+    // From here on each full block is written by a thread of its own while
+    // the caller fills the next: for large files written in one go.
+    void writeInBackground();
     // The stdio stream, with everything written so far flushed into it.
     FILE* handle() {
         flushBuffer();
+        waitForWrites();
         return fp_;
     }
 
@@ -38,12 +43,17 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    struct Background;
     bool flushBuffer();
+    // Waits until the background thread has written what it was handed.
+    void waitForWrites();
+    void stopBackground();
 
     FILE* fp_ = nullptr;
     bool failed_ = false;
     std::string buf_;  // writes are gathered here and handed to stdio in large blocks
     std::string target_, temp_, error_;
+    std::unique_ptr<Background> bg_;
 };
 
 // Writes data to path through an AtomicFile.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/driver_setup.h"
@@ -151,13 +152,21 @@ int main(int argc, char** argv) {
     sCurErrFilename = CString(stem + ".err.html");
     sCurRptFilename = CString(stem + ".rpt.html");
     sCurBillCpyFilename = CString(stem + ".cpy");
-    // A copy that is processed again is not copied once more.
+    // A copy that is processed again is not copied once more. The copy is
+    // made while the run reads the same file.
+    bool copied = true;
+    std::string why;
+    std::jthread copier;
     if (endsWith(bill, ".cpy")) sCurBillCpyFilename = CString(bill);
-    else if (std::string why; !vq::copyFileAtomic(sCurBillFilename.str(), sCurBillCpyFilename.str(), 0644, &why))
-        std::fprintf(stderr, "vqrun: no copy written to %s: %s\n", sCurBillCpyFilename.c_str(), why.c_str());
+    else
+        copier = std::jthread([&, from = sCurBillFilename.str(), to = sCurBillCpyFilename.str()] {
+            copied = vq::copyFileAtomic(from, to, 0644, &why);
+        });
 
     vq::NullAppServices app;
     CString result = ProcessBillFile(&app);
+    if (copier.joinable()) copier.join();
+    if (!copied) std::fprintf(stderr, "vqrun: no copy written to %s: %s\n", sCurBillCpyFilename.c_str(), why.c_str());
     std::printf("%s\n", result.c_str());
     if (result.Left(13) != "Valid Claims:") return 1;
     struct stat st;

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
+#include "engine/writer.h"
+#include "support/engine_env.h"
 #include "support/testenv.h"
 #include "tables/globals.h"
 
@@ -179,4 +184,103 @@ TEST(SegmentIds, TableFileRules) {
     EXPECT_TRUE(log.lines.empty());
     g.reset();
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Fatal Error - Cannot open Default Segment ID definition table"}));
+}
+
+// The loop writes a segment no processing function touched as it was read
+// when the reader says the raw segment is already its written form. That
+// must hold exactly: the flag set means the writer's text is the raw text.
+TEST(BillFile, RawIsTextOnlyWhenTheWriterWouldWriteIt) {
+    vqtest::loadParams();
+    auto check = [](const std::string& text, std::vector<bool> want) {
+        SCOPED_TRACE(text);
+        Reader r(text);
+        r.file.assocCfgParam(&CConfigParam);
+        std::vector<bool> got;
+        Segment s;
+        while (r.file.getNxtSeg(s, 0) > 0) {
+            got.push_back(s.bRawIsText);
+            if (s.bRawIsText) EXPECT_EQ(writeSegment(s), CString(r.file.lastRaw())) << r.file.lastRaw();
+        }
+        if (!want.empty()) EXPECT_EQ(got, want);
+        return got.size();
+    };
+    std::string many = "X";
+    for (int i = 1; i <= 31; ++i) many += "*" + std::to_string(i);
+    std::string comps = "Y*";
+    for (int i = 1; i <= 21; ++i) comps += (i > 1 ? ":" : "") + std::to_string(i);
+    const struct { std::string text; bool raw; } shapes[] = {
+        {"NM1*QC*1*DOE*JANE~", true},
+        {"nm1*qc*1*doe~", true},  // upper-cased, as the writer writes it
+        {"SV1*HC:99213:25*184.53*UN*1***1:2~", true},
+        {"CLM*A**11:B:1~", true},
+        {"REF*G1*TWO  WORDS~", true},
+        {"SE~", true},
+        {"N3*X\r\n*Y~", true},  // line breaks are not part of the segment
+        {"NM1*QC*1*ABC**~", false},  // empty elements at the end go
+        {"NM1*QC*~", false},
+        {"NM1* QC*1~", false},  // blanks around a value go
+        {"NM1*QC *1~", false},
+        {" NM1*QC~", false},
+        {"NM1*  *1~", false},
+        {"HI*:BK:401~", false},  // a leading component separator moves the components
+        {"HI*BK:401:~", false},  // so does an empty last component
+        {"HI*BK :401~", false},
+        {"HI*BK: 401~", false},
+        {"*NM1*QC~", false},
+        {many + "~", false},   // elements past the 30th are dropped
+        {comps + "~", false},  // components past the 20th too
+        {"ISA*00*          *00*          *ZZ*123456789012345*ZZ*123456789012346*061015*1705*^*00501*000010216*0*T*:~",
+         false},
+    };
+    for (const auto& c : shapes) check(c.text, {c.raw});
+    // Over real files: every segment the flag is set on is written as read.
+    int files = 0;
+    std::size_t segments = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(VQ_SAMPLES_DIR)) {
+        if (e.path().extension() != ".edi") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        segments += check(text, {});
+        ++files;
+    }
+    EXPECT_GT(files, 20);
+    EXPECT_GT(segments, 500u);
+}
+
+// Segments of every length, with line breaks before, inside and after them,
+// read across the reader's block edges: each raw segment is the text between
+// terminators without its line breaks.
+TEST(BillFile, RawSegmentsAcrossBlockEdgesAndLineBreaks) {
+    std::string text;
+    std::vector<std::string> want;
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* breaks[] = {"", "", "", "\r\n", "\n", "\r", "\r\n\r\n"};
+    while (text.size() < 700000) {
+        std::string raw = "S" + std::to_string(want.size()) + "*";
+        std::string body(next(90), 'x');
+        for (char& c : body) c = static_cast<char>('a' + next(26));
+        raw += body + "~";
+        std::string written;
+        for (char c : raw) {
+            if (c != '~' && next(40) == 0) written += breaks[next(7)];
+            written += c;
+        }
+        text += breaks[next(7)] + written;
+        std::string up = raw;
+        for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        want.push_back(up);
+    }
+    Reader r(text);
+    std::size_t n = 0;
+    Segment s;
+    while (r.file.getNxtSeg(s, 0) > 0) {
+        ASSERT_LT(n, want.size());
+        ASSERT_EQ(r.file.lastRaw(), want[n]) << "segment " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, want.size());
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -46,13 +48,14 @@ TEST(Paths, SafeFileNames) {
     for (const char* bad : {"", "..", "a/b", "a\\b", "x..y", "tab\there", "."}) EXPECT_FALSE(vq::isSafeFileName(bad)) << bad;
 }
 
-// The word-at-a-time upper-casing agrees with asciiUpper on every byte value,
+// The block-at-a-time upper-casing agrees with asciiUpper on every byte value,
 // at every alignment and in the tail.
 TEST(CString, UpperInPlaceMatchesAsciiUpper) {
     std::string all;
     for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
     for (std::size_t from = 0; from < 9; ++from)
-        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13}, all.size() - from}) {
+        for (std::size_t len : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{13},
+                                std::size_t{16}, std::size_t{17}, std::size_t{31}, std::size_t{40}, all.size() - from}) {
             std::string got = all, want = all;
             vq::asciiUpperInPlace(got.data() + from, len);
             for (std::size_t k = from; k < from + len; ++k) want[k] = vq::asciiUpper(want[k]);
@@ -154,6 +157,49 @@ TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
     struct stat st;
     ::stat(p.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A large file written block by block by a thread of its own: the blocks
+// land in order, and a block that cannot be written fails the commit and
+// leaves the old file.
+TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
+    vqtest::TempDir d;
+    std::string p = d.write("bill.txt", "old");
+    std::string want;
+    {
+        vq::AtomicFile f;
+        ASSERT_TRUE(f.open(p));
+        f.writeInBackground();
+        for (int i = 0; want.size() < (5u << 20); ++i) {
+            std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
+            ASSERT_TRUE(f.write(piece));
+            want += piece;
+        }
+        ASSERT_TRUE(f.commit());
+    }
+    EXPECT_EQ(vqtest::readFile(p), want);
+
+    // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 3u << 19;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    bool committed = true;
+    {
+        vq::AtomicFile f;
+        if (f.open(p)) {
+            f.writeInBackground();
+            for (int i = 0; i < 4096; ++i) f.write(std::string(1024, 'z'));
+            committed = f.commit();
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(vqtest::readFile(p), want);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
 }
 
 TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
