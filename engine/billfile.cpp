@@ -493,15 +493,25 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     bool asWritten = lineEnd == '~' && cut != std::string_view::npos && cut + 1 == rawSize &&
                      !(line.size() > 0 && line[0] == elemSep);
 
-    std::string_view value;
-    int next = splitNext(line, 0, elemSep, value);
-    seg.sSegTag.str().assign(value);
-    if (next >= 0 ? value.size() != static_cast<std::size_t>(next) : value.size() != line.size()) asWritten = false;
+    // The tag, as splitNext takes a value: one leading separator is stepped
+    // over, blanks trimmed.
+    const char* s = line.data();
+    const std::size_t n = line.size();
+    int next;
+    {
+        std::size_t i = n > 0 && s[0] == elemSep ? 1 : 0;
+        std::size_t j = i;
+        while (j < n && s[j] != elemSep) ++j;
+        next = i < n && j < n ? static_cast<int>(j) : -1;
+        std::size_t a = i < n ? i : n, b = i < n ? j : n;
+        while (a < b && s[a] == ' ') ++a;
+        while (b > a && s[b - 1] == ' ') --b;
+        seg.sSegTag.str().assign(s + a, b - a);
+        if (a != 0 || b != (next >= 0 ? static_cast<std::size_t>(next) : n)) asWritten = false;
+    }
     // Each element: step over its separator, take the text up to the next
     // one (noting a component separator on the way), trim blanks. A plain
     // value is stored at once; a composite one goes through parseField.
-    const char* s = line.data();
-    const std::size_t n = line.size();
     bool lastEmpty = false;
     while (next >= 0 && seg.iLastField < kMaxElements) {
         ++seg.iLastField;

@@ -255,7 +255,9 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         int r = getLine(raw);
         if (r < 0) return fail(CPY_FAILED, readError_.empty() ? CString("Cannot read input file.") : CString(readError_));
         if (r == 0) break;
-        if (startsWithNoCase(raw, "ISA")) {
+        // Only ISA and IEA are looked at; both begin with an I.
+        const bool envelope = !raw.empty() && (raw[0] | 0x20) == 'i';
+        if (envelope && startsWithNoCase(raw, "ISA")) {
             // One interchange: the first ISA stays, with an id; later ones go.
             if (seenISA) continue;
             seenISA = true;
@@ -264,12 +266,12 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
             drawId = isBlank(id);
             isa13At = written + static_cast<long long>(kIsa13Pos);
             transID_ = CString(id);
-        } else if (startsWithNoCase(raw, "IEA")) {
+        } else if (envelope && startsWithNoCase(raw, "IEA")) {
             lastIEA = raw;
             continue;
         }
+        raw += "\r\n";
         put(raw);
-        put("\r\n");
     }
     put(lastIEA);
     put("\r\n");

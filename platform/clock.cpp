@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace vq {
 
@@ -46,11 +47,15 @@ std::time_t makeTime(std::tm& tm) {
         std::tm out{};
         std::time_t t = 0;
     };
-    thread_local Entry cache[64];
+    // Birth dates spread over decades: the table is large enough for the
+    // dates of a whole billing file, and made only by a thread that asks.
+    constexpr unsigned kSlots = 1u << 14;
+    thread_local std::unique_ptr<Entry[]> cache;
+    if (!cache) cache = std::make_unique<Entry[]>(kSlots);
     const int in[7] = {tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_isdst};
     unsigned h = 0;
     for (int v : in) h = h * 31u + static_cast<unsigned>(v);
-    Entry& e = cache[(h ^ (h >> 7)) & 63u];
+    Entry& e = cache[(h ^ (h >> 13)) & (kSlots - 1)];
     const unsigned gen = zoneGeneration();
     if (e.gen == gen && std::equal(in, in + 7, e.in)) {
         tm = e.out;
