@@ -60,6 +60,7 @@ bool SegInput::fill() {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             err_ = true;
+            errno_ = errno;
             return false;
         }
         if (n == 0) {
@@ -311,6 +312,12 @@ int CBillFile::getLine(std::string& buf) {
     return r;
 }
 
+void CBillFile::noteReadFailure() {
+    if (in_.error() && readError_.empty())
+        readError_ = "Reading " + fileName_.str() + " failed before its end (" + std::strerror(in_.errorNumber()) +
+                     "); the file cannot be processed.";
+}
+
 std::string CBillFile::unclosedRun(int segNo, char endMark) const {
     return "Segment " + std::to_string(segNo) + " of " + fileName_.str() + " opens a marked run that no later segment "
            "starting with \"" + std::string(1, endMark) + "\" closes; the rest of the file cannot be read.";
@@ -354,6 +361,7 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         return segRead_;
     }
     readPos_ = peekPos_ = in_.tell();
+    noteReadFailure();
     if (!readError_.empty()) {
         outputSystemError(readError_);
         return 0;
@@ -395,6 +403,7 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
         return segPeeked_;
     }
     peekPos_ = in_.tell();
+    noteReadFailure();
     if (!readError_.empty()) {
         outputSystemError(readError_);
         return 0;

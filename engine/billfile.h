@@ -71,6 +71,7 @@ public:
     bool seek(long off);
     bool eof() const { return eof_; }
     bool error() const { return err_; }
+    int errorNumber() const { return errno_; }  // errno of the failed read
 
 private:
     bool fill();
@@ -83,6 +84,7 @@ private:
     std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
     long long bufStart_ = 0;
     bool eof_ = false, err_ = false;
+    int errno_ = 0;
 };
 
 class CBillFile {
@@ -182,6 +184,8 @@ private:
     int getLine(std::string& buf);
     void clearState();
     std::string unclosedRun(int segNo, char endMark) const;
+    // After reading stopped: a failed read is an error, not the file's end.
+    void noteReadFailure();
     void parseField(std::string_view value, Field& field, char compSep) const;
     void chkSeg(const Segment& seg);
     int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);

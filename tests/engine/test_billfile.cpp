@@ -284,3 +284,17 @@ TEST(BillFile, RawSegmentsAcrossBlockEdgesAndLineBreaks) {
     }
     EXPECT_EQ(n, want.size());
 }
+
+// A read that fails is an error, never the end of the file: a run must not
+// take the segments read so far for the whole billing file.
+TEST(BillFile, AFailedReadIsAnErrorNotTheEnd) {
+    vqtest::TempDir dir;
+    std::filesystem::create_directories(dir.file("bill.txt"));  // opens, but cannot be read
+    CBillFile f;
+    ASSERT_EQ(f.open(CString(dir.file("bill.txt"))), BILL_FILE_VALID);
+    vqtest::LogCapture log;
+    Segment s;
+    EXPECT_EQ(f.getNxtSeg(s, 0), 0);
+    EXPECT_NE(f.readError().find("failed before its end"), std::string::npos) << f.readError();
+    EXPECT_EQ(f.peekNxtSeg(s, 0), 0);
+}
