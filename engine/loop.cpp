@@ -133,8 +133,8 @@ bool processSegment(Segment& seg) {
             ran = true;
         }
     }
-    if (!ran) return false;
-    // Recount from the contents. Only parsed components and bound positions
+    // Recount from the contents, run or not: an empty last component or
+    // element read from the file is not written. Only parsed components and bound positions
     // can hold text, so only they are looked at.
     int hiElem = std::min(std::max(seg.iLastField, b.maxProcElem), kMaxElements);
     int lastElem = -1;
@@ -149,7 +149,7 @@ bool processSegment(Segment& seg) {
             }
     }
     if (lastElem >= 0) seg.iLastField = lastElem;
-    return true;
+    return ran;
 }
 
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx) {

@@ -191,6 +191,23 @@ TEST(SegmentLoop, FunctionFillsElementBeyondTheEnd) {
     EXPECT_NE(env.claim().find("HL*1**20*1********TWELVE~"), std::string::npos);
 }
 
+// A segment no function touches is written in its written form, whatever
+// form it was read in: as read when that is already it, else rebuilt
+// (blanks trimmed, empty last components and elements gone).
+TEST(SegmentLoop, UntouchedSegmentsAreWrittenInTheirWrittenForm) {
+    Env env;
+    std::string b = vqtest::bill("OK1");
+    b.replace(b.find("SV1*HC:99213*10*UN*1~"), 21, "SV1*HC:99213:*10*UN*1**~");
+    b.insert(b.find("CLM*"), "REF*EI* 12 ~DTP*472*D8*20261201~");
+    env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + b + "GE*1*1~IEA*1*1~");
+    const std::string claim = env.claim(), index = env.index();
+    for (const char* seg : {"SV1*HC:99213*10*UN*1~", "REF*EI*12~", "DTP*472*D8*20261201~"}) {
+        EXPECT_NE(claim.find(seg), std::string::npos) << seg << " in " << claim;
+        EXPECT_NE(index.find(seg), std::string::npos) << seg;
+    }
+    EXPECT_EQ(claim.find("HC:99213:"), std::string::npos) << claim;
+}
+
 TEST(SegmentLoop, IndexLineHasThirteenFields) {
     Env env;
     env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") + "GE*1*1~IEA*1*1~");
