@@ -70,29 +70,35 @@ constexpr auto kHtmlSpecial = [] {
     for (unsigned char c : std::string_view("&<>\"'")) t[c] = true;
     return t;
 }();
+
+bool htmlSpecial(char c) { return kHtmlSpecial[static_cast<unsigned char>(c)]; }
+
+// Where the first character to replace is, or the text's size.
+std::size_t firstHtmlSpecial(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && !htmlSpecial(text[i])) ++i;
+    return i;
+}
+
+// The entity of a character to replace (at most six characters).
+std::string_view htmlEntity(char c) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        default: return "&#39;";
+    }
+}
 }  // namespace
 
 void appendHtmlEscaped(std::string& out, std::string_view text) {
     // Most values hold none of them: one scan, then one append.
-    std::size_t first = 0;
-    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
-    if (first == text.size()) {
-        out.append(text);
-        return;
-    }
     std::size_t from = 0;
-    for (std::size_t i = first; i < text.size(); ++i) {
-        const char* entity;
-        switch (text[i]) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"': entity = "&quot;"; break;
-            case '\'': entity = "&#39;"; break;
-            default: continue;
-        }
+    for (std::size_t i = firstHtmlSpecial(text); i < text.size(); ++i) {
+        if (!htmlSpecial(text[i])) continue;
         out.append(text.substr(from, i - from));
-        out += entity;
+        out.append(htmlEntity(text[i]));
         from = i + 1;
     }
     out.append(text.substr(from));
@@ -407,18 +413,17 @@ void putBlanks(vq::CharBuf& out, std::size_t n) {
 
 // appendHtmlEscaped into a line buffer.
 void putHtmlEscaped(vq::CharBuf& out, std::string_view text) {
-    std::size_t first = 0;
-    while (first < text.size() && !kHtmlSpecial[static_cast<unsigned char>(text[first])]) ++first;
+    const std::size_t first = firstHtmlSpecial(text);
     out.put(text.substr(0, first));
     if (first == text.size()) return;
     // An entity takes at most six characters.
     char* d = out.room((text.size() - first) * 6);
     for (char c : text.substr(first)) {
-        if (!kHtmlSpecial[static_cast<unsigned char>(c)]) {
+        if (!htmlSpecial(c)) {
             *d++ = c;
             continue;
         }
-        std::string_view entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : "&#39;";
+        std::string_view entity = htmlEntity(c);
         std::memcpy(d, entity.data(), entity.size());
         d += entity.size();
     }

@@ -102,6 +102,19 @@ struct PtyPeer {
     }
 };
 
+// Starts args in cwd with the descriptors fa sets up (standard error goes
+// to /dev/null), then frees fa.
+inline void spawnPeer(posix_spawn_file_actions_t& fa, const std::vector<std::string>& args, const std::string& cwd,
+                      pid_t& pid) {
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+}
+
 // The terminal is descriptor 3 (onFd3) or standard input and output (lrzsz).
 inline PtyPeer runOnTerminal(Line& line, const std::vector<std::string>& args, const std::string& cwd,
                              bool onFd3 = true) {
@@ -123,13 +136,7 @@ inline PtyPeer runOnTerminal(Line& line, const std::vector<std::string>& args, c
         posix_spawn_file_actions_adddup2(&fa, slave, 0);
         posix_spawn_file_actions_adddup2(&fa, slave, 1);
     }
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawnp(&p.pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    spawnPeer(fa, args, cwd, p.pid);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     p.relay = std::make_unique<vq::ByteRelay>(line.master, p.master);
     return p;
@@ -147,13 +154,7 @@ inline PtyPeer runOnSocket(Line& line, const std::vector<std::string>& args, con
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, sv[1], 0);
     posix_spawn_file_actions_adddup2(&fa, sv[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawnp(&p.pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
+    spawnPeer(fa, args, cwd, p.pid);
     ::close(sv[1]);
     p.relay = std::make_unique<vq::ByteRelay>(line.master, p.master);
     return p;
