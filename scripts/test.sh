@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the suite in the
 # normal tree (build/), the same suite in the sanitized tree (build-asan/:
-# clang, AddressSanitizer and UndefinedBehaviorSanitizer), then a short run of
-# every fuzz target (all at once, a fixed seed so that a finding repeats).
+# clang, AddressSanitizer and UndefinedBehaviorSanitizer), then a fixed number
+# of fuzzing executions of every fuzz target (all at once, from a fixed seed:
+# the same executions on every machine, so a commit's verdict does not depend
+# on the machine's speed or load).
 # With --quick, only the normal tree's suite.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,4 +26,4 @@ fi
 (cd "$top/build" && ctest --output-on-failure -j"$(nproc)")
 $quick && exit 0
 bash "$top/scripts/test-asan.sh"
-FUZZ_ARGS="-seed=1" bash "$top/scripts/fuzz.sh" 60
+bash "$top/scripts/fuzz.sh" --runs 25000 fuzz_billfile fuzz_remit fuzz_ctl fuzz_money:2000000

@@ -77,11 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (slurp(bill) != input) fail("a refused billing file was changed");
         return 0;
     }
-    // The check beside the rewrite, as "Process" runs them.
-    StructureCheck check{CString(bill)};
-    int code = CCurBillFile.preProcess(sTransIDTrackerFilename,
-                                       [&]() -> const StructureVerdict& { return check.verdict(); });
-    const StructureVerdict& verdict = check.verdict();
+    // The check, then the rewrite that waits for it. "Process" runs the check
+    // on a thread of its own; here it runs first, on this thread, because
+    // coverage counted from two threads at once would make runs differ.
+    const StructureVerdict verdict = checkX12Structure(CString(bill), "billing file", vq::separatorsOf(CConfigParam).element[0]);
+    int code = CCurBillFile.preProcess(sTransIDTrackerFilename, [&]() -> const StructureVerdict& { return verdict; });
     std::string after = slurp(tracker);
     if (!verdict.refusal.IsEmpty()) {
         if (code != CPY_FAILED) fail("the rewrite of a refused file went on");

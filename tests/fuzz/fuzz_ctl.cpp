@@ -60,17 +60,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Segment seg;
         seg.sSegTag = row.tag;
         CCurBillFile.lookupSegID(seg);  // must find some row without harm
-        for (int e = 0; e < kBindElements; ++e)
-            for (int c = 0; c < kBindComponents; ++c) {
-                int np = iNbrProcFn(row.id, e, c), ne = iNbrErrFn(row.id, e, c);
-                if (np < 0 || np > kMaxFnPerPos || ne < 0 || ne > kMaxFnPerPos) fail("too many functions at one position");
-                // A slot whose name is in no name table holds no function; the
-                // segment loop passes over it.
-                for (int k = np; k < kMaxFnPerPos; ++k)
-                    if (pfProcFn(row.id, e, c, k)) fail("a processing function beyond the position's count");
-                for (int k = ne; k < kMaxFnPerPos; ++k)
-                    if (pfErrFn(row.id, e, c, k)) fail("a check beyond the position's count");
-            }
+        if (row.id < 0 || row.id >= kMaxSegIDs) fail("a segment id outside the binding table");
+        // Only the bound positions are walked (the segment loop visits no
+        // other); a slot beyond a position's count holds no function, and
+        // the views by position agree with the lists.
+        const SegBindings& b = stSegBindings[row.id];
+        auto inRange = [](int e, int c) { return e >= 0 && e < kBindElements && c >= 0 && c < kBindComponents; };
+        for (const ProcPos& p : b.proc) {
+            if (!inRange(p.elem, p.comp)) fail("a processing function bound outside the segment");
+            if (p.n < 0 || p.n > kMaxFnPerPos) fail("too many functions at one position");
+            for (int k = p.n; k < kMaxFnPerPos; ++k)
+                if (p.fn[k]) fail("a processing function beyond the position's count");
+            if (iNbrProcFn(row.id, p.elem, p.comp) != p.n) fail("the processing view disagrees with its list");
+        }
+        for (const ErrPos& p : b.err) {
+            if (!inRange(p.elem, p.comp)) fail("a check bound outside the segment");
+            if (p.n < 0 || p.n > kMaxFnPerPos) fail("too many checks at one position");
+            for (int k = p.n; k < kMaxFnPerPos; ++k)
+                if (p.fn[k]) fail("a check beyond the position's count");
+            if (iNbrErrFn(row.id, p.elem, p.comp) != p.n) fail("the check view disagrees with its list");
+        }
     }
     // The next input starts from the demo tables again.
     if (t.original.empty()) fs::remove(path);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/clock.h"
 #include "tables/ctlfile.h"
 #include "tools/driver_setup.h"
 
@@ -37,12 +38,22 @@ inline void spill(const std::string& p, const std::string& text) {
     std::abort();
 }
 
-// The scratch folder of this process, removed when it exits.
+// The scratch folder of this process, removed when it exits. Paths reach
+// the comparisons libFuzzer learns from, so a run that must repeat exactly
+// names its folder in VQ_FUZZ_SCRATCH (a folder that does not exist yet);
+// otherwise it is a new temporary folder.
 struct Scratch {
     std::string root, data, out;
     Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "vqfuzzXXXXXX").string();
-        root = ::mkdtemp(tmpl.data());
+        const char* fixed = std::getenv("VQ_FUZZ_SCRATCH");
+        if (fixed && *fixed) {
+            root = fixed;
+            std::error_code ec;
+            if (!fs::create_directories(root, ec) || !fs::is_empty(root, ec)) fail("VQ_FUZZ_SCRATCH must name a new folder: " + root);
+        } else {
+            std::string tmpl = (fs::temp_directory_path() / "vqfuzzXXXXXX").string();
+            root = ::mkdtemp(tmpl.data());
+        }
         data = root + "/data";
         out = root + "/out";
         fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);
@@ -60,8 +71,11 @@ inline Scratch& scratch() {
 }
 
 // Loads the demo parameters and every table of a run from the scratch data
-// folder; the system error log goes nowhere.
+// folder; the system error log goes nowhere. The clock and the time zone are
+// pinned: dates reach the checks, and a run must not depend on its day.
 inline void setUpDemoRun() {
+    vq::setClock([] { return std::time_t{1767225600}; });  // 2026-01-01 00:00 UTC
+    vq::setTimeZone("UTC");
     Scratch& s = scratch();
     std::string cfg;
     std::istringstream demo(slurp(std::string(VQ_SOURCE_DIR) + "/data/demo.cfg"));
