@@ -23,35 +23,20 @@ void setSystemErrorHook(std::function<void(const std::string&)> hook) { errHook(
 bool readCtlLine(std::istream& in, std::string& line, bool& hadEol, const char* truncMsg) {
     line.clear();
     hadEol = false;
-    std::streambuf* sb = in.rdbuf();
-    if (!in.good() || !sb) return false;
-    std::size_t total = 0;
-    bool any = false, lastCR = false;
-    for (;;) {
-        int c = sb->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            break;
-        }
-        any = true;
-        if (c == '\n') {
-            hadEol = true;
-            break;
-        }
-        lastCR = c == '\r';
-        ++total;
-        if (line.size() < static_cast<std::size_t>(kMaxCtlLine)) line.push_back(static_cast<char>(c));
-    }
-    if (lastCR && hadEol) {
-        if (line.size() == total) line.pop_back();
-        --total;
-    }
+    if (!in.good() || !in.rdbuf()) return false;
+    // getline finds the line's end in the stream's buffer in one pass; the
+    // loader reads some files several times over at every run.
+    std::getline(in, line);
+    if (in.fail()) return false;  // nothing left, not even a line break
+    hadEol = !in.eof();
+    if (hadEol && !line.empty() && line.back() == '\r') line.pop_back();
+    std::size_t total = line.size();
     if (total > static_cast<std::size_t>(kMaxCtlLine)) {
+        line.resize(kMaxCtlLine);
         std::size_t pieces = (total - 1) / kMaxCtlLine;
         for (std::size_t i = 0; i < pieces; ++i) outputSystemError(truncMsg ? truncMsg : kCtlTruncMsg);
     }
-    if (!any) in.setstate(std::ios::failbit);
-    return any;
+    return true;
 }
 
 void stripComment(CString& line) {
