@@ -65,21 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // other); a slot beyond a position's count holds no function, and
         // the views by position agree with the lists.
         const SegBindings& b = stSegBindings[row.id];
-        auto inRange = [](int e, int c) { return e >= 0 && e < kBindElements && c >= 0 && c < kBindComponents; };
-        for (const ProcPos& p : b.proc) {
-            if (!inRange(p.elem, p.comp)) fail("a processing function bound outside the segment");
-            if (p.n < 0 || p.n > kMaxFnPerPos) fail("too many functions at one position");
-            for (int k = p.n; k < kMaxFnPerPos; ++k)
-                if (p.fn[k]) fail("a processing function beyond the position's count");
-            if (iNbrProcFn(row.id, p.elem, p.comp) != p.n) fail("the processing view disagrees with its list");
-        }
-        for (const ErrPos& p : b.err) {
-            if (!inRange(p.elem, p.comp)) fail("a check bound outside the segment");
-            if (p.n < 0 || p.n > kMaxFnPerPos) fail("too many checks at one position");
-            for (int k = p.n; k < kMaxFnPerPos; ++k)
-                if (p.fn[k]) fail("a check beyond the position's count");
-            if (iNbrErrFn(row.id, p.elem, p.comp) != p.n) fail("the check view disagrees with its list");
-        }
+        auto walk = [&](const auto& positions, int (*count)(int, int, int), const std::string& what) {
+            for (const auto& p : positions) {
+                if (p.elem < 0 || p.elem >= kBindElements || p.comp < 0 || p.comp >= kBindComponents)
+                    fail(what + " bound outside the segment");
+                if (p.n < 0 || p.n > kMaxFnPerPos) fail("more than a position holds: " + what);
+                for (int k = p.n; k < kMaxFnPerPos; ++k)
+                    if (p.fn[k]) fail(what + " beyond the position's count");
+                if (count(row.id, p.elem, p.comp) != p.n) fail("the view by position disagrees with the list: " + what);
+            }
+        };
+        walk(b.proc, iNbrProcFn, "a processing function");
+        walk(b.err, iNbrErrFn, "a check");
     }
     // The next input starts from the demo tables again.
     if (t.original.empty()) fs::remove(path);
