@@ -227,6 +227,28 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
     EXPECT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 2000));
     EXPECT_TRUE(dlg->control().TerminalActive);
 
+    // The same transmission uploaded again that day: the day's sent name is
+    // taken, so it gets the time to the second, and nothing earlier is lost.
+    {
+        const std::string again = "ISA*00*AGAIN~";
+        d.write("out/000000123.clm", again);
+        fs::create_directories(d.file("insurer2"));
+        click(upload);
+        std::optional<vqtest::PtyPeer> peer;
+        if (proto == "Kermit") peer.emplace(vqtest::kermitPeer(line, d.file("insurer2")));
+        else if (proto == "Xmodem") peer.emplace(vqtest::runOnSocket(line, {"rx", "-q", "000000123.clm"}, d.file("insurer2")));
+        else peer.emplace(vqtest::runOnSocket(line, {"rz", "-q"}, d.file("insurer2")));
+        const std::string secondName = d.file("out/000000123.20210715120000.clm.sent");
+        ASSERT_TRUE(pumpUntil([&] { return vqtest::exists(secondName); }, 15000))
+            << "status: [" << dlg->control().statusText() << "]";
+        vqtest::reap(*peer);
+        EXPECT_FALSE(vqtest::exists(claim));
+        EXPECT_EQ(vqtest::readFile(secondName), again);
+        EXPECT_EQ(vqtest::readFile(sentName), body);
+        EXPECT_TRUE(messages.size() == 1u) << messages.back();
+        EXPECT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 2000));
+    }
+
     // UPLOAD again with nobody on the far side: it fails, and the claim file
     // stays as it was for another try.
     d.write("out/000000123.clm", body);
