@@ -433,6 +433,41 @@ TEST(ShellWindow, FileDialogsMakeTheirMissingFolders) {
     }
 }
 
+// Mark As Sent through its menu with a SUBMITTER_NAME that names a folder:
+// refused as Package For Send refuses it; the file outside the output folder
+// is neither asked about nor moved.
+TEST(ShellWindow, MarkAsSentRefusesAClaimsFileOutsideTheOutputFolder) {
+    ASSERT_NO_FATAL_FAILURE(selectDemoPracticeAndInsurance());
+    const std::string output = global(sCurOutputDirName);
+    fs::create_directories(output);
+    const std::string outside = fs::path(output + "../ESCAPED.TXT").lexically_normal().string();
+    { std::ofstream(outside) << "not a claims file"; }
+    // The configuration as a site might have typed it.
+    ConfigParam::CCfgParam saved;
+    onMain([&] {
+        saved = CConfigParam;
+        std::vector<ConfigParam::CfgRecord> recs;
+        for (const auto& r : CConfigParam.records())
+            if (r.tag != "CLAIMSFILENAME" && r.tag != "SUBMITTER_NAME") recs.push_back(r);
+        recs.push_back({"CLAIMSFILENAME", "<SUBMITTERNAME>.TXT", "c"});
+        recs.push_back({"SUBMITTER_NAME", "../ESCAPED", "c"});
+        CConfigParam.load(CConfigParam.getCurrentLevel(), CConfigParam.getCurrentPractice(),
+                          CConfigParam.getCurrentInsurance(), recs);
+    });
+    menu("Send/Receive", "Mark As Sent");
+    wxMessageDialog* box = waitForBox("Varnoquiste - Mark Claims File As Sent");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(dialogText(box), "Error - The value of SUBMITTER_NAME (../ESCAPED) cannot be part of the Claims File Name.");
+    EXPECT_TRUE(screenshot(shot("mark-as-sent-refused")));
+    clickButton(box, onMain([&] { return box->HasFlag(wxYES_NO); }) ? "No" : "OK");
+    EXPECT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(outside), "not a claims file");
+    for (const auto& e : fs::directory_iterator(output))
+        EXPECT_EQ(e.path().filename().string().find("ESCAPED"), std::string::npos) << e.path();
+    onMain([&] { CConfigParam = saved; });
+    fs::remove(outside);
+}
+
 // A text editor or browser that cannot be started is named in a message.
 TEST(ShellWindow, AProgramThatCannotStartIsNamed) {
     onMain([] { setTextEditorSetting("/nonexistent/vq-editor"); });
