@@ -147,7 +147,9 @@ TEST_P(Transfer, UploadReachesTheRealReceiver) {
 TEST_P(Transfer, DownloadLandsInTheReceiveFolderUnderItsName) {
     if (!haveProgs()) GTEST_SKIP() << "transfer programs are not installed";
     std::string body;
-    for (int i = 0; body.size() < 3000; ++i) body += "ISA*00*RESPONSE*" + std::to_string(i) + "~\r\n";
+    // The modem's words inside the data are data: only a line of their own
+    // ends the call.
+    for (int i = 0; body.size() < 3000; ++i) body += "ISA*00*RESPONSE*" + std::to_string(i) + "~\r\nNO CARRIER*FOUND~\r\n";
     d.write("far/report.999", body);
     d.write("download/REPORT.999", "an earlier report");
     fs::last_write_time(d.file("download/REPORT.999"), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
