@@ -1,7 +1,7 @@
 // Transfers of the communication control by each protocol on a
 // pseudo-terminal line, with the real programs on the far side (lrzsz,
-// C-Kermit), with nobody there, with the carrier dropped mid-transfer, and
-// aborted by the user.
+// C-Kermit), with nobody there, with the carrier dropped mid-transfer, with
+// the modem saying NO CARRIER on a line left open, and aborted by the user.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -290,6 +290,38 @@ TEST_P(Transfer, NoCarrierMidTransferFailsAndEndsTheCallThoughTheLineStaysOpen) 
     }
     c.PutString("ATDT1\r");
     EXPECT_LE(::read(line.master, b, sizeof b), 0);
+}
+
+TEST_P(Transfer, NoCarrierMidDownloadFailsEndsTheCallAndLeavesNothing) {
+    if (!haveProgs()) GTEST_SKIP() << "transfer programs are not installed";
+    c.TransferIdleTimeout = 60;
+    d.write("far/big.999", claimBytes(4000000));
+    c.ReceiveDirectory = d.file("download");
+    Peer peer = sender("big.999");
+    c.StartReceive();
+    // Data flows into the private receive folder.
+    auto start = Clock::now();
+    bool flowing = false;
+    while (!flowing && finishes.empty() && Clock::now() - start < std::chrono::seconds(10)) {
+        c.poll();
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(d.file("download"), ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->file_size(ec) > 0) flowing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(flowing);
+    ASSERT_TRUE(finishes.empty()) << "the transfer ended before the carrier dropped";
+    ::kill(peer.pty ? peer.pty->pid : peer.pid, SIGKILL);
+    peer.reap();
+    peer.pty.reset();
+    line.say("\r\nNO CARRIER\r\n");
+    double took = finish(10);
+    ASSERT_EQ(finishes, (std::vector<int>{vq::CommControl::kErrCarrierLost}));
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(c.TapiState(), 0);
+    EXPECT_TRUE(fs::is_empty(d.file("download")));
+    EXPECT_TRUE(c.received().empty());
 }
 
 TEST_P(Transfer, AbortEndsTheTransferAndKeepsTheLine) {
