@@ -316,6 +316,19 @@ TEST(Packaging, AFailedRenameIsLoggedAndSaid) {
     EXPECT_TRUE(f.app.dialogs.empty());
     EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~");
     EXPECT_EQ(vqtest::readFile(claim), "ISA*2~");
+    // A claim file packaged but not renamed: the clerk is told it was packaged.
+    f.dir.write("out/000000302.20210302140509.clm.sent", "packaged earlier this second");
+    f.app.shown.clear();
+    f.app.files = {claim};
+    f.app.answers = {vq::ANSWER_NO};  // append to the claims file
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~ISA*2~");
+    EXPECT_EQ(vqtest::readFile(claim), "ISA*2~");
+    ASSERT_EQ(f.app.shown.size(), 2u);
+    EXPECT_EQ(f.app.shown[1].text, "Claim File: " + claim +
+                                       " was packaged into CLAIMS.TXT but could not be marked as sent; it keeps its "
+                                       "name.  Do not package it again.");
+    EXPECT_NE(vqtest::readFile(log).find("Cannot mark " + claim + " as sent"), std::string::npos);
 }
 
 // A claims-file name holding <DATETIME> is packaged under a new name each
