@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -13,25 +18,64 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "tables/ctlfile.h"
 #include "tables/globals.h"
 
 namespace {
 
 const char* kPackageTitle = "Varnoquiste - Start Packaging for Send";
 const char* kMarkTitle = "Varnoquiste - Mark Claims File As Sent";
+const char* kNotMarked = " could not be marked as sent; it keeps its name.  The system error log says why.";
 
 bool exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// A name without a folder is in the output folder, which these commands
-// make current.
-// An existing file is found whatever the case of its name (parameter values
-// arrive upper-cased).
+// A relative name is taken from the output folder, which these commands
+// make current. An existing file is found whatever the case of its name
+// (parameter values arrive upper-cased).
 std::string inOutputFolder(const CString& name) {
     std::string n = name.str();
-    return n.find('/') == std::string::npos ? vq::resolvePath(n, sCurOutputDirName.str()) : vq::resolvePath(n);
+    std::replace(n.begin(), n.end(), '\\', '/');
+    return !n.empty() && n[0] == '/' ? vq::resolvePath(n) : vq::resolvePath(n, sCurOutputDirName.str());
+}
+
+// The part of a "<DATETIME>" stamp: yymmdd_hhmmss.
+constexpr std::size_t kDateTimeLen = 13;
+bool isDateTimeStamp(const std::string& s) {
+    if (s.size() != kDateTimeLen || s[6] != '_') return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (i != 6 && !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+}
+
+bool sameTextNoCase(const std::string& a, std::size_t at, const std::string& b) {
+    if (a.size() < at + b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[at + i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The stamp that turns pattern (a file name whose "<DATETIME>"s all stand
+// for one stamp) into name, compared without regard to case; "" when none.
+std::string stampMatching(const std::string& pattern, const std::string& name) {
+    const std::string tag = "<DATETIME>";
+    std::size_t p = 0, n = 0;
+    std::string stamp;
+    for (;;) {
+        std::size_t t = pattern.find(tag, p);
+        std::string literal = pattern.substr(p, t == std::string::npos ? std::string::npos : t - p);
+        if (!sameTextNoCase(name, n, literal)) return "";
+        n += literal.size();
+        if (t == std::string::npos) return n == name.size() ? stamp : "";
+        std::string here = name.substr(n, kDateTimeLen);
+        if (!isDateTimeStamp(here) || (!stamp.empty() && here != stamp)) return "";
+        stamp = here;
+        n += kDateTimeLen;
+        p = t + tag.size();
+    }
 }
 
 std::string stamp(const char* fmt) {
@@ -116,14 +160,70 @@ bool addToClaimsFile(const CString& cumulative, const CString& claimFile, vq::Ap
     return true;
 }
 
-void markClaimsFileAsSent(const CString& nameIn) {
+bool markClaimsFileAsSent(const CString& nameIn) {
     std::string from = inOutputFolder(nameIn);
     std::string base = from.substr(from.rfind('/') + 1);
     std::size_t dot = base.rfind('.');
     std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : base.substr(dot);
     std::string to = vq::joinPath(sCurOutputDirName.str(), stem + "." + fmtTime().str() + ext + ".sent");
-    vq::renameNoReplace(from, to);  // a failed rename leaves the old name
+    // A failed rename leaves the old name; the log says why.
+    if (vq::renameNoReplace(from, to)) return true;
+    const int err = errno;
+    outputSystemError("Cannot mark " + CString(from) + " as sent: renaming it to " + CString(to) + " failed (" +
+                      (err == EEXIST ? std::string("a file of that name exists") : std::string(std::strerror(err))) +
+                      ").");
+    return false;
+}
+
+CString claimsFileNameRefusal(const CString& name) {
+    // A placeholder value that names a folder would put the claims file
+    // outside the output folder.
+    CString bad = unsafePlaceholderValue(name);
+    if (!bad.IsEmpty())
+        return "Error - The value of " + bad + " (" + CConfigParam.getVal(bad) + ") cannot be part of the Claims File Name.";
+    // Nor may the name itself leave it: the file is moved into the output
+    // folder when it is marked as sent, whatever folder it lay in.
+    namespace fs = std::filesystem;
+    const fs::path out = fs::path(sCurOutputDirName.str()).lexically_normal();
+    const fs::path full = fs::path(inOutputFolder(fillClaimsFileName(name))).lexically_normal();
+    const fs::path rel = full.lexically_relative(out);
+    bool inside = !rel.empty() && *rel.begin() != ".." && rel != "." && full.has_filename();
+    for (unsigned char c : name.str())
+        if (c < 0x20 || c == 0x7f) inside = false;
+    if (!inside)
+        return "Error - The Claims File Name " + name + " does not name a file in the output folder " + sCurOutputDirName +
+               ".";
+    return "";
+}
+
+CString findDatedClaimsFile(const CString& name) {
+    // The folder part is fixed; only the file name may hold the stamp.
+    CString marked = name;
+    marked.Replace("<DATETIME>", "\x01");
+    const std::string pattern = inOutputFolder(fillClaimsFileName(marked));
+    std::size_t slash = pattern.rfind('/');
+    std::string folder = pattern.substr(0, slash + 1), file = pattern.substr(slash + 1);
+    if (folder.find('\x01') != std::string::npos) return "";
+    std::string tagged;
+    for (char c : file) tagged += c == '\x01' ? std::string("<DATETIME>") : std::string(1, c);
+    std::string best, bestStamp;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec)) continue;
+        std::string entry = it->path().filename().string();
+        std::string stamp = stampMatching(tagged, entry);
+        // yymmdd_hhmmss sorts as the times it stands for.
+        if (!stamp.empty() && (best.empty() || stamp > bestStamp)) {
+            best = folder + entry;
+            bestStamp = stamp;
+        }
+    }
+    if (best.empty()) return "";
+    // Named as the user wrote it: relative to the output folder when it lies there.
+    std::string out = sCurOutputDirName.str();
+    return CString(best.rfind(out, 0) == 0 ? best.substr(out.size()) : best);
 }
 
 void StartPackageForSend(vq::AppServices* app) {
@@ -137,21 +237,19 @@ void StartPackageForSend(vq::AppServices* app) {
         app->ShowMessageBox("Error - Missing Claims File Name in Configuration File.", kPackageTitle, vq::MB_TYPE_OK);
         return;
     }
-    // A placeholder value that names a folder would put the claims file
-    // outside the output folder.
-    CString bad = unsafePlaceholderValue(name);
-    if (!bad.IsEmpty()) {
-        app->ShowMessageBox(("Error - The value of " + bad + " (" + CConfigParam.getVal(bad) +
-                             ") cannot be part of the Claims File Name.")
-                                .str(),
-                            kPackageTitle, vq::MB_TYPE_OK);
+    if (CString refusal = claimsFileNameRefusal(name); !refusal.IsEmpty()) {
+        app->ShowMessageBox(refusal.str(), kPackageTitle, vq::MB_TYPE_OK);
         return;
     }
     name = fillClaimsFileName(name);
     if (CumulativeClaimsFileExists(name)) {
         int a = app->ShowMessageBox(("Was Claims File: " + name + " Sent?").str(), kPackageTitle, vq::MB_TYPE_YES_NO);
         if (a == vq::ANSWER_YES) {
-            markClaimsFileAsSent(name);
+            // The next claim file must not go into the file that was sent.
+            if (!markClaimsFileAsSent(name)) {
+                app->ShowMessageBox(("Claims File: " + name + kNotMarked).str(), kPackageTitle, vq::MB_TYPE_OK);
+                return;
+            }
         } else if (insType == "MCDP" || insType == "MCDC") {
             app->ShowMessageBox("Medicaid only allows one transmission ID per file.\nPlease mark the old claim as sent before continuing",
                                 "Varnoquiste", vq::MB_TYPE_OK);
@@ -161,20 +259,30 @@ void StartPackageForSend(vq::AppServices* app) {
     std::string chosen = app->ChooseFile("Varnoquiste - Select Claim File To Package For Send", dir.str(), dflt.str(),
                                          "Claim Files(*.clm) |*.clm|All File(*.*) |*.*||");
     if (chosen.empty()) return;
-    if (addToClaimsFile(name, CString(chosen), app)) markClaimsFileAsSent(CString(chosen));
+    if (addToClaimsFile(name, CString(chosen), app) && !markClaimsFileAsSent(CString(chosen)))
+        app->ShowMessageBox(("Claim File: " + CString(chosen) + " was packaged into " + name +
+                             " but could not be marked as sent; it keeps its name.  Do not package it again.")
+                                .str(),
+                            kPackageTitle, vq::MB_TYPE_OK);
 }
 
 void StartMarkAsSent(vq::AppServices* app) {
     CString name = CConfigParam.getVal("CLAIMSFILENAME");
-    // A name with placeholders is looked for as "Package For Send" forms
-    // it: a name holding the time to the second cannot be found again, so
-    // it is looked for with its other placeholders filled.
-    CString filled = name;
-    if (filled.Find("<DATETIME>") < 0) filled = fillClaimsFileName(filled);
+    // The name is formed as "Package For Send" forms it, with the same
+    // refusals. A name holding the time to the second cannot be formed
+    // again: the newest file its other parts match is the one packaged last.
+    if (!name.IsEmpty()) {
+        if (CString refusal = claimsFileNameRefusal(name); !refusal.IsEmpty()) {
+            app->ShowMessageBox(refusal.str(), kMarkTitle, vq::MB_TYPE_OK);
+            return;
+        }
+    }
+    CString filled = name.Find("<DATETIME>") >= 0 ? findDatedClaimsFile(name) : fillClaimsFileName(name);
     if (CumulativeClaimsFileExists(filled)) {
         if (app->ShowMessageBox(("Was Claims File: " + filled + " Sent?").str(), kMarkTitle, vq::MB_TYPE_YES_NO) ==
-            vq::ANSWER_YES)
-            markClaimsFileAsSent(filled);
+                vq::ANSWER_YES &&
+            !markClaimsFileAsSent(filled))
+            app->ShowMessageBox(("Claims File: " + filled + kNotMarked).str(), kMarkTitle, vq::MB_TYPE_OK);
         return;
     }
     app->ShowMessageBox(("No Claims File: " + name + " Found.").str(), kMarkTitle, vq::MB_TYPE_OK);

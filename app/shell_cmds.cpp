@@ -19,6 +19,11 @@ namespace {
 
 const char* kBuiltInVersion = "Varnoquiste Version 1.0.0.13";
 
+bool canEnterFolder(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool exists(const CString& p) {
     struct stat st;
     return !p.IsEmpty() && ::stat(p.c_str(), &st) == 0;
@@ -28,7 +33,16 @@ bool exists(const CString& p) {
 
 CString dialogFolder(vq::AppServices* app, int item) {
     CString dir = GetDefaultDir(app, item);
-    if (!dir.IsEmpty() && !changeCurrentDir(dir) && ::mkdir(dir.c_str(), 0755) == 0) changeCurrentDir(dir);
+    if (dir.IsEmpty() || changeCurrentDir(dir)) return dir;
+    // The run folders lie below the practice's folder, the output folder two
+    // levels down (insurance, output): the levels missing there are made as
+    // "Process" makes them. Elsewhere only the last level is made.
+    std::string work = sCurWorkingDirName.str(), path = dir.str();
+    std::size_t from = !work.empty() && path.rfind(work, 0) == 0 && canEnterFolder(work) ? work.size() : path.size() - 1;
+    for (std::size_t slash = path.find('/', from); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0755);
+    if (path.back() != '/') ::mkdir(path.c_str(), 0755);
+    changeCurrentDir(dir);
     return dir;
 }
 

@@ -13,8 +13,9 @@ namespace vq { class AppServices; }
 // "AboutVarnoquiste2009.txt", else the built-in version text.
 CString getVersionNumber();
 
-// The folder of a file dialog (GetDefaultDir), created when missing (one
-// level) and made the current folder.
+// The folder of a file dialog (GetDefaultDir), created when missing and made
+// the current folder. Inside the practice's folder every missing level is
+// made; elsewhere only the last one.
 CString dialogFolder(vq::AppServices* app, int item);
 
 // HELP_TYPE 0: the help page in the browser (or a no-help text); 1: the

@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "app/package.h"
 #include "config/cfgparam.h"
 #include "platform/app_services.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "tables/strutil.h"
@@ -143,10 +147,23 @@ void CTransmitConnection::OnTapiPortClose() {
 void CTransmitConnection::OnProtocolFinish(int errorCode) {
     applyButtonRule();
     if (errorCode == 0 && !download_) {
-        // The claim file leaves the lists of unsent files; a failed rename
-        // leaves it under its old name, ready for another try.
-        std::string to = uploadSentName(control_.SendFileName, today());
-        if (!exists(to)) std::rename(control_.SendFileName.c_str(), to.c_str());
+        // The claim file leaves the lists of unsent files. The day's sent
+        // name is taken when the same transmission was sent before that day:
+        // the time to the second then tells the two apart. A claim that was
+        // sent but keeps its name is said, so it is not taken for unsent.
+        const std::string& from = control_.SendFileName;
+        std::string to = uploadSentName(from, today());
+        bool renamed = vq::renameNoReplace(from, to);
+        if (!renamed && errno == EEXIST) {
+            to = uploadSentName(from, fmtTime().str());
+            renamed = vq::renameNoReplace(from, to);
+        }
+        if (!renamed && notify_) {
+            const int err = errno;
+            notify_("The claim file " + from + " was sent, but it could not be renamed to " + to + " (" +
+                    (err == EEXIST ? std::string("a file of that name exists") : std::string(std::strerror(err))) +
+                    "): it keeps its name.  Do not send it again.");
+        }
     }
     control_.TerminalActive = connected();
     control_.Protocol = vq::CommControl::kProtocolNone;

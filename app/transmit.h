@@ -47,7 +47,10 @@ public:
     void OnOK();
     void OnUpload();
     void OnDownload();
-    // The control's events.
+    // The control's events. After a successful upload the claim file gets
+    // its sent name with the date, or with the time to the second when the
+    // day's name is taken (the same transmission sent again that day); a
+    // sent file that cannot be renamed is said to the user.
     void OnTapiConnect();
     void OnTapiPortClose();
     void OnProtocolFinish(int errorCode);

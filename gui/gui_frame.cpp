@@ -270,25 +270,25 @@ void CMainFrame::runCommand(int command) {
             break;
         }
         case ID_VIEW_SENTCLAIMS:
-            app.ChooseFile("Varnoquiste - Claim Files Sent", GetDefaultDir(&app, MENU_SENT_CLAIMS).str(), "",
+            app.ChooseFile("Varnoquiste - Claim Files Sent", dialogFolder(&app, MENU_SENT_CLAIMS).str(), "",
                            "Claim Files Sent(*.sent) |*.sent||");
             break;
         case ID_SENDRECEIVE_CONNECTWEB: app.ShowHelpWindow(CConfigParam.getVal("WEBCONNECT").str()); break;
         case ID_FILE_EDITTESTSTATUS: {
-            std::string f = app.ChooseFile("Varnoquiste", GetDefaultDir(&app, MENU_TABLE_FILES).str(),
+            std::string f = app.ChooseFile("Varnoquiste", dialogFolder(&app, MENU_TABLE_FILES).str(),
                                            sLastConfig.IsEmpty() ? "*.cfg" : sLastConfig.str(),
                                            "Configuration Files(*.cfg) |*.cfg|Table Files(*.tbl) |*.tbl||");
             if (!f.empty()) sLastConfig = CString(f.substr(f.rfind('/') + 1));
             break;
         }
         case ID_FILE_CHANGETABLEFILE: {
-            std::string f = app.ChooseFile("Change Table File", GetDefaultDir(&app, MENU_TABLE_FILES).str(), "",
+            std::string f = app.ChooseFile("Change Table File", dialogFolder(&app, MENU_TABLE_FILES).str(), "",
                                            "Table Files(*.tbl) |*.tbl||");
             if (!f.empty()) app.ShowNewNodepad(f);
             break;
         }
         case ID_FILE_CHANGEPAYTABLE: {
-            std::string f = app.ChooseFile("Change Pay Table", GetDefaultDir(&app, MENU_TABLE_FILES).str(), "",
+            std::string f = app.ChooseFile("Change Pay Table", dialogFolder(&app, MENU_TABLE_FILES).str(), "",
                                            "Table Files(*.tbl) |*.tbl||");
             if (!f.empty()) EditPayTable(app, f);
             break;

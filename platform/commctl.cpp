@@ -89,6 +89,12 @@ std::string upper(std::string s) {
     return s;
 }
 
+// The modem's hang-up word on a line of its own, as a modem in verbose mode
+// writes it ("\r\nNO CARRIER\r\n"): inside a transfer's bytes the bare
+// words could be data.
+const char* kHangupWord = "\nNO CARRIER\r";
+const char* kHangupStatus = "NO CARRIER";
+
 bool processAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 }  // namespace
@@ -309,6 +315,7 @@ void CommControl::lineLost(const std::string& why) {
     // The far end is gone: a transfer under way fails, then the line closes.
     if (state_ == State::Transfer) {
         stopChild();
+        endRelay(false);  // nobody is there to take what the program wrote last
         finishTransfer(kErrCarrierLost, why);
     }
     status(why);
@@ -428,17 +435,22 @@ void CommControl::startProgram(const std::vector<std::string>& args, const std::
     // is not lost when it exits; the socket's far end closes with lrzsz.
     if (kermit) childTty_ = slave;
     else ::close(slave);
-    relay_ = std::make_unique<ByteRelay>(fd_, master);
+    // The modem's word that the call ended is watched for in what the relay
+    // carries too: a modem back in command mode never closes the line, and
+    // the program would wait out its timeouts talking to nobody.
+    hangupHeard_ = false;
+    relay_ = std::make_unique<ByteRelay>(fd_, master, std::chrono::milliseconds(0), kHangupWord);
     state_ = State::Transfer;
     status("Transfer running: " + args[0]);
 }
 
-void CommControl::endRelay() {
+void CommControl::endRelay(bool drain) {
     if (relay_) {
         // What the program wrote last (its final acknowledgement) reaches
         // the line before the relay ends.
-        relay_->drain(std::chrono::milliseconds(150), std::chrono::milliseconds(2000));
+        if (drain) relay_->drain(std::chrono::milliseconds(150), std::chrono::milliseconds(2000));
         relay_->stop();
+        hangupHeard_ = hangupHeard_ || relay_->watchSeen();
         relay_.reset();
     }
     if (childPty_ >= 0) ::close(childPty_);
@@ -567,6 +579,8 @@ void CommControl::finishTransfer(int code, const std::string& why) {
     }
     if (!scriptDir_.empty()) fs::remove_all(scriptDir_, ec);
     scriptDir_.clear();
+    // A program that failed after the modem hung up failed for that reason.
+    if (code > 0 && hangupHeard_) code = kErrCarrierLost;
     if (state_ == State::Transfer) state_ = State::Connected;
     if (!why.empty()) status(why);
     else if (code == 0) status("Transfer complete");
@@ -608,7 +622,13 @@ void CommControl::poll() {
         if (r == child_) {
             child_ = -1;
             int code = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-            finishTransfer(code);
+            finishTransfer(code, code > 0 && relayHeardHangup() ? kHangupStatus : "");
+            // The call ended as the program did: the line closes after it.
+            if (hangupHeard_ && fd_ >= 0) lineLost(kHangupStatus);
+            return;
+        }
+        if (relayHeardHangup()) {
+            lineLost(kHangupStatus);
             return;
         }
         if (relay_ && relay_->aGone()) {

@@ -149,8 +149,9 @@ private:
     void finishTransfer(int code, const std::string& why = "");
     int moveDownloads();
     void stopChild();
-    void endRelay();
+    void endRelay(bool drain = true);
     void readProgress();
+    bool relayHeardHangup() const { return hangupHeard_ || (relay_ && relay_->watchSeen()); }
     void status(const std::string& s);
 
     Events events_;
@@ -173,6 +174,7 @@ private:
     int childPty_ = -1;  // this side of the transfer program's line, relayed to the port
     int childTty_ = -1;  // Kermit's terminal, held open so nothing written is lost at exit
     std::unique_ptr<ByteRelay> relay_;
+    bool hangupHeard_ = false;  // the relay carried the modem's "NO CARRIER"
     int progressFd_ = -1;
     std::string progress_;
     std::chrono::steady_clock::time_point lastProgress_{};

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace vq {
 
@@ -23,7 +24,8 @@ ssize_t put(int fd, const std::string& data) {
 }
 }  // namespace
 
-ByteRelay::ByteRelay(int a, int b, std::chrono::milliseconds hold) : a_(a), b_(b), hold_(hold) {
+ByteRelay::ByteRelay(int a, int b, std::chrono::milliseconds hold, std::string watchFromA)
+    : a_(a), b_(b), hold_(hold), watch_(std::move(watchFromA)) {
     nonBlocking(a_);
     nonBlocking(b_);
     fromA_ = toA_ = fromB_ = stamp();
@@ -49,6 +51,7 @@ void ByteRelay::drain(std::chrono::milliseconds quiet, std::chrono::milliseconds
 
 void ByteRelay::run() {
     std::string toB, toA;  // read, not yet written
+    std::string tail;      // the last bytes from a, for the watched text
     bool bOpen = true;
     bool holding = hold_.count() > 0;
     auto holdEnd = Clock::now() + hold_;
@@ -67,6 +70,11 @@ void ByteRelay::run() {
             if (n > 0) {
                 toB.append(buf, static_cast<std::size_t>(n));
                 fromA_ = stamp();
+                if (!watch_.empty() && !watchSeen_) {
+                    tail.append(buf, static_cast<std::size_t>(n));
+                    if (tail.find(watch_) != std::string::npos) watchSeen_ = true;
+                    if (tail.size() >= watch_.size()) tail.erase(0, tail.size() - (watch_.size() - 1));
+                }
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 aGone_ = true;
                 toA.clear();

@@ -242,6 +242,134 @@ TEST(Packaging, PlaceholderValuesThatNameAFolderAreRefused) {
     EXPECT_EQ(vqtest::readFile(f.dir.file("out/DEMO BILLING.TXT")), "ISA*3~");
 }
 
+// Mark As Sent refuses what Package For Send refuses: a placeholder value
+// or a name that would reach a file outside the output folder. Nothing is
+// asked and nothing moves.
+TEST(Packaging, MarkAsSentRefusesNamesOutsideTheOutputFolder) {
+    struct Case {
+        const char* claimsName;
+        const char* submitter;
+        const char* refusalNames;  // what the refusal must name
+    };
+    const Case cases[] = {
+        {"<SUBMITTERNAME>.TXT", "../ESCAPED", "SUBMITTER_NAME"},
+        {"<SUBMITTERNAME>.TXT", "..\\ESCAPED", "SUBMITTER_NAME"},
+        {"<SUBMITTERID>_<SUBMITTERNAME>.TXT", "a/b", "SUBMITTER_NAME"},
+        {"../ESCAPED.TXT", "Demo", "output folder"},
+        {"..\\ESCAPED.TXT", "Demo", "output folder"},
+        {"SUB/../../ESCAPED.TXT", "Demo", "output folder"},
+        {"<ABS>", "Demo", "output folder"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.claimsName + std::string(" / ") + k.submitter);
+        Folders f;
+        const std::string outside = f.dir.write("ESCAPED.TXT", "a file the clerk never packaged");
+        const std::string claimsName = std::string(k.claimsName) == "<ABS>" ? outside : k.claimsName;
+        f.params({{"CLAIMSFILENAME", claimsName, "c"}, {"SUBMITTER_NAME", k.submitter, "c"}, {"INSTYPE", "COMM", "c"}});
+        const std::string claim = f.dir.write("out/000000301.clm", "ISA*3~");
+        for (auto command : {StartMarkAsSent, StartPackageForSend}) {
+            f.app.shown.clear();
+            f.app.files = {claim};
+            command(&f.app);
+            ASSERT_EQ(f.app.shown.size(), 1u);
+            EXPECT_EQ(f.app.shown[0].title, command == StartMarkAsSent ? "Varnoquiste - Mark Claims File As Sent"
+                                                                       : "Varnoquiste - Start Packaging for Send");
+            EXPECT_EQ(f.app.shown[0].text.rfind("Error - ", 0), 0u) << f.app.shown[0].text;
+            EXPECT_NE(f.app.shown[0].text.find(k.refusalNames), std::string::npos) << f.app.shown[0].text;
+            EXPECT_TRUE(f.app.dialogs.empty());
+        }
+        EXPECT_EQ(vqtest::readFile(outside), "a file the clerk never packaged");
+        EXPECT_TRUE(vqtest::exists(claim));
+        int inOutput = 0;
+        for (const auto& e : fs::directory_iterator(f.dir.file("out"))) (void)e, ++inOutput;
+        EXPECT_EQ(inOutput, 1);
+    }
+}
+
+// A rename that fails (a file of the sent name exists) is logged and said:
+// Package For Send then stops rather than append to the file that was sent.
+TEST(Packaging, AFailedRenameIsLoggedAndSaid) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "CLAIMS.TXT", "c"}, {"INSTYPE", "COMM", "c"}});
+    const std::string cumulative = f.dir.write("out/CLAIMS.TXT", "ISA*1~");
+    f.dir.write("out/CLAIMS.20210302140509.TXT.sent", "sent earlier this second");
+    const std::string claim = f.dir.write("out/000000302.clm", "ISA*2~");
+    const std::string log = sSysErrLogFilename.str();
+    ::unlink(log.c_str());
+    StartMarkAsSent(&f.app);  // Yes
+    ASSERT_EQ(f.app.shown.size(), 2u);
+    EXPECT_EQ(f.app.shown[0].text, "Was Claims File: CLAIMS.TXT Sent?");
+    EXPECT_EQ(f.app.shown[1].text,
+              "Claims File: CLAIMS.TXT could not be marked as sent; it keeps its name.  The system error log says why.");
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~");
+    EXPECT_NE(vqtest::readFile(log).find("Cannot mark " + cumulative + " as sent: renaming it to " +
+                                         f.dir.file("out/CLAIMS.20210302140509.TXT.sent") +
+                                         " failed (a file of that name exists)."),
+              std::string::npos)
+        << vqtest::readFile(log);
+    f.app.shown.clear();
+    f.app.files = {claim};
+    StartPackageForSend(&f.app);  // Yes: it was sent
+    ASSERT_EQ(f.app.shown.size(), 2u);
+    EXPECT_EQ(f.app.shown[1].text,
+              "Claims File: CLAIMS.TXT could not be marked as sent; it keeps its name.  The system error log says why.");
+    EXPECT_TRUE(f.app.dialogs.empty());
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~");
+    EXPECT_EQ(vqtest::readFile(claim), "ISA*2~");
+    // A claim file packaged but not renamed: the clerk is told it was packaged.
+    f.dir.write("out/000000302.20210302140509.clm.sent", "packaged earlier this second");
+    f.app.shown.clear();
+    f.app.files = {claim};
+    f.app.answers = {vq::ANSWER_NO};  // append to the claims file
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(cumulative), "ISA*1~ISA*2~");
+    EXPECT_EQ(vqtest::readFile(claim), "ISA*2~");
+    ASSERT_EQ(f.app.shown.size(), 2u);
+    EXPECT_EQ(f.app.shown[1].text, "Claim File: " + claim +
+                                       " was packaged into CLAIMS.TXT but could not be marked as sent; it keeps its "
+                                       "name.  Do not package it again.");
+    EXPECT_NE(vqtest::readFile(log).find("Cannot mark " + claim + " as sent"), std::string::npos);
+}
+
+// A claims-file name holding <DATETIME> is packaged under a new name each
+// time; Mark As Sent finds the newest of them, then the one before, and
+// says when none is left.
+TEST(Packaging, MarkAsSentFindsTheNewestDatedClaimsFile) {
+    Folders f;
+    f.params({{"CLAIMSFILENAME", "claims_<SUBMITTERID>_<DATETIME>.txt", "c"}, {"SENDID_ISA06", "sub1", "c"},
+              {"INSTYPE", "COMM", "c"}});
+    const std::string c1 = f.dir.write("out/000000401.clm", "ISA*1~");
+    const std::string c2 = f.dir.write("out/000000402.clm", "ISA*2~");
+    f.app.files = {c1};
+    StartPackageForSend(&f.app);
+    vq::setClock([] { return std::time_t(1614780309); });  // a day later, 2021-03-03 14:05:09
+    f.app.files = {c2};
+    StartPackageForSend(&f.app);
+    EXPECT_EQ(vqtest::readFile(f.dir.file("out/CLAIMS_SUB1_210302_140509.TXT")), "ISA*1~");
+    EXPECT_EQ(vqtest::readFile(f.dir.file("out/CLAIMS_SUB1_210303_140509.TXT")), "ISA*2~");
+    // Names that only look alike are not claims files of this configuration.
+    f.dir.write("out/CLAIMS_SUB1_210399_1405.TXT", "x");
+    f.dir.write("out/CLAIMS_SUB2_210304_140509.TXT", "x");
+    f.dir.write("out/CLAIMS_SUB1_210304_140509.TXT.bak", "x");
+    f.app.shown.clear();
+    StartMarkAsSent(&f.app);
+    ASSERT_EQ(f.app.shown.size(), 1u);
+    EXPECT_EQ(f.app.shown[0].text, "Was Claims File: CLAIMS_SUB1_210303_140509.TXT Sent?");
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/CLAIMS_SUB1_210303_140509.20210303140509.TXT.sent")));
+    EXPECT_FALSE(vqtest::exists(f.dir.file("out/CLAIMS_SUB1_210303_140509.TXT")));
+    f.app.shown.clear();
+    f.app.answers = {vq::ANSWER_NO};
+    StartMarkAsSent(&f.app);
+    EXPECT_EQ(f.app.shown.at(0).text, "Was Claims File: CLAIMS_SUB1_210302_140509.TXT Sent?");
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/CLAIMS_SUB1_210302_140509.TXT")));  // No: it stays
+    StartMarkAsSent(&f.app);
+    EXPECT_TRUE(vqtest::exists(f.dir.file("out/CLAIMS_SUB1_210302_140509.20210303140509.TXT.sent")));
+    f.app.shown.clear();
+    StartMarkAsSent(&f.app);
+    ASSERT_EQ(f.app.shown.size(), 1u);
+    EXPECT_EQ(f.app.shown[0].text, "No Claims File: CLAIMS_<SUBMITTERID>_<DATETIME>.TXT Found.");
+}
+
 TEST(LegacyConversion, PracticeKeyFromTheFolderAboveConfig) {
     struct Case { const char* path; const char* key; };
     const Case cases[] = {{"/base/Pract1/config/ins.cfg", "pract1"},

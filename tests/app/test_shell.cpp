@@ -6,6 +6,7 @@
 
 #include "app/desktop_entry.h"
 #include "app/folders.h"
+#include "app/resource_ids.h"
 #include "app/shell_cmds.h"
 #include "support/scripted_app.h"
 #include "support/testenv.h"
@@ -223,4 +224,32 @@ TEST(RecentFiles, NamesAreShortenedToTheDisplayLength) {
         EXPECT_EQ(shown, c.shown) << c.path;
         EXPECT_LE(shown.GetLength(), 32) << c.path;
     }
+}
+
+// A file dialog's folder is made when missing: inside the practice's folder
+// with every missing level (a new insurance's output folder), elsewhere only
+// its last level, so a mistyped folder parameter does not grow a tree.
+TEST(DialogFolders, MissingFoldersAreMadeInsideThePracticeOnly) {
+    vqtest::TempDir dir;
+    ::mkdir(dir.file("work").c_str(), 0755);
+    ::mkdir(dir.file("other").c_str(), 0755);
+    sCurWorkingDirName = CString(dir.file("work/"));
+    struct Case {
+        std::string folder;
+        bool made;
+    } cases[] = {{dir.file("work/ins/output/"), true},
+                 {dir.file("other/download/"), true},
+                 {dir.file("missing/deep/download/"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ShellApp app;
+        sCurOutputDirName = CString(c.folder);
+        EXPECT_EQ(dialogFolder(&app, MENU_SENT_CLAIMS), c.folder);
+        EXPECT_EQ(vqtest::exists(c.folder), c.made);
+        if (c.made) EXPECT_EQ(sCurDir, c.folder);
+    }
+    EXPECT_FALSE(vqtest::exists(dir.file("missing")));
+    sCurWorkingDirName.Empty();
+    sCurOutputDirName.Empty();
+    sCurDir.Empty();
 }

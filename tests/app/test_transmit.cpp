@@ -98,6 +98,37 @@ TEST(Transmit, UploadRenamesTheClaimFileOnlyOnSuccess) {
     vq::setClock(nullptr);
 }
 
+// An upload whose sent names are both taken (sent twice in one second): the
+// claim file keeps its name, nothing is replaced, and the clerk is told it
+// was sent.
+TEST(Transmit, ASentClaimThatCannotBeRenamedIsSaidToBeSent) {
+    if (!vqtest::have("sz") || !vqtest::have("rz")) GTEST_SKIP() << "lrzsz is not installed";
+    vqtest::TempDir d;
+    vq::setTimeZone("UTC");
+    vq::setClock([] { return std::time_t(1626350400); });  // 2021-07-15 12:00 UTC
+    params({{"UPLOADPROTOCOL", "ZMODEM", "c"}});
+    std::string claim = d.write("out/000000123.clm", "ISA*00~IEA*1*000000123~");
+    d.write("out/000000123.20210715.clm.sent", "first");
+    d.write("out/000000123.20210715120000.clm.sent", "second");
+    std::filesystem::create_directories(d.file("insurer"));
+    Dialog t(d.file("out"), d.file("download"), "000000123.clm");
+    vqtest::connectLine(t.line, t.control);
+    t.chosen = claim;
+    pid_t peer = t.line.run({"rz", "-q", "-R"}, d.file("insurer"));
+    t.dlg->OnUpload();
+    t.waitIdle();
+    vqtest::reap(peer);
+    EXPECT_EQ(vqtest::readFile(d.file("insurer/000000123.clm")), "ISA*00~IEA*1*000000123~");
+    EXPECT_TRUE(vqtest::exists(claim));
+    EXPECT_EQ(vqtest::readFile(d.file("out/000000123.20210715.clm.sent")), "first");
+    EXPECT_EQ(vqtest::readFile(d.file("out/000000123.20210715120000.clm.sent")), "second");
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_EQ(t.messages[0], "The claim file " + claim + " was sent, but it could not be renamed to " +
+                                 d.file("out/000000123.20210715120000.clm.sent") +
+                                 " (a file of that name exists): it keeps its name.  Do not send it again.");
+    vq::setClock(nullptr);
+}
+
 TEST(Transmit, FailedOrCancelledUploadKeepsTheName) {
     vqtest::TempDir d;
     params({{"UPLOADPROTOCOL", "NOPROTOCOL", "c"}});

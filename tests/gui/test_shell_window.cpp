@@ -7,6 +7,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -168,16 +169,9 @@ TEST(ShellWindow, MenuTextsShowAsWritten) {
     EXPECT_EQ(answer("About Varnoquiste", "OK"), "Varnoquiste Version 1.0.0.13");
 }
 
-// The clerk's road, each step through the window, with a screenshot of each.
-TEST(ShellWindow, TheClerksRoad) {
-    ASSERT_TRUE(gLoggedOnThroughTheDialog);  // the logon (shell-01-logon.png) was typed and OK clicked
-    Recorder browser("browser"), editor("editor");
-    onMain([&] {
-        EXPLOREPROGRAM = CString(browser.script);
-        setTextEditorSetting(editor.script);
-    });
-
-    // Select practice and insurance: both picked from their lists.
+// Select practice and insurance: both picked from their lists with the
+// mouse, the demo practice's Key Insurance.
+void selectDemoPracticeAndInsurance() {
     menu("Settings", "Select Practice & Insurance");
     wxDialog* form = waitForDialog("Select Practice and Insurance");
     ASSERT_NE(form, nullptr);
@@ -201,6 +195,18 @@ TEST(ShellWindow, TheClerksRoad) {
     ASSERT_TRUE(waitForNoDialog());
     EXPECT_EQ(global(sSelectedPractice), "DEMO");
     EXPECT_EQ(global(sSelectedInsurance), "DEMOINS");
+}
+
+// The clerk's road, each step through the window, with a screenshot of each.
+TEST(ShellWindow, TheClerksRoad) {
+    ASSERT_TRUE(gLoggedOnThroughTheDialog);  // the logon (shell-01-logon.png) was typed and OK clicked
+    Recorder browser("browser"), editor("editor");
+    onMain([&] {
+        EXPLOREPROGRAM = CString(browser.script);
+        setTextEditorSetting(editor.script);
+    });
+
+    ASSERT_NO_FATAL_FAILURE(selectDemoPracticeAndInsurance());
     EXPECT_EQ(status(), "Select Billing File");
 
     // Select the billing file in the file dialog.
@@ -372,6 +378,94 @@ TEST(ShellWindow, FileDialogsListTheFilesTheirFilterNames) {
     EXPECT_TRUE(fileDialogLists(d, "pay.era"));
     clickButton(d, "Cancel");
     ASSERT_TRUE(waitForNoDialog());
+}
+
+// The file dialogs of Sent Claims and of the table-file commands start in
+// their folder, made when missing (the output folder with the insurance
+// folder above it, when there is one), as the other commands make theirs.
+TEST(ShellWindow, FileDialogsMakeTheirMissingFolders) {
+    ASSERT_NO_FATAL_FAILURE(selectDemoPracticeAndInsurance());
+    const std::string insurance = global(sCurInsurDirName), output = global(sCurOutputDirName),
+                      config = global(sCurConfigDirName);
+    // Without INSDIR the output folder lies in the practice's folder.
+    ASSERT_EQ(output, (insurance.empty() ? global(sCurWorkingDirName) : insurance) + "output/");
+    struct Case {
+        const char* menu;
+        const char* item;
+        const char* title;
+        std::string aside;   // the folder moved away first
+        std::string folder;  // the folder the dialog must find
+    };
+    const Case cases[] = {
+        {"View", "Sent Claims", "Varnoquiste - Claim Files Sent", insurance.empty() ? output : insurance, output},
+        {"File", "Change Insurance or Table/unused#2", "Varnoquiste", config, config},
+        {"File", "Change Insurance or Table/Change Table File", "Change Table File", config, config},
+        {"File", "Change Insurance or Table/Change Pay Table", "Change Pay Table", config, config},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item);
+        const std::string kept = k.aside.substr(0, k.aside.size() - 1) + ".kept";
+        std::error_code ec;
+        fs::remove_all(kept, ec);
+        const bool moved = fs::exists(k.aside);
+        if (moved) fs::rename(k.aside, kept, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_FALSE(fs::exists(k.folder));
+        menu(k.menu, k.item);
+        wxDialog* d = waitForDialog(k.title);
+        EXPECT_NE(d, nullptr);
+        EXPECT_TRUE(fs::is_directory(k.folder));
+        if (d) {
+            EXPECT_EQ(onMain([&] {
+                          auto* fd = dynamic_cast<wxFileDialog*>(d);
+                          return fd ? fs::path(fd->GetDirectory().ToStdString() + "/").lexically_normal().string()
+                                    : std::string("(not a file dialog)");
+                      }),
+                      k.folder);
+            clickButton(d, "Cancel");
+        }
+        EXPECT_TRUE(waitForNoDialog());
+        if (moved) {
+            fs::remove_all(k.aside, ec);
+            fs::rename(kept, k.aside, ec);
+            ASSERT_FALSE(ec) << ec.message();
+        }
+    }
+}
+
+// Mark As Sent through its menu with a SUBMITTER_NAME that names a folder:
+// refused as Package For Send refuses it; the file outside the output folder
+// is neither asked about nor moved.
+TEST(ShellWindow, MarkAsSentRefusesAClaimsFileOutsideTheOutputFolder) {
+    ASSERT_NO_FATAL_FAILURE(selectDemoPracticeAndInsurance());
+    const std::string output = global(sCurOutputDirName);
+    fs::create_directories(output);
+    const std::string outside = fs::path(output + "../ESCAPED.TXT").lexically_normal().string();
+    { std::ofstream(outside) << "not a claims file"; }
+    // The configuration as a site might have typed it.
+    ConfigParam::CCfgParam saved;
+    onMain([&] {
+        saved = CConfigParam;
+        std::vector<ConfigParam::CfgRecord> recs;
+        for (const auto& r : CConfigParam.records())
+            if (r.tag != "CLAIMSFILENAME" && r.tag != "SUBMITTER_NAME") recs.push_back(r);
+        recs.push_back({"CLAIMSFILENAME", "<SUBMITTERNAME>.TXT", "c"});
+        recs.push_back({"SUBMITTER_NAME", "../ESCAPED", "c"});
+        CConfigParam.load(CConfigParam.getCurrentLevel(), CConfigParam.getCurrentPractice(),
+                          CConfigParam.getCurrentInsurance(), recs);
+    });
+    menu("Send/Receive", "Mark As Sent");
+    wxMessageDialog* box = waitForBox("Varnoquiste - Mark Claims File As Sent");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(dialogText(box), "Error - The value of SUBMITTER_NAME (../ESCAPED) cannot be part of the Claims File Name.");
+    EXPECT_TRUE(screenshot(shot("mark-as-sent-refused")));
+    clickButton(box, onMain([&] { return box->HasFlag(wxYES_NO); }) ? "No" : "OK");
+    EXPECT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(outside), "not a claims file");
+    for (const auto& e : fs::directory_iterator(output))
+        EXPECT_EQ(e.path().filename().string().find("ESCAPED"), std::string::npos) << e.path();
+    onMain([&] { CConfigParam = saved; });
+    fs::remove(outside);
 }
 
 // A text editor or browser that cannot be started is named in a message.

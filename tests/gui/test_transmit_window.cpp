@@ -2,8 +2,10 @@
 // display: the device dialog, the phone number typed, CONNECT clicked
 // against a simulated modem on a pseudo-terminal, keys typed into the
 // terminal, UPLOAD clicked by each protocol with the real receiving program
-// on the far side (the claim file gets its sent name), the same with nobody
-// there (the claim file stays as it was), and Escape closing the dialog.
+// on the far side (the claim file gets its sent name, a second upload that
+// day another), the same with nobody there (the claim file stays as it
+// was), a receiver that dies with the modem saying NO CARRIER (the call
+// ends at once), and Escape closing the dialog.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -14,6 +16,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
+
+#include <fcntl.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <optional>
@@ -227,6 +232,28 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
     EXPECT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 2000));
     EXPECT_TRUE(dlg->control().TerminalActive);
 
+    // The same transmission uploaded again that day: the day's sent name is
+    // taken, so it gets the time to the second, and nothing earlier is lost.
+    {
+        const std::string again = "ISA*00*AGAIN~";
+        d.write("out/000000123.clm", again);
+        fs::create_directories(d.file("insurer2"));
+        click(upload);
+        std::optional<vqtest::PtyPeer> peer;
+        if (proto == "Kermit") peer.emplace(vqtest::kermitPeer(line, d.file("insurer2")));
+        else if (proto == "Xmodem") peer.emplace(vqtest::runOnSocket(line, {"rx", "-q", "000000123.clm"}, d.file("insurer2")));
+        else peer.emplace(vqtest::runOnSocket(line, {"rz", "-q"}, d.file("insurer2")));
+        const std::string secondName = d.file("out/000000123.20210715120000.clm.sent");
+        ASSERT_TRUE(pumpUntil([&] { return vqtest::exists(secondName); }, 15000))
+            << "status: [" << dlg->control().statusText() << "]";
+        vqtest::reap(*peer);
+        EXPECT_FALSE(vqtest::exists(claim));
+        EXPECT_EQ(vqtest::readFile(secondName), again);
+        EXPECT_EQ(vqtest::readFile(sentName), body);
+        EXPECT_TRUE(messages.size() == 1u) << messages.back();
+        EXPECT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 2000));
+    }
+
     // UPLOAD again with nobody on the far side: it fails, and the claim file
     // stays as it was for another try.
     d.write("out/000000123.clm", body);
@@ -245,6 +272,106 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
     dlg->Destroy();
     pump(50);
     vq::setClock(nullptr);
+    vq::resetSettings();
+}
+
+// The far end's receiver dies mid-upload and its modem says NO CARRIER with
+// the line left open: the window shows the call ended at once (CONNECT
+// usable, UPLOAD not), the claim file keeps its name, and keys typed into
+// the terminal no longer reach the modem.
+TEST_P(TransmitWindow, NoCarrierMidUploadEndsTheCall) {
+    const std::string proto = GetParam().name;
+    if (!vqtest::have("sz") || !vqtest::have("rz") || !vqtest::have("kermit")) GTEST_SKIP() << "transfer programs missing";
+    vqtest::TempDir d;
+    fs::create_directories(d.file("out"));
+    fs::create_directories(d.file("insurer"));
+    CConfigParam.load("c", "P", "I", {{"UPLOADPROTOCOL", GetParam().param, "c"}});
+    std::string body = "ISA*00*          *00*          *ZZ*SUBMITTER~";
+    for (int i = 0; body.size() < 4000000; ++i) body += "CLM*" + std::to_string(i) + "*100~";
+    const std::string claim = d.write("out/000000124.clm", body);
+
+    vqtest::Line line;
+    TransmitSetup setup;
+    setup.sendDir = d.file("out");
+    setup.receiveDir = d.file("out");
+    setup.defaultFile = "000000124.clm";
+    setup.chooseFile = [&](const std::string&, const std::string& o) { return vq::joinPath(d.file("out"), o); };
+    bool deviceDialog = false;
+    setup.runModal = [&](wxDialog& dlg) {
+        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
+            deviceDialog = true;
+            dev->CallAfter([&, dev] {
+                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
+                if (box) typeInto(box, line.device);
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            return dev->ShowModal();
+        }
+        return dlg.ShowModal();
+    };
+    std::vector<std::string> messages;
+    setup.message = [&](const std::string& m) { messages.push_back(m); };
+    auto* dlg = new CTransmitDialog(nullptr, "DEMO", "5551234", "1", "0", setup);
+    dlg->control().setLockDir(d.file("nolock"));
+    dlg->control().KermitTimeout = 1;
+    dlg->control().KermitRetries = 3;
+    dlg->control().TransferIdleTimeout = 60;  // far longer than the test waits
+    dlg->Show();
+    dlg->Raise();
+    ASSERT_TRUE(pumpUntil([&] { return deviceDialog && dlg->control().device() == line.device; }, 5000));
+    auto* connect = child<wxButton>(*dlg, 1011);
+    auto* upload = child<wxButton>(*dlg, 3);
+    auto* disconnect = child<wxButton>(*dlg, 1010);
+    auto* terminal = dlg->FindWindow(1008);
+    ASSERT_TRUE(connect && upload && disconnect && terminal);
+
+    std::string sent;
+    click(connect);
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nOK\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
+    line.say("\r\nCONNECT 19200\r\n");
+    ASSERT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 3000));
+
+    click(upload);
+    std::optional<vqtest::PtyPeer> peer;
+    if (proto == "Kermit") peer.emplace(vqtest::kermitPeer(line, d.file("insurer")));
+    else if (proto == "Xmodem") peer.emplace(vqtest::runOnSocket(line, {"rx", "-q", "000000124.clm"}, d.file("insurer")));
+    else peer.emplace(vqtest::runOnSocket(line, {"rz", "-q"}, d.file("insurer")));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            for (auto& e : fs::directory_iterator(d.file("insurer")))
+                if (e.is_regular_file() && e.file_size() > 0) return true;
+            return false;
+        },
+        10000));
+    ASSERT_TRUE(dlg->control().transferring());
+    ::kill(peer->pid, SIGKILL);
+    vqtest::reap(*peer);
+    peer.reset();
+    line.say("\r\nNO CARRIER\r\n");
+    EXPECT_TRUE(pumpUntil([&] { return connect->IsEnabled(); }, 5000)) << dlg->control().statusText();
+    EXPECT_FALSE(upload->IsEnabled());
+    EXPECT_FALSE(disconnect->IsEnabled());
+    EXPECT_FALSE(dlg->control().transferring());
+    EXPECT_EQ(dlg->control().statusText(), "NO CARRIER");
+    EXPECT_EQ(vqtest::readFile(claim), body);  // kept for another try
+    EXPECT_TRUE(messages.empty());
+
+    // Keys typed into the terminal go nowhere.
+    int fl = ::fcntl(line.master, F_GETFL);
+    ::fcntl(line.master, F_SETFL, fl | O_NONBLOCK);
+    char b[65536];
+    while (::read(line.master, b, sizeof b) > 0) {
+    }
+    click(terminal);
+    wxUIActionSimulator().Text("ab");
+    pump(300);
+    EXPECT_LE(::read(line.master, b, sizeof b), 0);
+    ::fcntl(line.master, F_SETFL, fl);
+
+    dlg->Destroy();
+    pump(50);
     vq::resetSettings();
 }
 

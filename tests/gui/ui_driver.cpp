@@ -344,9 +344,14 @@ bool chooseMenu(wxFrame* frame, const wxString& menuTitle, const wxString& path)
             return false;
         }
         settle(60);
+        wxString label = part;
+        long nth = 1;
+        if (int hash = part.Find('#', true); hash != wxNOT_FOUND && part.Mid(hash + 1).ToLong(&nth))
+            label = part.Left(hash);
         wxMenuItem* item = onMain([&]() -> wxMenuItem* {
+            long seen = 0;
             for (wxMenuItem* it : menu->GetMenuItems())
-                if (!it->IsSeparator() && it->GetItemLabelText() == part) return it;
+                if (!it->IsSeparator() && it->GetItemLabelText() == label && ++seen == nth) return it;
             return nullptr;
         });
         if (!item || !onMain([&] { return item->IsEnabled(); })) {

@@ -87,7 +87,8 @@ void clickButton(wxDialog* d, const wxString& label);
 // Clicks into a text field, selects what it holds and types text.
 void typeInto(wxWindow* field, const std::string& text);
 // Opens the menu titled menu in the frame's menu bar with the mouse and
-// clicks item (a path: "Change Insurance or Table/Change Pay Table").
+// clicks item (a path: "Change Insurance or Table/Change Pay Table"). An
+// entry "text#n" is the n-th entry of that text (two entries may share one).
 // Answers false when an entry was not found or is disabled.
 bool chooseMenu(wxFrame* frame, const wxString& menu, const wxString& item);
 // Opens the choice's list with the mouse and clicks the entry shown as text.

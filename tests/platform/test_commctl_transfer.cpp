@@ -1,9 +1,10 @@
 // Transfers of the communication control by each protocol on a
 // pseudo-terminal line, with the real programs on the far side (lrzsz,
-// C-Kermit), with nobody there, with the carrier dropped mid-transfer, and
-// aborted by the user.
+// C-Kermit), with nobody there, with the carrier dropped mid-transfer, with
+// the modem saying NO CARRIER on a line left open, and aborted by the user.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <filesystem>
@@ -146,7 +147,9 @@ TEST_P(Transfer, UploadReachesTheRealReceiver) {
 TEST_P(Transfer, DownloadLandsInTheReceiveFolderUnderItsName) {
     if (!haveProgs()) GTEST_SKIP() << "transfer programs are not installed";
     std::string body;
-    for (int i = 0; body.size() < 3000; ++i) body += "ISA*00*RESPONSE*" + std::to_string(i) + "~\r\n";
+    // The modem's words inside the data are data: only a line of their own
+    // ends the call.
+    for (int i = 0; body.size() < 3000; ++i) body += "ISA*00*RESPONSE*" + std::to_string(i) + "~\r\nNO CARRIER*FOUND~\r\n";
     d.write("far/report.999", body);
     d.write("download/REPORT.999", "an earlier report");
     fs::last_write_time(d.file("download/REPORT.999"), fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
@@ -240,6 +243,85 @@ TEST_P(Transfer, CarrierDroppedMidTransferFailsAndClosesTheLine) {
     EXPECT_NE(finishes[0], 0);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(c.TapiState(), 0);
+}
+
+TEST_P(Transfer, NoCarrierMidTransferFailsAndEndsTheCallThoughTheLineStaysOpen) {
+    if (!haveProgs()) GTEST_SKIP() << "transfer programs are not installed";
+    // The far end's receiver dies and its modem says NO CARRIER, but the
+    // line stays open (a modem back in command mode): the transfer fails at
+    // once and the call ends, long before the transfer's silence timeout.
+    c.TransferIdleTimeout = 60;
+    std::string claim = d.write("out/000000128.clm", claimBytes(4000000));
+    Peer peer = receiver();
+    c.SendFileName = claim;
+    c.StartTransmit();
+    auto start = Clock::now();
+    bool flowing = false;
+    while (!flowing && finishes.empty() && Clock::now() - start < std::chrono::seconds(10)) {
+        c.poll();
+        for (auto& e : fs::directory_iterator(d.file("far")))
+            if (e.is_regular_file() && e.file_size() > 0) flowing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(flowing);
+    ASSERT_TRUE(finishes.empty()) << "the transfer ended before the carrier dropped";
+    ::kill(peer.pty ? peer.pty->pid : peer.pid, SIGKILL);
+    peer.reap();
+    peer.pty.reset();
+    line.say("\r\nNO CARRIER\r\n");
+    double took = finish(10);
+    for (int i = 0; i < 100 && closes == 0; ++i) {
+        c.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(finishes, (std::vector<int>{vq::CommControl::kErrCarrierLost}));
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(c.TapiState(), 0);
+    EXPECT_FALSE(c.transferring());
+    EXPECT_EQ(c.statusText(), "NO CARRIER");
+    // Nothing typed reaches the line any more.
+    c.TerminalActive = true;
+    c.PutString("ATDT1\r");
+    int fl = ::fcntl(line.master, F_GETFL);
+    ::fcntl(line.master, F_SETFL, fl | O_NONBLOCK);
+    char b[65536];
+    while (::read(line.master, b, sizeof b) > 0) {
+    }
+    c.PutString("ATDT1\r");
+    EXPECT_LE(::read(line.master, b, sizeof b), 0);
+}
+
+TEST_P(Transfer, NoCarrierMidDownloadFailsEndsTheCallAndLeavesNothing) {
+    if (!haveProgs()) GTEST_SKIP() << "transfer programs are not installed";
+    c.TransferIdleTimeout = 60;
+    d.write("far/big.999", claimBytes(4000000));
+    c.ReceiveDirectory = d.file("download");
+    Peer peer = sender("big.999");
+    c.StartReceive();
+    // Data flows into the private receive folder.
+    auto start = Clock::now();
+    bool flowing = false;
+    while (!flowing && finishes.empty() && Clock::now() - start < std::chrono::seconds(10)) {
+        c.poll();
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(d.file("download"), ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec) && it->file_size(ec) > 0) flowing = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(flowing);
+    ASSERT_TRUE(finishes.empty()) << "the transfer ended before the carrier dropped";
+    ::kill(peer.pty ? peer.pty->pid : peer.pid, SIGKILL);
+    peer.reap();
+    peer.pty.reset();
+    line.say("\r\nNO CARRIER\r\n");
+    double took = finish(10);
+    ASSERT_EQ(finishes, (std::vector<int>{vq::CommControl::kErrCarrierLost}));
+    EXPECT_LT(took, 5.0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(c.TapiState(), 0);
+    EXPECT_TRUE(fs::is_empty(d.file("download")));
+    EXPECT_TRUE(c.received().empty());
 }
 
 TEST_P(Transfer, AbortEndsTheTransferAndKeepsTheLine) {
