@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -101,6 +102,9 @@ void setInitialPasswordSetting(const std::string& pw) {
 }
 
 bool CVarnoquisteApp::OnInit() {
+    // A write beyond a file-size limit is an error the command reports, not
+    // the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The command line as one text, for the switches and the folder check.
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += (i > 1 ? " " : "") + fromWx(argv[i]);

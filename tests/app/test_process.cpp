@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "app/remit_cmds.h"
 #include "app/workflow.h"
 #include "engine/billfile.h"
@@ -192,6 +196,42 @@ TEST(ProcessCommand, TheCheckRefusalIsAllThatShowsWhenTheRewriteFailsToo) {
     for (const auto& l : env.log.lines) EXPECT_EQ(l.find("Error while copying"), std::string::npos) << l.substr(0, 200);
     EXPECT_EQ(vqtest::readFile(env.billName), text);
     EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
+}
+
+// A failed write of an output fails the run: the result the user sees names
+// the file, no claim file is left (nor the copy or any other output of the
+// run), and the status is "Ready for process".
+TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
+    // The sizes of a run left alone: the limit lets the billing file's
+    // rewrite, its copy and the claim file through, not the index file.
+    std::uintmax_t fits = 0, index = 0;
+    {
+        ProcessEnv ref;
+        StartProcess(&ref.app);
+        ASSERT_EQ(ref.app.status.back(), "Ready for transmit");
+        for (const char* e : {".clm", ".cpy"}) fits = std::max(fits, std::filesystem::file_size(ref.out(e)));
+        fits = std::max(fits, std::filesystem::file_size(ref.billName));
+        index = std::filesystem::file_size(ref.out(".cli"));
+    }
+    ASSERT_LT(fits + 16, index);
+    ProcessEnv env;
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(fits + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    StartProcess(&env.app);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(env.app.kinds(), (V{"confirm", "result"}));
+    const std::string& shown = env.app.shown[1].text;
+    EXPECT_EQ(shown.rfind("System error while writing file ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("System error while writing file " + env.out(".cli") + "."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(env.out(".clm")), std::string::npos) << shown;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    EXPECT_TRUE(std::filesystem::is_empty(env.dir.file("ins/output")));
 }
 
 namespace {
