@@ -234,6 +234,39 @@ TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
     EXPECT_TRUE(std::filesystem::is_empty(env.dir.file("ins/output")));
 }
 
+// "Process" of a file whose only transaction set holds no claim, over the
+// outputs of an earlier run of the same id: no claim file is made ready to
+// send, the earlier run's files stay as they were, and the result says the
+// claim file there is an earlier run's.
+TEST(ProcessCommand, ARunWithoutAClaimLeavesTheEarlierRunsFilesAndSaysSo) {
+    ProcessEnv env;
+    const std::vector<std::string> exts = {".clm", ".cli", ".err.html", ".rpt.html", ".cpy"};
+    for (const auto& e : exts) env.dir.write("ins/output/000000777" + e, "earlier " + e);
+    env.dir.write("bill.txt", std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~"
+                              "ST*837*N1*005010X222A1~BHT*0019*00*N1*20261221*1200*CH~NM1*41*2*SUBMITTER~PER*IC*ME~"
+                              "NM1*40*2*RECEIVER~SE*6*N1~GE*1*1~IEA*1*000000777~");
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"confirm", "box", "result"}));
+    const std::string& shown = env.app.shown[2].text;
+    EXPECT_EQ(shown.rfind("Valid Claims:", 0), 0u) << shown;
+    EXPECT_NE(shown.find("The claim file " + env.out(".clm") + " of an earlier run of this transmission id is still there"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    for (const auto& e : exts) EXPECT_EQ(vqtest::readFile(env.out(e)), "earlier " + e) << e;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.dir.file("ins/output")), {}), 5);
+
+    // A refused file of the same id says so too, and touches nothing.
+    env.app.shown.clear();
+    env.dir.write("bill.txt", std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~REF*XX*1~" +
+                                  vqtest::bill("OK1") + "GE*1*1~IEA*1*000000777~");
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_NE(env.app.shown[0].text.find("The claim file " + env.out(".clm") + " of an earlier run"), std::string::npos)
+        << env.app.shown[0].text;
+    for (const auto& e : exts) EXPECT_EQ(vqtest::readFile(env.out(e)), "earlier " + e) << e;
+}
+
 namespace {
 
 // Selecting a billing file needs the receiver parameter as well.

@@ -73,6 +73,15 @@ grep -q "The claim file $work/out/000000101.clm of an earlier run of this transm
 left=$(cd "$work/out" && ls -A | grep -v -e '^000000101\.\(cli\|clm\|cpy\|err\.html\|rpt\.html\)$' -e '^minutes' -e '^draft' || true)
 [ -z "$left" ] || bad "left in the output folder: $left"
 
+# A file whose only transaction set holds no claim (the demo's header loops
+# and nothing else) is no bill to send: no claim file, status 3.
+awk '/^HL\*/ { exit } { print }' "$demo/demo837.txt" > "$work/noclaim.txt"
+printf 'SE*6*0001~\nGE*1*101~\nIEA*1*000000101~\n' >> "$work/noclaim.txt"
+rc=$(status run "$work/noclaim" "$work/noclaim.txt")
+[ "$rc" = 3 ] || bad "a transaction set without a claim: vqrun exited $rc"
+[ ! -e "$work/noclaim/000000101.clm" ] || bad "a transaction set without a claim gave a claim file"
+grep -q "holds no claim (no CLM segment)" "$work/noclaim/000000101.err.html" || bad "the error report does not say why"
+
 if [ -d "$src/tests/x12check/node_modules/node-x12" ]; then node "$src/tests/x12check/check.js" "$work/out/000000101.clm" || fails=1; fi
 [ "$fails" -eq 0 ] && echo "outputs kept whole, replaced whole or failed whole"
 exit "$fails"

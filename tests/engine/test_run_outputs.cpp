@@ -71,6 +71,12 @@ std::vector<std::string> bills(const std::string& prefix, int n) {
     for (int i = 0; i < n; ++i) out.push_back(vqtest::bill(prefix + std::to_string(i)));
     return out;
 }
+// A transaction set without a claim: the header loops and nothing else.
+std::string claimless(const std::string& id) {
+    return "ST*837*" + id + "*005010X222A1~BHT*0019*00*" + id +
+           "*20261221*1200*CH~NM1*41*2*SUBMITTER~PER*IC*ME~NM1*40*2*RECEIVER~SE*6*" + id + "~";
+}
+
 std::string noteFor(const Env& env) {
     return "The claim file " + env.stem + ".clm of an earlier run of this transmission id is still there";
 }
@@ -118,6 +124,7 @@ TEST(RunOutputs, AnEarlierRunsSetStaysUnlessTheRunPutsItsWholeSetInPlace) {
         {"a refused file", broken, false, false},
         {"a critical check", file({vqtest::bill("OK1"), vqtest::bill("CRIT1")}), false, false},
         {"every bill left out", file({vqtest::bill("BAD1"), vqtest::bill("BAD2")}), false, true},
+        {"only a transaction set without a claim", file({claimless("N1")}), false, true},
         {"a good run", good, true, true},
     };
     for (const Case& c : cases) {
@@ -241,5 +248,37 @@ TEST(RunOutputs, AFailedWriteOfAnyOutputFailsTheRun) {
         EXPECT_NE(r.Find("System error while writing file " + env.stem + c.ext + "."), -1) << r;
         EXPECT_TRUE(env.names().empty()) << "left: " << ::testing::PrintToString(env.names());
         EXPECT_FALSE(lastRunOutcome().claimWritten);
+    }
+}
+
+// A transaction set without a CLM is not a bill to send: it is left out,
+// the error report says why, and a run left with no claim writes no claim
+// file.
+TEST(RunOutputs, ATransactionSetWithoutAClaimIsNotABillToSend) {
+    {
+        Env env;
+        CString r = env.run(file({claimless("N1"), vqtest::bill("OK1"), claimless("N2")}));
+        ASSERT_EQ(r.Left(13), "Valid Claims:") << r;
+        ASSERT_TRUE(env.hasClaim());
+        auto segs = vqtest::segments(env.claim());
+        EXPECT_EQ(std::count_if(segs.begin(), segs.end(), [](auto& s) { return s.starts_with("ST*"); }), 1);
+        EXPECT_EQ(std::count_if(segs.begin(), segs.end(), [](auto& s) { return s.starts_with("BHT*"); }), 1);
+        EXPECT_EQ(std::count_if(segs.begin(), segs.end(), [](auto& s) { return s.starts_with("CLM*OK1*"); }), 1);
+        EXPECT_TRUE(segs[segs.size() - 3].starts_with("SE*10*")) << env.claim();
+        EXPECT_EQ(iTotValidBills, 1);
+        EXPECT_EQ(iTotInvalidBills, 2);
+        const std::string err = vqtest::readFile(env.stem + ".err.html");
+        EXPECT_NE(err.find("Transaction set N1 holds no claim (no CLM segment): it is not a bill to send."),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("Transaction set N2 holds no claim"), std::string::npos) << err;
+    }
+    {
+        Env env;
+        CString r = env.run(file({claimless("N1")}));
+        ASSERT_EQ(r.Left(13), "Valid Claims:") << r;
+        EXPECT_FALSE(env.hasClaim());
+        EXPECT_FALSE(lastRunOutcome().claimWritten);
+        EXPECT_EQ(iTotValidBills, 0);
     }
 }
