@@ -102,9 +102,6 @@ void setInitialPasswordSetting(const std::string& pw) {
 }
 
 bool CVarnoquisteApp::OnInit() {
-    // A write beyond a file-size limit is an error the command reports, not
-    // the end of the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     // The command line as one text, for the switches and the folder check.
     std::string cmd;
     for (int i = 1; i < argc; ++i) cmd += (i > 1 ? " " : "") + fromWx(argv[i]);
@@ -126,6 +123,9 @@ bool CVarnoquisteApp::OnInit() {
 int CVarnoquisteApp::OnRun() { return m_switchExitCode >= 0 ? m_switchExitCode : wxApp::OnRun(); }
 
 bool CVarnoquisteApp::InitInstance() {
+    // A write beyond a file-size limit is an error the command reports, not
+    // the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     SetAppName(kConfigKey);
     SetVendorName(kConfigKey);
     wxConfigBase::Set(new wxConfig(kConfigKey));
