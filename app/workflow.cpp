@@ -134,7 +134,12 @@ void StartProcess(vq::AppServices* app) {
     if (name.Right(4) != ".cpy") {
         if (int fd = vq::createTempFile(sCurBillCpyFilename.str(), copyTemp, 0644); fd >= 0) {
             ::close(fd);
-            CCurBillFile.makeCpy(CString(copyTemp), sTransIDTrackerFilename);
+            // A failed copy is logged by makeCpy; its empty file goes.
+            const int made = CCurBillFile.makeCpy(CString(copyTemp), sTransIDTrackerFilename);
+            if (made == CPY_FAILED || made == CPY_NO_TRANS_ID) {
+                ::unlink(copyTemp.c_str());
+                copyTemp.clear();
+            }
         } else {
             outputSystemError("Error while copying input billing file " + name + " to " + sCurBillCpyFilename);
         }

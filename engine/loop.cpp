@@ -58,6 +58,7 @@ private:
 }  // namespace
 
 void setPracticeDbHooks(PracticeDbHooks hooks) { gDb = hooks; }
+void setNewLineHooks(NewLineHooks hooks) { gNewLine = hooks; }
 const RunOutcome& lastRunOutcome() { return gOutcome; }
 
 CString earlierClaimNote() {
@@ -66,7 +67,6 @@ CString earlierClaimNote() {
     return "\r\nThe claim file " + sCurXmitFilename +
            " of an earlier run of this transmission id is still there: this run did not write it.";
 }
-void setNewLineHooks(NewLineHooks hooks) { gNewLine = hooks; }
 
 void incrementiSegCnt(int segId) {
     auto counted = [] {
@@ -239,9 +239,9 @@ CString readFailure() {
 }  // namespace
 
 CString ProcessBillFile(vq::AppServices* app) {
+    gOutcome = RunOutcome{};
     // The bill number is set per bill by processing functions; an earlier
     // conversion (a remittance sets it) must not reach this run's index.
-    gOutcome = RunOutcome{};
     sBillNo.Empty();
     sRealBillNo.Empty();
     sXmitWrittenFlag.Empty();
@@ -417,6 +417,10 @@ CString ProcessBillFile(vq::AppServices* app) {
         return writeFailureMsg(failed) + earlierClaimNote();
     }
     CString sMoveFailed;
+    auto moveFailure = [&] {
+        return "System error while create file " + sMoveFailed +
+               " for processing.\r\nPlease contact technical support." + earlierClaimNote();
+    };
     if (!xmitFileNotEmpty) {
         // No claim file: the index and reports say why, unless an earlier
         // run's claim file of this id stands there; they are not put
@@ -427,16 +431,13 @@ CString ProcessBillFile(vq::AppServices* app) {
             return result.Left(at) + note.Mid(2) +
                    " This run's index file and reports were not kept beside it.\r\n\r\n" + result.Mid(at);
         }
-        if (!f.commit({&f.idx, &f.err, &f.rpt}, sMoveFailed))
-            return "System error while create file " + sMoveFailed + " for processing.\r\nPlease contact technical support.";
+        if (!f.commit({&f.idx, &f.err, &f.rpt}, sMoveFailed)) return moveFailure();
         gOutcome.outputsKept = true;
         return result;
     }
     // The claim file goes last: it is in place only beside its own index
     // file and reports.
-    if (!f.commit({&f.idx, &f.err, &f.rpt, &f.xmit}, sMoveFailed))
-        return "System error while create file " + sMoveFailed + " for processing.\r\nPlease contact technical support." +
-               earlierClaimNote();
+    if (!f.commit({&f.idx, &f.err, &f.rpt, &f.xmit}, sMoveFailed)) return moveFailure();
     gOutcome.outputsKept = true;
     gOutcome.claimWritten = true;
     return result;

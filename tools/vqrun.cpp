@@ -177,7 +177,8 @@ int main(int argc, char** argv) {
         copied = false;
     } else {
         ::close(fd);
-        copier = std::jthread([&, from = sCurBillFilename.str()] { copied = vq::copyFileAtomic(from, copyTemp, 0644, &why); });
+        copier = std::jthread(
+            [&, from = sCurBillFilename.str()] { copied = vq::copyFileAtomic(from, copyTemp, 0644, &why); });
     }
 
     vq::NullAppServices app;

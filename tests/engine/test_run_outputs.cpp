@@ -282,3 +282,16 @@ TEST(RunOutputs, ATransactionSetWithoutAClaimIsNotABillToSend) {
         EXPECT_EQ(iTotValidBills, 0);
     }
 }
+
+// An output that cannot be put in place (a folder stands under its name)
+// fails the run with its name, and the claim file, put in place last, is not.
+TEST(RunOutputs, AnOutputThatCannotBePutInPlaceFailsTheRunWithoutAClaimFile) {
+    Env env;
+    std::filesystem::create_directories(env.stem + ".rpt.html");
+    CString r = env.run(file({vqtest::bill("OK1")}));
+    EXPECT_EQ(r, "System error while create file " + env.stem +
+                     ".rpt.html for processing.\r\nPlease contact technical support.");
+    EXPECT_FALSE(env.hasClaim());
+    EXPECT_FALSE(lastRunOutcome().claimWritten);
+    for (const auto& n : env.names()) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
