@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "config/cfgparam.h"
@@ -12,6 +13,7 @@
 #include "engine/loop.h"
 #include "engine/structure.h"
 #include "platform/app_services.h"
+#include "platform/atomic_file.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
 
@@ -91,6 +93,7 @@ void StartProcess(vq::AppServices* app) {
     int code =
         CCurBillFile.preProcess(sTransIDTrackerFilename, [&]() -> const StructureVerdict& { return check.verdict(); });
     if (CString bad = check.verdict().refusal; !bad.IsEmpty()) {
+        bad += earlierClaimNote();
         outputSystemError(bad);
         app->ShowMessageBox(bad.str(), kProcessTitle, vq::MB_TYPE_OK);
         app->SetStatusMessage("Ready for process");
@@ -124,16 +127,40 @@ void StartProcess(vq::AppServices* app) {
                             kProcessTitle, vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
         return;
 
+    // The copy is made under a temporary name and put in place with the
+    // run's other outputs, or not at all.
     const CString name = CCurBillFile.getName();
-    if (name.Right(4) != ".cpy") CCurBillFile.makeCpy(sCurBillCpyFilename, sTransIDTrackerFilename);
-    else sCurBillCpyFilename = name;
+    std::string copyTemp;
+    if (name.Right(4) != ".cpy") {
+        if (int fd = vq::createTempFile(sCurBillCpyFilename.str(), copyTemp, 0644); fd >= 0) {
+            ::close(fd);
+            // A failed copy is logged by makeCpy; its empty file goes.
+            const int made = CCurBillFile.makeCpy(CString(copyTemp), sTransIDTrackerFilename);
+            if (made == CPY_FAILED || made == CPY_NO_TRANS_ID) {
+                ::unlink(copyTemp.c_str());
+                copyTemp.clear();
+            }
+        } else {
+            outputSystemError("Error while copying input billing file " + name + " to " + sCurBillCpyFilename);
+        }
+    } else {
+        sCurBillCpyFilename = name;
+    }
 
     CString result = ProcessBillFile(app);
+    const RunOutcome outcome = lastRunOutcome();
+    if (!copyTemp.empty()) {
+        if (outcome.outputsKept && std::rename(copyTemp.c_str(), sCurBillCpyFilename.c_str()) != 0)
+            outputSystemError("Error while copying input billing file " + name + " to " + sCurBillCpyFilename);
+        ::unlink(copyTemp.c_str());
+    }
     int answer = app->ShowProcessDialog(result.str());
-    if (answer != vq::ANSWER_CANCEL && fileExists(sCurXmitFilename)) {
+    // Only a claim file this run wrote is ready to send or removed: one an
+    // earlier run left, beside a run that wrote none, stays as it was.
+    if (outcome.claimWritten && answer != vq::ANSWER_CANCEL) {
         app->SetStatusMessage("Ready for transmit");
     } else {
-        ::unlink(sCurXmitFilename.c_str());
+        if (outcome.claimWritten) ::unlink(sCurXmitFilename.c_str());
         app->SetStatusMessage("Ready for process");
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/loop.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/billfile.h"
 #include "engine/binding.h"
 #include "engine/report.h"
+#include "engine/run_outputs.h"
 #include "engine/state.h"
 #include "engine/structure.h"
 #include "engine/writer.h"
@@ -24,6 +26,7 @@
 
 namespace {
 PracticeDbHooks gDb;
+RunOutcome gOutcome;
 NewLineHooks gNewLine;
 
 // Publishes the running count a few times a second at most.
@@ -56,6 +59,14 @@ private:
 
 void setPracticeDbHooks(PracticeDbHooks hooks) { gDb = hooks; }
 void setNewLineHooks(NewLineHooks hooks) { gNewLine = hooks; }
+const RunOutcome& lastRunOutcome() { return gOutcome; }
+
+CString earlierClaimNote() {
+    struct stat st;
+    if (sCurXmitFilename.IsEmpty() || ::lstat(sCurXmitFilename.c_str(), &st) != 0) return CString();
+    return "\r\nThe claim file " + sCurXmitFilename +
+           " of an earlier run of this transmission id is still there: this run did not write it.";
+}
 
 void incrementiSegCnt(int segId) {
     auto counted = [] {
@@ -187,39 +198,6 @@ void composeResultMsg(CString& sMsg) {
 
 namespace {
 
-// The four outputs of a run, written by one background thread so that the
-// loop never waits on the disk. The claim file is sent on to the disk as it
-// is written: the fsync before its rename then has little left to do.
-struct RunFiles {
-    vq::OutputThread writer;  // declared first: the files finish before it stops
-    vq::AsyncOFStream err{writer}, rpt{writer}, xmit{writer}, idx{writer};
-    std::string xmitTemp;  // the claim file is written here and renamed on success
-    int xmitLock = -1;     // held while the run writes xmitTemp
-    ~RunFiles() {
-        if (xmitLock >= 0) ::close(xmitLock);
-    }
-
-    static bool open(CString& sErrMsg, vq::AsyncOFStream& file, const CString& name, bool writeback = false) {
-        file.close();
-        if (!file.open(name.str(), writeback)) {
-            sErrMsg = "System error while create file " + name + " for processing.\r\nPlease contact technical support.";
-            return false;
-        }
-        return true;
-    }
-    void closeAll() {
-        idx.close();
-        xmit.close();
-        err.close();
-        rpt.close();
-    }
-    void dropClaimFile() {
-        if (!xmitTemp.empty()) ::unlink(xmitTemp.c_str());
-        xmitTemp.clear();
-        ::unlink(sCurXmitFilename.c_str());
-    }
-};
-
 // Removes the temporary files of writes of runs no longer alive from the
 // folder of path.
 void removeLeftovers(const CString& path) {
@@ -261,6 +239,7 @@ CString readFailure() {
 }  // namespace
 
 CString ProcessBillFile(vq::AppServices* app) {
+    gOutcome = RunOutcome{};
     // The bill number is set per bill by processing functions; an earlier
     // conversion (a remittance sets it) must not reach this run's index.
     sBillNo.Empty();
@@ -282,7 +261,7 @@ CString ProcessBillFile(vq::AppServices* app) {
                           : checkBillStructure(sCurBillFilename);
         !bad.IsEmpty()) {
         CCurBillFile.close();
-        ::unlink(sCurXmitFilename.c_str());
+        bad += earlierClaimNote();
         outputSystemError(bad);
         return bad;
     }
@@ -292,35 +271,28 @@ CString ProcessBillFile(vq::AppServices* app) {
     removeLeftovers(sCurXmitFilename);
     removeLeftovers(sCurBillFilename);
 
-    RunFiles f;
+    // Every output goes to a temporary file and is put in place with the
+    // others only when the run completes.
+    RunOutputs f;
     CString sErrMsg;
     auto failOpen = [&]() {
         CCurBillFile.close();
-        f.closeAll();
-        f.dropClaimFile();
-        return sErrMsg;
+        f.abandon();
+        return sErrMsg + earlierClaimNote();
     };
-    if (!RunFiles::open(sErrMsg, f.err, sCurErrFilename)) return failOpen();
-    if (!RunFiles::open(sErrMsg, f.rpt, sCurRptFilename)) return failOpen();
-    // The claim file is written beside its final name and renamed into place
-    // only when the run completes.
-    f.xmitTemp = sCurXmitFilename.str() + ".part" + std::to_string(::getpid());
-    if (!RunFiles::open(sErrMsg, f.xmit, CString(f.xmitTemp), true)) {
-        sErrMsg = "System error while create file " + sCurXmitFilename +
-                  " for processing.\r\nPlease contact technical support.";
-        return failOpen();
-    }
-    vq::lockTempFile(f.xmitTemp, f.xmitLock);
-    if (!RunFiles::open(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
+    if (!f.open(sErrMsg, f.err, sCurErrFilename)) return failOpen();
+    if (!f.open(sErrMsg, f.rpt, sCurRptFilename)) return failOpen();
+    if (!f.open(sErrMsg, f.xmit, sCurXmitFilename)) return failOpen();
+    if (!f.open(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
 
     if (gDb.open && !gDb.open()) {
         CCurBillFile.close();
-        f.closeAll();
-        f.dropClaimFile();
+        f.abandon();
         return "Error connecting to LYTEC database. \r\n Maintenance option has Get payment from SQL Link is set to Y,  "
                "\r\n SQL data source set to " +
                CConfigParam.getValNoCaseChange("SQLDATASOURCE") + " \r\n Practice Database is set to " +
-               (gDb.catalog ? gDb.catalog() : CString()) + "\r\n Please check these values and the Report password.";
+               (gDb.catalog ? gDb.catalog() : CString()) + "\r\n Please check these values and the Report password." +
+               earlierClaimNote();
     }
     auto closeDb = [] {
         if (gDb.close) gDb.close();
@@ -396,10 +368,9 @@ CString ProcessBillFile(vq::AppServices* app) {
         int code = doErrChk(seg, msg, f.idx);
         if (code & CRIT_ERR) {
             CCurBillFile.close();
-            f.closeAll();
-            f.dropClaimFile();
+            f.abandon();
             closeDb();
-            return msg;
+            return msg + earlierClaimNote();
         }
         processRpt(seg, f.rpt, f.err);
         writeXmitFile(seg, f.xmit, f.err, f.rpt, &text);
@@ -409,10 +380,9 @@ CString ProcessBillFile(vq::AppServices* app) {
     if (lastRead == 0) {
         CString msg = readFailure();
         CCurBillFile.close();
-        f.closeAll();
-        f.dropClaimFile();
+        f.abandon();
         closeDb();
-        return msg;
+        return msg + earlierClaimNote();
     }
 
     // Trailers: index lines always; claim-file and report lines whenever a
@@ -436,32 +406,39 @@ CString ProcessBillFile(vq::AppServices* app) {
     CCurBillFile.close();
     writeFinalErr(f.err);
     writeFinalRpt(f.rpt);
-    f.xmit.flush();
-    bool xmitOk = f.xmit.good();
-    f.closeAll();
+    std::vector<CString> failed = f.finish();
     closeDb();
 
     CString result;
     composeResultMsg(result);
-    if (!xmitOk) {
-        f.dropClaimFile();
-        return "System error while writing file " + sCurXmitFilename + ".\r\nPlease contact technical support.";
+    // A failed write of any output fails the run: nothing of it is kept.
+    if (!failed.empty()) {
+        f.abandon();
+        return writeFailureMsg(failed) + earlierClaimNote();
     }
+    CString sMoveFailed;
+    auto moveFailure = [&] {
+        return "System error while create file " + sMoveFailed +
+               " for processing.\r\nPlease contact technical support." + earlierClaimNote();
+    };
     if (!xmitFileNotEmpty) {
-        f.dropClaimFile();
+        // No claim file: the index and reports say why, unless an earlier
+        // run's claim file of this id stands there; they are not put
+        // beside it, so that what is in place stays one run's set.
+        if (CString note = earlierClaimNote(); !note.IsEmpty()) {
+            f.abandon();
+            const int at = result.Find("Press OK to continue");
+            return result.Left(at) + note.Mid(2) +
+                   " This run's index file and reports were not kept beside it.\r\n\r\n" + result.Mid(at);
+        }
+        if (!f.commit({&f.idx, &f.err, &f.rpt}, sMoveFailed)) return moveFailure();
+        gOutcome.outputsKept = true;
         return result;
     }
-    {
-        // Make the data durable before the rename makes it visible.
-        FILE* fp = std::fopen(f.xmitTemp.c_str(), "rb");
-        if (fp) {
-            ::fsync(::fileno(fp));
-            std::fclose(fp);
-        }
-    }
-    if (::rename(f.xmitTemp.c_str(), sCurXmitFilename.c_str()) != 0) {
-        f.dropClaimFile();
-        return "System error while create file " + sCurXmitFilename + " for processing.\r\nPlease contact technical support.";
-    }
+    // The claim file goes last: it is in place only beside its own index
+    // file and reports.
+    if (!f.commit({&f.idx, &f.err, &f.rpt, &f.xmit}, sMoveFailed)) return moveFailure();
+    gOutcome.outputsKept = true;
+    gOutcome.claimWritten = true;
     return result;
 }

@@ -10,6 +10,19 @@
 namespace vq { class AppServices; }
 
 CString ProcessBillFile(vq::AppServices* app);
+// What the last ProcessBillFile put in place. Its outputs are the claim file,
+// the index file and the reports; a run keeps them all (claimWritten), or
+// the index file and reports alone when no bill was left to send and no
+// claim file of an earlier run stands under the name, or none.
+struct RunOutcome {
+    bool claimWritten = false;
+    bool outputsKept = false;
+};
+const RunOutcome& lastRunOutcome();
+// "" when no file stands under the claim file's name; else a line break and
+// the sentence that tells the user the claim file there is an earlier
+// run's, for the message of a run that wrote none.
+CString earlierClaimNote();
 // Runs the processing functions bound to the segment; true when any ran.
 bool processSegment(Segment& seg);
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx);

@@ -13,19 +13,22 @@
 #include "platform/charbuf.h"
 #include "engine/state.h"
 #include "tables/ctlfile.h"
+#include "tables/globals.h"
 #include "tables/strutil.h"
 
 std::string PreTmpOutBuf, Pre2TmpOutBuf, tmpOutBuf;
 int iSegCntBill;
 int iXmitSegCnt;
 namespace {
-int iTmpOutSegCnt;  // segments in tmpOutBuf
+int iTmpOutSegCnt;    // segments in tmpOutBuf
+int iTmpOutClaimCnt;  // CLM segments in tmpOutBuf
 // Control numbers of the ISA, GS and ST that head the claim file, for the
 // rebuilt trailers.
 CString sHeadISA13, sHeadGS06, sHeadST02;
 void clearBillBuffer() {
     tmpOutBuf.clear();
     iTmpOutSegCnt = 0;
+    iTmpOutClaimCnt = 0;
 }
 }  // namespace
 
@@ -295,7 +298,10 @@ void writeTmpOut(Segment& seg, const CString* text) {
         case 2: Pre2TmpOutBuf += line.str(); break;
         case 3:
             tmpOutBuf += line.str();
-            if (!lastRecords) ++iTmpOutSegCnt;
+            if (!lastRecords) {
+                ++iTmpOutSegCnt;
+                if (seg.sSegTag == "CLM") ++iTmpOutClaimCnt;
+            }
             break;
         default: break;
     }
@@ -324,6 +330,15 @@ void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std
     writeTmpOut(seg, text);
     switch (seg.iSegID) {
         case SEGID_SE:
+            // A transaction set without a claim is no bill to send: it is
+            // left out as a bill with an error is, and the error report
+            // says why.
+            if (!lastRecords && iNbrErr == 0 && iTmpOutClaimCnt == 0) {
+                ++iMinErr;
+                iNbrErr = iMinErr + iCritErr;
+                appendErrMsg("Transaction set " + seg[2][0] +
+                             " holds no claim (no CLM segment): it is not a bill to send." + sHtmlEOL);
+            }
             if (iNbrErr > 0) {
                 iSECnt -= 1;
                 clearBillBuffer();

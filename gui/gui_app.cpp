@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -122,6 +123,9 @@ bool CVarnoquisteApp::OnInit() {
 int CVarnoquisteApp::OnRun() { return m_switchExitCode >= 0 ? m_switchExitCode : wxApp::OnRun(); }
 
 bool CVarnoquisteApp::InitInstance() {
+    // A write beyond a file-size limit is an error the command reports, not
+    // the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     SetAppName(kConfigKey);
     SetVendorName(kConfigKey);
     wxConfigBase::Set(new wxConfig(kConfigKey));

@@ -11,8 +11,12 @@ namespace vq {
 // ---------------------------------------------------------------- AsyncFileBuf
 
 bool AsyncFileBuf::open(const std::string& path, bool writeback) {
+    return adopt(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), writeback);
+}
+
+bool AsyncFileBuf::adopt(int fd, bool writeback) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = fd;
     if (fd_ < 0) return false;
     writeback_ = writeback;
     written_ = 0;
@@ -78,9 +82,10 @@ bool AsyncFileBuf::failed() const {
     return error_ != 0;
 }
 
-bool AsyncFileBuf::close() {
+bool AsyncFileBuf::close(bool durable) {
     if (fd_ < 0) return true;
     bool ok = finish();
+    if (ok && durable && ::fsync(fd_) != 0) ok = false;
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     setp(nullptr, nullptr);

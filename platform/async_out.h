@@ -31,12 +31,15 @@ public:
     // does). With writeback, written blocks are sent on to the disk as they
     // go, so that a later fsync has little left to wait for.
     bool open(const std::string& path, bool writeback = false);
+    // Takes over fd, a file open for writing (closed by close()).
+    bool adopt(int fd, bool writeback = false);
     bool isOpen() const { return fd_ >= 0; }
     // Hands over what is buffered and waits until all of it is written;
     // false when any write of this file failed.
     bool finish();
-    // finish(), then closes the file; false when anything failed.
-    bool close();
+    // finish(), then closes the file; false when anything failed. With
+    // durable, the data is on the disk before the file is closed.
+    bool close(bool durable = false);
     bool failed() const;
 
     // Room for n more bytes straight in the block being filled, handing the
@@ -105,12 +108,18 @@ public:
         if (!ok) setstate(std::ios::failbit);
         return ok;
     }
+    bool adopt(int fd, bool writeback = false) {
+        clear();
+        bool ok = buf_.adopt(fd, writeback);
+        if (!ok) setstate(std::ios::failbit);
+        return ok;
+    }
     bool is_open() const { return buf_.isOpen(); }
     // AsyncFileBuf::room and commit, for writers that format in place.
     char* room(std::size_t n) { return buf_.room(n); }
     void commit(char* end) { buf_.commit(end); }
-    void close() {
-        if (buf_.isOpen() && !buf_.close()) setstate(std::ios::badbit);
+    void close(bool durable = false) {
+        if (buf_.isOpen() && !buf_.close(durable)) setstate(std::ios::badbit);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -84,14 +85,8 @@ bool AtomicFile::open(const std::string& target, unsigned mode) {
     error_.clear();
     // The name carries the writer's process id and the file its lock, so
     // that a later run can tell the leftover of a killed writer.
-    temp_ = target + ".tmp" + std::to_string(::getpid()) + ".XXXXXX";
-    int fd = ::mkstemp(temp_.data());
-    if (fd < 0) {
-        error_ = std::strerror(errno);
-        temp_.clear();
-        return false;
-    }
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    int fd = createTempFile(target, temp_, 0600, &error_);
+    if (fd < 0) return false;
     ::fchmod(fd, static_cast<mode_t>(mode));
     fp_ = ::fdopen(fd, "wb");
     if (!fp_) {
@@ -228,26 +223,62 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
     return ok;
 }
 namespace {
-// The process id in the name of a temporary file of a write: "NAME.tmpPID.XXXXXX"
-// (AtomicFile) or "NAME.clm.partPID" (the claim file of a run); 0 for others.
-long tempOwner(const std::string& name) {
-    auto digitsAt = [&](std::size_t from, std::size_t to) -> long {
-        if (from >= to || to - from > 9) return 0;
-        long pid = 0;
-        for (std::size_t i = from; i < to; ++i) {
-            if (name[i] < '0' || name[i] > '9') return 0;
-            pid = pid * 10 + (name[i] - '0');
-        }
-        return pid;
-    };
-    if (name.size() > 8 && name[name.size() - 7] == '.') {
-        std::size_t t = name.rfind(".tmp", name.size() - 7);
-        if (t != std::string::npos) return digitsAt(t + 4, name.size() - 7);
-    }
-    std::size_t p = name.rfind(".clm.part");
-    if (p != std::string::npos) return digitsAt(p + 9, name.size());
-    return 0;
+constexpr char kTempMark[] = ".vq";     // between the target's name and the process id
+constexpr char kTempEnd[] = ".tmp";     // the last part of the name
+constexpr std::size_t kTempRandom = 6;  // random letters and digits after the "-"
+constexpr char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool isTempChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+}  // namespace
+
+long tempFileOwner(const std::string& name) {
+    // NAME ".vq" PID "-" XXXXXX ".tmp", NAME not empty, PID 1 to 9 digits.
+    const std::size_t endLen = sizeof kTempEnd - 1, markLen = sizeof kTempMark - 1;
+    if (name.size() < 1 + markLen + 1 + 1 + kTempRandom + endLen) return 0;
+    if (name.compare(name.size() - endLen, endLen, kTempEnd) != 0) return 0;
+    const std::size_t rnd = name.size() - endLen - kTempRandom;
+    for (std::size_t i = rnd; i < rnd + kTempRandom; ++i)
+        if (!isTempChar(name[i])) return 0;
+    if (name[rnd - 1] != '-') return 0;
+    std::size_t d = rnd - 1;  // one past the last digit of the process id
+    std::size_t first = d;
+    while (first > 0 && name[first - 1] >= '0' && name[first - 1] <= '9') --first;
+    if (first == d || d - first > 9 || name[first] == '0') return 0;
+    if (first < markLen + 1 || name.compare(first - markLen, markLen, kTempMark) != 0) return 0;
+    long pid = 0;
+    for (std::size_t i = first; i < d; ++i) pid = pid * 10 + (name[i] - '0');
+    return pid;
 }
+
+int createTempFile(const std::string& target, std::string& temp, unsigned mode, std::string* error) {
+    static std::mutex m;
+    static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+    const std::string stem = target + kTempMark + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            for (std::size_t i = 0; i < kTempRandom; ++i) name += kTempChars[rng() % (sizeof kTempChars - 1)];
+        }
+        name += kTempEnd;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            if (error) *error = std::strerror(errno);
+            temp.clear();
+            return -1;
+        }
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        temp = std::move(name);
+        return fd;
+    }
+    if (error) *error = "no free temporary file name";
+    temp.clear();
+    return -1;
+}
+
+namespace {
+long tempOwner(const std::string& name) { return tempFileOwner(name); }
 
 bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 }  // namespace

@@ -68,9 +68,21 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
 // Renames without ever replacing an existing destination.
 bool renameNoReplace(const std::string& from, const std::string& to);
 
+// Creates the temporary file of a write of target, in target's folder, and
+// takes its exclusive lock: "NAME.vqPID-XXXXXX.tmp", NAME the target's file
+// name, PID this process, XXXXXX six random letters and digits. The file is
+// new (never an existing file or a link followed), created with mode less
+// the umask. Returns the open descriptor, its name in temp; -1 on failure,
+// with the reason in error when given.
+int createTempFile(const std::string& target, std::string& temp, unsigned mode = 0666,
+                   std::string* error = nullptr);
+// The process id in name when name has exactly the form createTempFile
+// gives (the file name only, no folder); 0 for any other name.
+long tempFileOwner(const std::string& name);
+
 // Removes the temporary files that writes of processes no longer running
-// left in folder (AtomicFile temporaries and claim files of a run being
-// written); returns how many, their paths added to removed.
+// left in folder: only names of the exact form of createTempFile, regular
+// files nobody holds locked; returns how many, their paths added to removed.
 int removeStaleTemps(const std::string& folder, std::vector<std::string>* removed = nullptr);
 // Opens path and takes its exclusive lock without waiting: the writer of a
 // temporary file holds it for as long as it writes. fd is -1 on failure.

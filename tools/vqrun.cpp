@@ -9,6 +9,10 @@
 // the clock (seconds since 1970, time zone UTC) so that the outputs of a
 // billing file are the same from day to day (the benchmark checks them).
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +50,9 @@ int usage() {
                  "BILLFILE is rewritten in place, one segment per line; a blank ISA13 gets the next\n"
                  "transmission id of the data folder's tracker.\n"
                  "Exit status: 0 with a claim file, 3 when every bill was left out (no claim file),\n"
-                 "1 when the run failed or the file was refused (no claim file, the billing file unchanged).\n");
+                 "1 when the run failed or the file was refused (no claim file, the billing file unchanged).\n"
+                 "A run that writes no claim file leaves the outputs of an earlier run of the same id as\n"
+                 "they were, and says so.\n");
     return 2;
 }
 
@@ -59,6 +65,9 @@ bool endsWith(const std::string& s, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write beyond a file-size limit is an error the run reports, not the
+    // end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string data, params, out, bill, config, practice, ins, now;
     std::vector<std::string> plain;
     if (!vqdriver::parseOptions(argc, argv,
@@ -117,15 +126,19 @@ int main(int argc, char** argv) {
     // replaces nothing before the check has passed: a refused file and the
     // tracker stay as they are. The check's refusal comes before any other.
     StructureCheck check{CString(bill)};
-    auto refused = [&] {
-        const CString& bad = check.verdict().refusal;
-        if (!bad.IsEmpty()) std::fprintf(stderr, "vqrun: %s\n", bad.c_str());
-        return !bad.IsEmpty();
-    };
     // The outputs are named after ISA13: an id that cannot name a file is
     // refused before the billing file is rewritten too. A blank one is drawn
     // from the tracker, always nine digits.
     std::string given = CCurBillFile.getTransID().str();
+    // A refusal says whether a claim file of this id is there already.
+    sCurXmitFilename.Empty();
+    if (given.find_first_not_of(' ') != std::string::npos && vq::isSafeFileName(given))
+        sCurXmitFilename = CString(vq::joinPath(out, given) + ".clm");
+    auto refused = [&] {
+        const CString& bad = check.verdict().refusal;
+        if (!bad.IsEmpty()) std::fprintf(stderr, "vqrun: %s%s\n", bad.c_str(), earlierClaimNote().c_str());
+        return !bad.IsEmpty();
+    };
     if (given.find_first_not_of(' ') != std::string::npos && !vq::isSafeFileName(given)) {
         if (!refused()) std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), given.c_str());
         return 1;
@@ -153,33 +166,50 @@ int main(int argc, char** argv) {
     sCurRptFilename = CString(stem + ".rpt.html");
     sCurBillCpyFilename = CString(stem + ".cpy");
     // A copy that is processed again is not copied once more. The copy is
-    // made while the run reads the same file.
+    // made while the run reads the same file, under a temporary name: it is
+    // put in place with the run's other outputs, or not at all.
     bool copied = true;
-    std::string why;
+    std::string why, copyTemp;
     std::jthread copier;
-    if (endsWith(bill, ".cpy")) sCurBillCpyFilename = CString(bill);
-    else
-        copier = std::jthread([&, from = sCurBillFilename.str(), to = sCurBillCpyFilename.str()] {
-            copied = vq::copyFileAtomic(from, to, 0644, &why);
-        });
+    if (endsWith(bill, ".cpy")) {
+        sCurBillCpyFilename = CString(bill);
+    } else if (int fd = vq::createTempFile(sCurBillCpyFilename.str(), copyTemp, 0644, &why); fd < 0) {
+        copied = false;
+    } else {
+        ::close(fd);
+        copier = std::jthread(
+            [&, from = sCurBillFilename.str()] { copied = vq::copyFileAtomic(from, copyTemp, 0644, &why); });
+    }
 
     vq::NullAppServices app;
     CString result = ProcessBillFile(&app);
     if (copier.joinable()) copier.join();
+    const RunOutcome outcome = lastRunOutcome();
+    if (!copyTemp.empty()) {
+        if (copied && outcome.outputsKept && std::rename(copyTemp.c_str(), sCurBillCpyFilename.c_str()) != 0) {
+            copied = false;
+            why = std::strerror(errno);
+        }
+        ::unlink(copyTemp.c_str());
+    }
     if (!copied) std::fprintf(stderr, "vqrun: no copy written to %s: %s\n", sCurBillCpyFilename.c_str(), why.c_str());
     std::printf("%s\n", result.c_str());
     if (result.Left(13) != "Valid Claims:") return 1;
-    struct stat st;
-    bool haveClaim = ::stat(sCurXmitFilename.c_str(), &st) == 0;
-    std::printf("claim file:  %s\n", haveClaim ? sCurXmitFilename.c_str() : "(none: no bill was valid)");
-    std::printf("index file:  %s\n", sCurBillIdxFilename.c_str());
-    std::printf("error report: %s\n", sCurErrFilename.c_str());
-    std::printf("claim report: %s\n", sCurRptFilename.c_str());
-    std::printf("copy:         %s\n", sCurBillCpyFilename.c_str());
+    if (outcome.outputsKept) {
+        std::printf("claim file:  %s\n", outcome.claimWritten ? sCurXmitFilename.c_str() : "(none: no bill was valid)");
+        std::printf("index file:  %s\n", sCurBillIdxFilename.c_str());
+        std::printf("error report: %s\n", sCurErrFilename.c_str());
+        std::printf("claim report: %s\n", sCurRptFilename.c_str());
+        std::printf("copy:         %s\n", sCurBillCpyFilename.c_str());
+    }
     // A run whose every bill was left out has nothing to send: a script must
     // not take it for a claim file ready to transmit.
-    if (!haveClaim) {
-        std::fprintf(stderr, "vqrun: no bill passed its checks, so no claim file was written; the error report says why\n");
+    if (!outcome.claimWritten) {
+        if (outcome.outputsKept)
+            std::fprintf(stderr, "vqrun: no bill passed its checks, so no claim file was written; the error report says why\n");
+        else
+            std::fprintf(stderr, "vqrun: no bill passed its checks, so no claim file was written; the claim file, index file "
+                                 "and reports in %s are an earlier run's\n", out.c_str());
         return 3;
     }
     return 0;

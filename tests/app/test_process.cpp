@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "app/remit_cmds.h"
 #include "app/workflow.h"
 #include "engine/billfile.h"
@@ -192,6 +196,75 @@ TEST(ProcessCommand, TheCheckRefusalIsAllThatShowsWhenTheRewriteFailsToo) {
     for (const auto& l : env.log.lines) EXPECT_EQ(l.find("Error while copying"), std::string::npos) << l.substr(0, 200);
     EXPECT_EQ(vqtest::readFile(env.billName), text);
     EXPECT_EQ(vqtest::readFile(env.dir.file("data/LastTransmissionIDUsed.bin")), "000000041\r\n");
+}
+
+// A failed write of an output fails the run: the result the user sees names
+// the file, no claim file is left (nor the copy or any other output of the
+// run), and the status is "Ready for process".
+TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
+    // The sizes of a run left alone: the limit lets the billing file's
+    // rewrite, its copy and the claim file through, not the index file.
+    std::uintmax_t fits = 0, index = 0;
+    {
+        ProcessEnv ref;
+        StartProcess(&ref.app);
+        ASSERT_EQ(ref.app.status.back(), "Ready for transmit");
+        for (const char* e : {".clm", ".cpy"}) fits = std::max(fits, std::filesystem::file_size(ref.out(e)));
+        fits = std::max(fits, std::filesystem::file_size(ref.billName));
+        index = std::filesystem::file_size(ref.out(".cli"));
+    }
+    ASSERT_LT(fits + 16, index);
+    ProcessEnv env;
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(fits + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    StartProcess(&env.app);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(env.app.kinds(), (V{"confirm", "result"}));
+    const std::string& shown = env.app.shown[1].text;
+    EXPECT_EQ(shown.rfind("System error while writing file ", 0), 0u) << shown;
+    EXPECT_NE(shown.find("System error while writing file " + env.out(".cli") + "."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(env.out(".clm")), std::string::npos) << shown;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    EXPECT_TRUE(std::filesystem::is_empty(env.dir.file("ins/output")));
+}
+
+// "Process" of a file whose only transaction set holds no claim, over the
+// outputs of an earlier run of the same id: no claim file is made ready to
+// send, the earlier run's files stay as they were, and the result says the
+// claim file there is an earlier run's.
+TEST(ProcessCommand, ARunWithoutAClaimLeavesTheEarlierRunsFilesAndSaysSo) {
+    ProcessEnv env;
+    const std::vector<std::string> exts = {".clm", ".cli", ".err.html", ".rpt.html", ".cpy"};
+    for (const auto& e : exts) env.dir.write("ins/output/000000777" + e, "earlier " + e);
+    env.dir.write("bill.txt", std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~"
+                              "ST*837*N1*005010X222A1~BHT*0019*00*N1*20261221*1200*CH~NM1*41*2*SUBMITTER~PER*IC*ME~"
+                              "NM1*40*2*RECEIVER~SE*6*N1~GE*1*1~IEA*1*000000777~");
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"confirm", "box", "result"}));
+    const std::string& shown = env.app.shown[2].text;
+    EXPECT_EQ(shown.rfind("Valid Claims:", 0), 0u) << shown;
+    EXPECT_NE(shown.find("The claim file " + env.out(".clm") + " of an earlier run of this transmission id is still there"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(env.app.status.back(), "Ready for process");
+    for (const auto& e : exts) EXPECT_EQ(vqtest::readFile(env.out(e)), "earlier " + e) << e;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.dir.file("ins/output")), {}), 5);
+
+    // A refused file of the same id says so too, and touches nothing.
+    env.app.shown.clear();
+    env.dir.write("bill.txt", std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~REF*XX*1~" +
+                                  vqtest::bill("OK1") + "GE*1*1~IEA*1*000000777~");
+    StartProcess(&env.app);
+    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    EXPECT_NE(env.app.shown[0].text.find("The claim file " + env.out(".clm") + " of an earlier run"), std::string::npos)
+        << env.app.shown[0].text;
+    for (const auto& e : exts) EXPECT_EQ(vqtest::readFile(env.out(e)), "earlier " + e) << e;
 }
 
 namespace {

@@ -17,7 +17,7 @@ tracker="$data/LastTransmissionIDUsed.bin"
 fail() { echo "FAIL (kill $k, after ${ms:-?} ms): $*"; exit 1; }
 tracked() { head -c 9 "$tracker"; }
 isnum() { [[ "$1" =~ ^[0-9]{9}$ ]]; }
-# Files of an unfinished write: an atomic file's temporary, a claim file's part.
+# Files of an unfinished write (NAME.vqPID-XXXXXX.tmp), or of the older forms.
 temps() { find "$work" \( -name '*.tmp*' -o -name '*.part*' \) | head -n 5; }
 # Claim files are kept and read by the independent parser in one go at the end.
 mkdir -p "$work/claims"

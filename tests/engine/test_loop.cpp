@@ -152,18 +152,26 @@ TEST(SegmentLoop, ResultTextCountsValidAndInvalid) {
 }
 
 TEST(SegmentLoop, CriticalCheckEndsRunAndLeavesNoClaimFile) {
-    Env env;
-    vqtest::TempDir keep;
-    // A claim file from an earlier run must not survive, truncated or whole.
-    env.dir.write("out/000000777.clm", "old claim file");
-    CString r = env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") +
-                        vqtest::bill("CRIT1") + vqtest::bill("OK2") + "GE*3*1~IEA*1*1~");
-    EXPECT_EQ(r, "(19:CLM:CRIT1:1:0) - BAD CLAIM CRIT1</br>\r\n");
-    EXPECT_FALSE(env.hasClaim());
-    for (auto& e : std::filesystem::directory_iterator(env.dir.file("out")))
-        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
-    // No totals page: the run ended at the check.
-    EXPECT_EQ(vqtest::readFile(env.stem + ".rpt.html").find("VALID CLAIM TOTALS"), std::string::npos);
+    for (bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a claim file of an earlier run" : "no earlier claim file");
+        Env env;
+        // A claim file from an earlier run stays as it was, and the message
+        // says it is there.
+        if (earlier) env.dir.write("out/000000777.clm", "old claim file");
+        CString r = env.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1") +
+                            vqtest::bill("CRIT1") + vqtest::bill("OK2") + "GE*3*1~IEA*1*1~");
+        std::string want = "(19:CLM:CRIT1:1:0) - BAD CLAIM CRIT1</br>\r\n";
+        if (earlier)
+            want += "\r\nThe claim file " + env.stem + ".clm of an earlier run of this transmission id is still there: "
+                    "this run did not write it.";
+        EXPECT_EQ(r, want);
+        // Nothing of the run is left: no claim file, no unfinished file.
+        std::vector<std::string> left;
+        for (auto& e : std::filesystem::directory_iterator(env.dir.file("out"))) left.push_back(e.path().filename());
+        EXPECT_EQ(left, earlier ? std::vector<std::string>{"000000777.clm"} : std::vector<std::string>{});
+        if (earlier) EXPECT_EQ(env.claim(), "old claim file");
+        EXPECT_FALSE(lastRunOutcome().claimWritten);
+    }
 }
 
 TEST(SegmentLoop, TwoChecksAtOnePositionCombineCodes) {
@@ -441,8 +449,12 @@ TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
         if (c.refusal) {
             EXPECT_NE(result.Find(c.refusal), -1) << result;
             EXPECT_NE(result.Find("Nothing was written"), -1) << result;
-            // No output at all, and no claim file of an earlier run.
-            EXPECT_TRUE(std::filesystem::is_empty(env.dir.file("out")));
+            // No output of its own; the claim file of an earlier run stays
+            // as it was, and the message says so.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.dir.file("out")), {}), 1);
+            EXPECT_EQ(env.claim(), "claim file of an earlier run");
+            EXPECT_NE(result.Find("The claim file " + env.stem + ".clm of an earlier run of this transmission id is still there"), -1)
+                << result;
             continue;
         }
         ASSERT_EQ(result.Left(13), "Valid Claims:") << result;

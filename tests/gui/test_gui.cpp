@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -196,6 +197,40 @@ TEST(DesktopProgram, ProcessRefusesABillingFileWithABrokenEnvelope) {
     EXPECT_EQ(f.statusMessage(), "Ready for process");
     EXPECT_EQ(vqtest::readFile(bill), before);
     EXPECT_FALSE(vqtest::exists(claim));
+}
+
+// A write that fails (here under a file-size limit the index file outgrows)
+// is shown in the result, and no claim file is left to send.
+TEST(DesktopProgram, ProcessShowsAFailedWriteAndLeavesNoClaimFile) {
+    CVarnoquisteApp& app = wxGetApp();
+    CMainFrame& f = frame();
+    const std::string bill = gDir->file("prog/data/demo/demo837.txt");
+    app.m_fileHook = [&](const std::string&, const std::string&, const std::string&) { return bill; };
+    f.runCommand(ID_FILE_SELECTBILLINGFILE);
+    ASSERT_EQ(f.statusMessage(), "Ready for process");
+    const std::string out = gDir->file("prog/data/demo/output");
+    std::error_code ec;
+    for (const char* ext : {".clm", ".cli", ".err.html", ".rpt.html", ".cpy"}) fs::remove(out + "/000000101" + ext, ec);
+    gSeen.clear();
+    gAnswers = {wxID_YES, wxID_OK};
+    // 3 KB: the billing file's rewrite, its copy, the claim file and the
+    // reports fit, the index file does not.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit lim = old;
+    lim.rlim_cur = 3072;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    f.runCommand(ID_RUN_PROCESS);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    pump();
+    gAnswers.clear();
+    ASSERT_EQ(gSeen.size(), 2u);
+    EXPECT_EQ(gSeen[1].kind, "result");
+    EXPECT_NE(gSeen[1].text.find("System error while writing file " + out + "/000000101.cli."), std::string::npos)
+        << gSeen[1].text;
+    EXPECT_EQ(f.statusMessage(), "Ready for process");
+    for (const char* ext : {".clm", ".cli", ".err.html", ".rpt.html", ".cpy"})
+        EXPECT_FALSE(vqtest::exists(out + "/000000101" + ext)) << ext;
 }
 
 TEST(DesktopProgram, ReportsAndHelpGoToTheBrowserWithOneArgument) {

@@ -241,20 +241,32 @@ TEST(AtomicFile, LeftoversOfDeadWritersAreRemovedAndLiveOnesKept) {
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    // The claim file of a run: name.part + the process id.
-    dir.write("out.clm.part" + std::to_string(dead), "partial claim file");
-    dir.write("keep.tmp.txt", "not a temporary file of a write");
-    dir.write("notes.part" + std::to_string(dead), "a file of the user's");
+    // A temporary file of the program's own form, left by the dead writer
+    // with no AtomicFile (the claim file of a run is written so).
+    dir.write("out.clm.vq" + std::to_string(dead) + "-Ab3dE9.tmp", "partial claim file");
+    // The user's files: names that hold ".tmp" or ".part" and a dead
+    // process's number, but not the program's exact form.
+    const std::string d = std::to_string(dead);
+    const std::vector<std::string> users = {"keep.tmp.txt", "minutes.tmp" + d + ".2024q1", "draft.clm.part" + d,
+                                            "notes.part" + d, "report.tmp" + d + ".Ab3dE9", "x.vq" + d + "-Ab3dE9.tmp.bak",
+                                            "x.vq" + d + "-Ab3d_9.tmp", "x.vq" + d + "-Ab3dE.tmp", ".vq" + d + "-Ab3dE9.tmp",
+                                            "x.vq0" + d + "-Ab3dE9.tmp", "x.vqx" + d + "-Ab3dE9.tmp"};
+    for (const auto& u : users) dir.write(u, "a file of the user's");
 
     std::vector<std::string> removed;
     EXPECT_EQ(vq::removeStaleTemps(dir.path(), &removed), 2);
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(left[0], "keep.tmp.txt");
-    EXPECT_EQ(left[1], "notes.part" + std::to_string(dead));
-    EXPECT_TRUE(left[2].starts_with("other.era.tmp" + std::to_string(live) + ".")) << left[2];
+    std::vector<std::string> want = users;
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(left.size(), want.size() + 1);
+    auto live_ = std::find_if(left.begin(), left.end(), [&](const std::string& n) { return n.starts_with("other.era.vq"); });
+    ASSERT_NE(live_, left.end());
+    EXPECT_TRUE(live_->starts_with("other.era.vq" + std::to_string(live) + "-")) << *live_;
+    EXPECT_TRUE(live_->ends_with(".tmp")) << *live_;
+    left.erase(live_);
+    EXPECT_EQ(left, want);
     (void)::write(done[1], "x", 1);
     ::waitpid(live, nullptr, 0);
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);

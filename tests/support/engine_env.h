@@ -103,7 +103,8 @@ struct EngineRun {
         sCurBillFilename = CString(dir.write("bill.txt", billText));
         vq::NullAppServices app;
         result = ProcessBillFile(&app);
-        ClaimFileCheck::keep(stem + ".clm");
+        // Only a claim file the run wrote: one of an earlier run may stand.
+        if (lastRunOutcome().claimWritten) ClaimFileCheck::keep(stem + ".clm");
         return result;
     }
     std::string claim() const { return readFile(stem + ".clm"); }
