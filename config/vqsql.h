@@ -51,7 +51,10 @@ public:
     static VqSQLHandler getHandler();
 
     // Opens the connection unless it is open already. Throws VqConnectionError.
-    void connect();
+    void connect() { open(true); }
+    // The same, but an embedded database that does not exist yet is an
+    // error rather than created (a check of a connection table).
+    void connectExisting() { open(false); }
     bool connected() const { return connection_ != nullptr; }
     // REQUIRES: connected().
     vq::db::Connection& getConnection() { return *connection_; }
@@ -67,6 +70,8 @@ public:
     bool isTrusted() const { return userID_ == "trusted" || userID_ == "TRUSTED"; }
 
 private:
+    void open(bool mayCreate);
+
     CString dataSource_, database_, userID_, password_;
     std::unique_ptr<vq::db::Connection> connection_;
 };
