@@ -66,6 +66,8 @@ bool takeConnectionFailure(std::string& boxText) {
     return true;
 }
 
+void clearConnectionFailure() { gLastFailure.reset(); }
+
 void showConnectionError(vq::AppServices& app, const std::string& boxText) {
     app.ShowMessageBox(boxText, kConnectionErrorCaption, 0);
 }

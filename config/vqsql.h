@@ -86,6 +86,9 @@ void noteConnectionFailure(const VqConnectionError& e);
 // Connects h; a failure is kept with noteConnectionFailure and answers false.
 bool connectOrNote(VqSQLHandler& h);
 bool takeConnectionFailure(std::string& boxText);
+// Drops a kept failure: a command clears what an earlier one left before it
+// reaches the database itself, so it shows only its own.
+void clearConnectionFailure();
 
 constexpr const char* kConnectionErrorCaption = "Connection Error";
 // The box every caller shows for a failed connection: the text, captioned
