@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A site's data folder survives every build: the data folder's rule of the
 # program's build (cmake/VqDataFolder.cmake, in a build tree of its own) is
-# built, the site sets up its folder the way an office does (a connection
-# table written by vqconntable, an edited settings.ctl, credentials, a
+# built, the site sets up its folder the way an office does (the
+# configuration database made at the first start, a connection table written
+# by vqconntable, an edited settings.ctl, credentials, a
 # transmission id drawn by a run, a billing file rewritten in place), and a
 # plain rebuild, the vq_data target and a rebuild after every source file
 # was touched leave all of it as it was. The program tables follow data/:
@@ -20,7 +21,14 @@ ninja -C "$b" > "$work/log" 2>&1 || fail "first build"
 diff -r "$work/src" "$data" > "$work/log" 2>&1 || fail "the first build did not install data/ as it is"
 [ "$(stat -c %a "$data/connectionTable.ctl")" = 600 ] || fail "the installed connection table is not owner-only"
 
-# The site's set-up.
+# The site's set-up. Its first start makes the embedded configuration
+# database (here a run through the demo table); then the site's own table.
+cp "$work/src/demo/demo837.txt" "$work/first.txt"
+# The demo practice-management database comes from the program's own build.
+cp "$bin/data/DemoPractice.db" "$data/"
+"$bin/vqrun" --data "$data" --practice DEMO --ins DEMOINS --out "$work/first" "$work/first.txt" > "$work/log" 2>&1 ||
+  fail "the first run"
+[ -s "$data/VarnoquisteConfig.db" ] || fail "the first run made no configuration database"
 printf 'S1te-pw\n' | "$bin/vqconntable" --data "$data" --server site.example,1433 --database SiteConfig --user site \
   > "$work/log" 2>&1 || fail "vqconntable"
 printf 'OdbcDriver: /usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n' >> "$data/settings.ctl"
@@ -33,9 +41,10 @@ sed -i '1s/\*00501\*[0-9]\{9\}\*/*00501*         */' "$bill"
   fail "vqrun on the demo billing file"
 [ "$(head -c 9 "$data/LastTransmissionIDUsed.bin")" = 000000002 ] || fail "the run did not advance the tracker"
 grep -q '\*00501\*000000002\*' "$bill" || fail "the run did not give the billing file its id"
-site=(connectionTable.ctl settings.ctl credentials.ctl LastTransmissionIDUsed.bin demo/demo837.txt)
-for f in "${site[@]}"; do
-  cmp -s "$work/src/$f" "$data/$f" 2>/dev/null && [ "$f" != credentials.ctl ] && fail "$f is still the demo's"
+site=(connectionTable.ctl settings.ctl credentials.ctl LastTransmissionIDUsed.bin demo/demo837.txt
+      VarnoquisteConfig.db)
+for f in connectionTable.ctl settings.ctl LastTransmissionIDUsed.bin demo/demo837.txt; do
+  cmp -s "$work/src/$f" "$data/$f" && fail "$f is still the demo's"
 done
 (cd "$data" && sha256sum "${site[@]}") > "$work/site.sum"
 check() {
