@@ -30,7 +30,12 @@ struct Folders {
         fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("data"), fs::copy_options::recursive);
         setDataFolder(CString(dir.file("data")));
         // As at start-up: the conversion reads the practice table of the
-        // configuration database the data folder's table names.
+        // configuration database the demo's table names (the embedded one,
+        // made afresh here rather than one a site left in build/bin/data).
+        fs::remove(dir.file("data/VarnoquisteConfig.db"));
+        fs::copy_file(std::string(VQ_SOURCE_DIR) + "/data/connectionTable.ctl", dir.file("data/connectionTable.ctl"),
+                      fs::copy_options::overwrite_existing);
+        fs::permissions(dir.file("data/connectionTable.ctl"), fs::perms::owner_read | fs::perms::owner_write);
         saved_ = stSQLConnectionInfoValues;
         loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         fs::create_directories(dir.file("out"));
