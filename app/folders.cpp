@@ -51,13 +51,6 @@ CString paramPath(const char* tag, const CString& base) {
     return CString(vq::resolvePath(v.str(), base.str()));
 }
 
-// A database failure is never shown from here; it goes to the log (the
-// connection description carries no password).
-void logConnectionFailure() {
-    std::string box;
-    if (takeConnectionFailure(box)) outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
-}
-
 // A browser named without a folder is looked for on the PATH, whatever the
 // case the section reader left it in.
 CString findProgram(const CString& name) {
@@ -217,8 +210,8 @@ void setWorkingDirectory(CString dir) {
     setBaseDirPath(dir);
     setConfigDirPath();
     if (!bFirstWorkingDirectorySet) {
+        // A failure to reach the database is kept for the command to show.
         CConfigParam.loadFromFile(sSelectedPractice, sSelectedInsurance);
-        logConnectionFailure();
     }
     setInsurDirName();
     setDwnldDirName();

@@ -27,7 +27,11 @@ int procRemitToEraFile(vq::AppServices* app, const CString& file) {
         return -1;
     app->SetStatusMessage("Processing Remit");
     loadRemitSettings();
+    // The conversion reads the practice table again: a configuration
+    // database that cannot be reached is shown by this command.
+    ConnectionFailureScope command;
     int result = ProcessRemitFileToEra(app, file);
+    showConnectionFailure(app);
     CString done = result == 0 ? CString("New ERA Remittance File Created")
                                : CString("There was a problem creating the ERA Remittance File");
     if (result != 0 && !remitFailure().IsEmpty()) done += "\r\n" + remitFailure();

@@ -52,14 +52,6 @@ bool outputNamesFromTransID(vq::AppServices* app, const char* title) {
     return true;
 }
 
-// Shows (and logs) the connection failure kept since the last one shown.
-void showConnectionFailure(vq::AppServices* app) {
-    std::string box;
-    if (!takeConnectionFailure(box)) return;
-    outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
-    showConnectionError(*app, box);
-}
-
 void resetBillFile() {
     CCurBillFile.reset();
     CCurBillFile.assocCfgParam(&CConfigParam);
@@ -95,8 +87,7 @@ void StartInitial(vq::AppServices* app, const CString&) {
 
     // A configuration database that cannot be reached is shown once, after
     // the default working folder has been looked for.
-    std::string ignored;
-    takeConnectionFailure(ignored);
+    ConnectionFailureScope command;
     CString folder = getDfltWorkingDirName();
     bProcessingRemit = false;
     getDfltBrowserExeName();
@@ -123,6 +114,7 @@ void StartInitial(vq::AppServices* app, const CString&) {
 }
 
 void SetWorkingDir(vq::AppServices* app, CString folder) {
+    ConnectionFailureScope command;
     resetBillFile();
     if (!validWorkDir(folder)) {
         invalidWorkDirMenuSet(app);
@@ -144,6 +136,7 @@ void SetWorkingDir(vq::AppServices* app, CString folder) {
 }
 
 void SetConfiguration(vq::AppServices* app, const CString& practice, const CString& insurance) {
+    ConnectionFailureScope command;
     invalidConfigMenuSet(app);
     sSelectedPractice = practice;
     sSelectedInsurance = insurance;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/cfgparam.h"
+#include "config/vqsql.h"
 #include "engine/billfile.h"
 #include "engine/ctlload.h"
 #include "engine/loop.h"
@@ -84,8 +85,38 @@ void ensureRunFolder(const CString& folder, const char* what) {
     else outputSystemError("System Error - Unable to create " + CString(lower) + " directory: " + folder);
 }
 
+namespace {
+int gCommandDepth = 0;
+bool gFailureShown = false;
+}  // namespace
+
+ConnectionFailureScope::ConnectionFailureScope() {
+    if (gCommandDepth++ > 0) return;
+    clearConnectionFailure();
+    gFailureShown = false;
+}
+
+ConnectionFailureScope::~ConnectionFailureScope() {
+    if (--gCommandDepth > 0) return;
+    clearConnectionFailure();
+    gFailureShown = false;
+}
+
+void showConnectionFailure(vq::AppServices* app) {
+    std::string box;
+    if (!takeConnectionFailure(box) || gFailureShown) return;
+    gFailureShown = gCommandDepth > 0;
+    outputSystemError(CString(kConnectionErrorCaption) + ": " + CString(box));
+    showConnectionError(*app, box);
+}
+
 void StartProcess(vq::AppServices* app) {
+    // The practice table is read again with the other tables: a
+    // configuration database that cannot be reached is shown here, by the
+    // run whose reload failed, and the run goes on with the tables it has.
+    ConnectionFailureScope command;
     loadCtlTbl();
+    showConnectionFailure(app);
     // A billing file whose envelopes cannot give one sound claim file is
     // refused before it is rewritten or given a transmission id: the check
     // runs beside the rewrite, which waits for it before either.

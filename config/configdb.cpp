@@ -389,15 +389,33 @@ void applySeedFile(vq::db::Connection& c, const std::string& seedFile, const std
     });
 }
 
-std::unique_ptr<vq::db::Connection> openEmbedded(const std::string& fileName, const std::string& dataDir) {
+namespace {
+
+std::string embeddedPath(const std::string& fileName, const std::string& dataDir) {
     if (!vq::isSafeFileName(fileName))
         throw vq::db::DbError("the embedded database must be named by a file name in the data folder, not \"" +
                               fileName + "\"");
     if (dataDir.empty()) throw vq::db::DbError("no data folder is set");
-    std::string path = vq::resolvePath(fileName, dataDir);
+    return vq::resolvePath(fileName, dataDir);
+}
+
+bool isMissingOrEmpty(const std::string& path) {
     struct stat st;
-    bool isNew = ::stat(path.c_str(), &st) != 0 || st.st_size == 0;
-    if (!isNew) return vq::db::openSqlite(path);
+    return ::stat(path.c_str(), &st) != 0 || st.st_size == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<vq::db::Connection> openEmbeddedExisting(const std::string& fileName, const std::string& dataDir) {
+    std::string path = embeddedPath(fileName, dataDir);
+    if (isMissingOrEmpty(path))
+        throw vq::db::DbError("there is no database \"" + fileName + "\" in the data folder " + dataDir);
+    return vq::db::openSqlite(path);
+}
+
+std::unique_ptr<vq::db::Connection> openEmbedded(const std::string& fileName, const std::string& dataDir) {
+    std::string path = embeddedPath(fileName, dataDir);
+    if (!isMissingOrEmpty(path)) return vq::db::openSqlite(path);
 
     // Created here, owner-only: the database holds the practice-database
     // password among its parameters.

@@ -54,5 +54,8 @@ constexpr const char* kSeedFileName = "configSeed.ctl";
 // file) when it does not exist or is empty. A creation that fails leaves no
 // file behind. Throws vq::db::DbError.
 std::unique_ptr<vq::db::Connection> openEmbedded(const std::string& fileName, const std::string& dataDir);
+// The same for a database that exists already: a file that is missing or
+// empty is an error (DbError saying so), and nothing is created.
+std::unique_ptr<vq::db::Connection> openEmbeddedExisting(const std::string& fileName, const std::string& dataDir);
 
 }  // namespace ConfigDb

@@ -287,7 +287,14 @@ CLytecSqlHandler::Got CLytecSqlHandler::run(const Query& q, CString& value, CStr
         while (st->step()) {
             if (st->isNull(0)) continue;
             Money m;
-            if (!parseAmount(st->text(0), m)) {
+            // A cell that holds nothing but blanks (a custom paid field left
+            // empty) reads as 0.00, as the server's money conversion reads it.
+            const std::string cell = st->text(0);
+            if (cell.find_first_not_of(" \t") == std::string::npos) {
+                any = true;
+                continue;
+            }
+            if (!parseAmount(cell, m)) {
                 error = CString("the amount \"" + st->text(0) + "\" is not a number");
                 return Got::Error;
             }

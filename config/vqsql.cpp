@@ -33,11 +33,12 @@ std::string VqSQLHandler::description() const {
     return d + "User ID=\"" + userID_.str() + "\";";
 }
 
-void VqSQLHandler::connect() {
+void VqSQLHandler::open(bool mayCreate) {
     if (connected()) return;
     try {
         if (isEmbedded()) {
-            connection_ = ConfigDb::openEmbedded(database_.str(), sDataDir.str());
+            connection_ = mayCreate ? ConfigDb::openEmbedded(database_.str(), sDataDir.str())
+                                    : ConfigDb::openEmbeddedExisting(database_.str(), sDataDir.str());
         } else {
             vq::db::OdbcTarget t;
             t.driver = vq::settings::odbcDriver();
@@ -64,6 +65,8 @@ bool takeConnectionFailure(std::string& boxText) {
     gLastFailure.reset();
     return true;
 }
+
+void clearConnectionFailure() { gLastFailure.reset(); }
 
 void showConnectionError(vq::AppServices& app, const std::string& boxText) {
     app.ShowMessageBox(boxText, kConnectionErrorCaption, 0);

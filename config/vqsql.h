@@ -51,7 +51,10 @@ public:
     static VqSQLHandler getHandler();
 
     // Opens the connection unless it is open already. Throws VqConnectionError.
-    void connect();
+    void connect() { open(true); }
+    // The same, but an embedded database that does not exist yet is an
+    // error rather than created (a check of a connection table).
+    void connectExisting() { open(false); }
     bool connected() const { return connection_ != nullptr; }
     // REQUIRES: connected().
     vq::db::Connection& getConnection() { return *connection_; }
@@ -67,6 +70,8 @@ public:
     bool isTrusted() const { return userID_ == "trusted" || userID_ == "TRUSTED"; }
 
 private:
+    void open(bool mayCreate);
+
     CString dataSource_, database_, userID_, password_;
     std::unique_ptr<vq::db::Connection> connection_;
 };
@@ -81,6 +86,9 @@ void noteConnectionFailure(const VqConnectionError& e);
 // Connects h; a failure is kept with noteConnectionFailure and answers false.
 bool connectOrNote(VqSQLHandler& h);
 bool takeConnectionFailure(std::string& boxText);
+// Drops a kept failure: a command clears what an earlier one left before it
+// reaches the database itself, so it shows only its own.
+void clearConnectionFailure();
 
 constexpr const char* kConnectionErrorCaption = "Connection Error";
 // The box every caller shows for a failed connection: the text, captioned

@@ -33,6 +33,7 @@
 #include "gui/gui_settings.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
+#include "app/workflow.h"
 #include "app/shell_cmds.h"
 #include "app/workflow.h"
 #include "config/cfgparam.h"
@@ -339,6 +340,8 @@ void CMainFrame::selectPracticeAndInsurance() {
     if (!sCurBaseDataDirName.IsEmpty()) changeCurrentDir(sCurBaseDataDirName);
     CString practice = sSelectedPractice, insurance = sSelectedInsurance;
     if (!SelectPracticeAndInsurance(app, this, practice, insurance)) return;
+    // One command: a database that cannot be reached is shown once.
+    ConnectionFailureScope command;
     SetConfiguration(&app, practice, insurance);
     CCurPracticeTbl.loadFromFile();
     CString folder = CCurPracticeTbl.getFolder(practice);

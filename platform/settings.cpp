@@ -32,12 +32,22 @@ std::string readText(const char* key, const char* dflt) {
     return gStore->read(key, v) ? v : std::string(dflt);
 }
 
-int readInt(const char* key, int dflt) {
-    std::string v;
-    if (!gStore->read(key, v)) return dflt;
-    int n = 0;
+// A whole number from lo to hi, the whole text and nothing else.
+bool parseInt(const std::string& v, int lo, int hi, int& n) {
     auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-    return r.ec == std::errc() && r.ptr == v.data() + v.size() ? n : dflt;
+    return r.ec == std::errc() && r.ptr == v.data() + v.size() && !v.empty() && n >= lo && n <= hi;
+}
+
+int readInt(const char* key, int lo, int hi, int dflt) {
+    std::string v;
+    int n = 0;
+    return gStore->read(key, v) && parseInt(v, lo, hi, n) ? n : dflt;
+}
+
+// A setting that names something (a driver, a device): empty is no value.
+std::string readName(const char* key, const char* dflt) {
+    std::string v;
+    return gStore->read(key, v) && !v.empty() ? v : std::string(dflt);
 }
 
 // Keys and defaults.
@@ -48,6 +58,8 @@ constexpr const char* kPracticeLoginKey = "PracticeDbLogin";
 constexpr const char* kPracticeLoginDefault = "Report";
 constexpr const char* kOdbcDriverKey = "OdbcDriver";
 constexpr const char* kOdbcDriverDefault = "FreeTDS";
+constexpr const char* kModemDeviceKey = "ModemDevice";
+constexpr const char* kModemDeviceDefault = "/dev/ttyS0";
 
 std::string trimmed(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t\r");
@@ -86,24 +98,38 @@ bool loadInstallationSettings(const std::string& file, std::vector<std::string>*
                                     (colon == std::string::npos ? ": no \"Key: value\"" : ": unknown setting " + key));
             continue;
         }
-        gStore->write(key, trimmed(t.substr(colon + 1)));
+        std::string value = trimmed(t.substr(colon + 1));
+        // A value that does not parse is reported and not stored: its
+        // default stays in force.
+        std::string bad;
+        int n = 0;
+        if (key == kPasswordShiftKey && !parseInt(value, 0, 255, n))
+            bad = key + " \"" + value + "\" is not a whole number from 0 to 255; the default " +
+                  std::to_string(kPasswordShiftDefault) + " is used";
+        else if (key == kOdbcDriverKey && value.empty())
+            bad = key + " is empty; the default " + kOdbcDriverDefault + " is used";
+        else if (key == kModemDeviceKey && value.empty())
+            bad = key + " is empty; the default " + kModemDeviceDefault + " is used";
+        if (!bad.empty()) {
+            if (problems) problems->push_back(file + " line " + std::to_string(number) + ": " + bad);
+            continue;
+        }
+        gStore->write(key, value);
     }
     return true;
 }
 
 namespace settings {
 
-int connectionPasswordShift() { return readInt(kPasswordShiftKey, kPasswordShiftDefault); }
+int connectionPasswordShift() { return readInt(kPasswordShiftKey, 0, 255, kPasswordShiftDefault); }
 void setConnectionPasswordShift(int shift) { gStore->write(kPasswordShiftKey, std::to_string(shift)); }
 
 std::string practiceDbLogin() { return readText(kPracticeLoginKey, kPracticeLoginDefault); }
 void setPracticeDbLogin(const std::string& login) { gStore->write(kPracticeLoginKey, login); }
 
-std::string odbcDriver() { return readText(kOdbcDriverKey, kOdbcDriverDefault); }
+std::string odbcDriver() { return readName(kOdbcDriverKey, kOdbcDriverDefault); }
 
-constexpr const char* kModemDeviceKey = "ModemDevice";
-constexpr const char* kModemDeviceDefault = "/dev/ttyS0";
-std::string modemDevice() { return readText(kModemDeviceKey, kModemDeviceDefault); }
+std::string modemDevice() { return readName(kModemDeviceKey, kModemDeviceDefault); }
 void setModemDevice(const std::string& device) { gStore->write(kModemDeviceKey, device); }
 
 constexpr const char* kModemInitKey = "ModemInit";

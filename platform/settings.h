@@ -33,7 +33,10 @@ void resetSettings();
 constexpr const char* kInstallationSettingsFile = "settings.ctl";
 // Reads the file's values into the store in force. A missing file changes
 // nothing and answers true; an unreadable one answers false. Each line that
-// is not a known "Key: value" is skipped and described in problems.
+// is not a known "Key: value", and each value that does not parse (a
+// ConnectionPasswordShift that is not a whole number from 0 to 255, an empty
+// OdbcDriver or ModemDevice), is skipped and described in problems; the
+// setting keeps its default.
 bool loadInstallationSettings(const std::string& file, std::vector<std::string>* problems = nullptr);
 
 namespace settings {

@@ -7,8 +7,9 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/scripts/deps.sh"
 bash "$top/scripts/build.sh"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  # The program finds its data folder beside itself: build/bin/data, a copy
-  # of data/ whose demo practice works in build/bin/data/demo/.
+  # The program finds its data folder beside itself: build/bin/data,
+  # installed from data/ where files are missing (a build never replaces the
+  # site's files there); its demo practice works in build/bin/data/demo/.
   exec "$top/build/bin/varnoquiste"
 fi
 out="$top/out/demo"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,15 +26,38 @@ CString shifted(const CString& text, int shift) {
     return CString(std::move(out));
 }
 
-bool isPort(const CString& text) {
-    if (text.IsEmpty() || text.GetLength() > 5) return false;
+// Ports are 1 to 65535.
+constexpr long kMaxPort = 65535;
+
+bool allDigits(const CString& text) {
+    if (text.IsEmpty()) return false;
     for (char c : text.view())
         if (c < '0' || c > '9') return false;
     return true;
 }
 
+bool isPort(const CString& text) {
+    if (!allDigits(text) || text.GetLength() > 5) return false;
+    long n = std::strtol(text.c_str(), nullptr, 10);
+    return n >= 1 && n <= kMaxPort;
+}
+
+// The text after the first "," of a data source line when it is written as
+// a number, the port: "host,1433" gives "1433"; "" when it is none.
+CString portPart(const CString& line) {
+    int comma = line.Find(',');
+    if (comma < 0) return "";
+    CString rest = line.Mid(comma + 1);
+    int next = rest.Find(',');
+    CString port = next >= 0 ? rest.Left(next) : rest;
+    stripSpace(port);
+    return allDigits(port) ? port : CString();
+}
+
 // The section's values, read into v under the rules of loadConnectionInfoTbl.
-void readSection(std::istream& in, SQLConnectionInfoValues& v) {
+// A data source whose port is a number out of range is read without it, and
+// the port goes into badPort.
+void readSection(std::istream& in, SQLConnectionInfoValues& v, CString* badPort = nullptr) {
     bool notFound = readStartTag(in, kStartTag);
     CString line;
     int n = 0;
@@ -44,12 +68,10 @@ void readSection(std::istream& in, SQLConnectionInfoValues& v) {
         CString value = comma >= 0 ? line.Left(comma) : line;
         stripSpace(value);
         if (value.IsEmpty()) continue;
-        if (n == 0 && comma >= 0) {
-            CString rest = line.Mid(comma + 1);
-            int next = rest.Find(',');
-            CString port = next >= 0 ? rest.Left(next) : rest;
-            stripSpace(port);
+        if (n == 0) {
+            CString port = portPart(line);
             if (isPort(port)) value += "," + port;
+            else if (!port.IsEmpty() && badPort) *badPort = port;
         }
         switch (n++) {
             case 0: v.dataSource = value; break;
@@ -90,7 +112,12 @@ void loadConnectionInfoTbl(CString filename) {
             outputSystemError("Connection table " + filename + " is readable by others (mode " + mode +
                               ") and its mode cannot be changed");
     }
-    readSection(in, stSQLConnectionInfoValues);
+    CString badPort;
+    readSection(in, stSQLConnectionInfoValues, &badPort);
+    if (!badPort.IsEmpty())
+        outputSystemError("Connection table " + filename + ": the port " + badPort + " of data source " +
+                          stSQLConnectionInfoValues.dataSource +
+                          " is not a port (1 to 65535); the data source is used without it");
 }
 
 CString connectionInfoText(const SQLConnectionInfoValues& v) {
@@ -106,6 +133,16 @@ CString connectionInfoText(const SQLConnectionInfoValues& v) {
 }
 
 bool saveConnectionInfoTbl(CString filename, const SQLConnectionInfoValues& v, std::string* why) {
+    if (!connectionInfoCarried(v, why)) return false;
+    std::string error;
+    if (!vq::writeFileAtomic(filename.str(), connectionInfoText(v).view(), 0600, &error)) {
+        if (why) *why = error;
+        return false;
+    }
+    return true;
+}
+
+bool connectionInfoCarried(const SQLConnectionInfoValues& v, std::string* why) {
     auto fail = [&](const std::string& reason) {
         if (why) *why = reason;
         return false;
@@ -115,6 +152,8 @@ bool saveConnectionInfoTbl(CString filename, const SQLConnectionInfoValues& v, s
         return fail("the data source, the database and the user id must not be empty");
     if (!trusted && v.password.IsEmpty()) return fail("the file cannot hold an empty password");
     if (v.password.GetLength() > kMaxPasswordLength) return fail("the password is longer than 255 characters");
+    if (CString port = portPart(v.dataSource); !port.IsEmpty() && !isPort(port))
+        return fail(("the port " + port + " of the data source is not a port (1 to 65535)").str());
     // What the file would hold must read back as the same values.
     CString text = connectionInfoText(v);
     std::istringstream back(text.str());
@@ -126,7 +165,5 @@ bool saveConnectionInfoTbl(CString filename, const SQLConnectionInfoValues& v, s
     if (!trusted && read.password != v.password)
         return fail("the password holds characters the file cannot carry (control characters, or ones its "
                     "scrambled form turns into \",\", \"//\" or blanks at its ends)");
-    std::string error;
-    if (!vq::writeFileAtomic(filename.str(), text.view(), 0600, &error)) return fail(error);
     return true;
 }

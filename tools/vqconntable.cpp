@@ -7,8 +7,11 @@
 // as one line from standard input when that is not a terminal; it is never
 // an argument. A user id of "trusted" or "TRUSTED" (integrated security)
 // needs no password. The file is written owner read and write only, with
-// the password scrambled by the installation's settings. --check then
-// connects through the new table and says whether that worked.
+// the password scrambled by the installation's settings. With --check the
+// values are tried first: the table is written only when they reach an
+// existing configuration database. An embedded database that is not there
+// yet is not created by the check (the desktop program makes it at its first
+// start), so a mistyped name is reported rather than made.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "config/configdb.h"
 #include "config/vqsql.h"
 #include "platform/paths.h"
 #include "tables/connection_info.h"
@@ -28,6 +32,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: vqconntable [--data DIR] --server S --database D --user U [--check]\n"
+                 "--check writes the table only when it reaches an existing configuration database.\n"
                  "The password is read without echo from the terminal, or as one line from standard input.\n");
     return 2;
 }
@@ -109,22 +114,33 @@ int main(int argc, char** argv) {
     }
     std::string file = vq::resolvePath("connectionTable.ctl", sDataDir.str());
     std::string why;
+    if (!connectionInfoCarried(v, &why)) {
+        std::fprintf(stderr, "vqconntable: %s not written: %s\n", file.c_str(), why.c_str());
+        return 1;
+    }
+    if (check) {
+        // What the table holds reads back as v, so this is the connection
+        // the new table gives.
+        stSQLConnectionInfoValues = v;
+        VqSQLHandler h = VqSQLHandler::getHandler();
+        try {
+            h.connectExisting();
+        } catch (const VqConnectionError& e) {
+            std::fprintf(stderr, "vqconntable: Connection Error: %s\n%s\n%s not written\n", e.boxText().c_str(), e.what(),
+                         file.c_str());
+            return 1;
+        }
+        if (!ConfigDb::hasSchema(h.getConnection())) {
+            std::fprintf(stderr, "vqconntable: %s reaches a database without the configuration tables; %s not written\n",
+                         h.description().c_str(), file.c_str());
+            return 1;
+        }
+        std::printf("connected: %s\n", h.description().c_str());
+    }
     if (!saveConnectionInfoTbl(CString(file), v, &why)) {
         std::fprintf(stderr, "vqconntable: %s not written: %s\n", file.c_str(), why.c_str());
         return 1;
     }
     std::printf("wrote %s (owner read and write only)\n", file.c_str());
-    if (!check) return 0;
-
-    stSQLConnectionInfoValues = {};
-    loadConnectionInfoTbl(CString(file));
-    VqSQLHandler h = VqSQLHandler::getHandler();
-    try {
-        h.connect();
-    } catch (const VqConnectionError& e) {
-        std::fprintf(stderr, "vqconntable: Connection Error: %s\n%s\n", e.boxText().c_str(), e.what());
-        return 1;
-    }
-    std::printf("connected: %s\n", h.description().c_str());
     return 0;
 }

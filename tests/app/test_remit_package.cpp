@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
+#include "tables/connection_info.h"
 #include "tables/globals.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,15 @@ struct Folders {
     Folders() {
         fs::copy(std::string(VQ_BINARY_DIR) + "/bin/data", dir.file("data"), fs::copy_options::recursive);
         setDataFolder(CString(dir.file("data")));
+        // As at start-up: the conversion reads the practice table of the
+        // configuration database the demo's table names (the embedded one,
+        // made afresh here rather than one a site left in build/bin/data).
+        fs::remove(dir.file("data/VarnoquisteConfig.db"));
+        fs::copy_file(std::string(VQ_SOURCE_DIR) + "/data/connectionTable.ctl", dir.file("data/connectionTable.ctl"),
+                      fs::copy_options::overwrite_existing);
+        fs::permissions(dir.file("data/connectionTable.ctl"), fs::perms::owner_read | fs::perms::owner_write);
+        saved_ = stSQLConnectionInfoValues;
+        loadConnectionInfoTbl(sDfltConnectionInfoTblName);
         fs::create_directories(dir.file("out"));
         fs::create_directories(dir.file("dl"));
         sCurOutputDirName = CString(dir.file("out") + "/");
@@ -36,7 +46,11 @@ struct Folders {
         vq::setTimeZone("UTC");
         vq::setClock([] { return std::time_t(1614693909); });  // 2021-03-02 14:05:09 UTC
     }
-    ~Folders() { vq::setClock(nullptr); }
+    ~Folders() {
+        vq::setClock(nullptr);
+        stSQLConnectionInfoValues = saved_;
+    }
+    SQLConnectionInfoValues saved_;
     void params(std::vector<ConfigParam::CfgRecord> extra) { vqtest::loadParams(extra); }
 };
 
@@ -111,6 +125,22 @@ TEST(RemitCommands, ExemptSenderAndHyphenListComeFromTheInstallationSettings) {
     EXPECT_NE(exempt[0].find("ST*835*0002"), std::string::npos);
     vq::resetSettings();
     remitSettings() = RemitSettings();
+}
+
+TEST(RemitCommands, EraConversionShowsAnUnreachableConfigurationDatabase) {
+    Folders f;
+    f.params({{"NAME", "Demo", "c"}});
+    f.app.files = {f.dir.write("dl/pay.835", sample835("era-sample.edi"))};
+    stSQLConnectionInfoValues = {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"};
+    vq::settings::setOdbcDriver("/nonexistent/odbc-driver.so");
+    StartRemitToEra(&f.app, false);
+    vq::resetSettings();
+    std::vector<std::string> boxes;
+    for (const auto& s : f.app.shown)
+        if (s.kind == "box") boxes.push_back(s.title + ": " + s.text);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Connection Error: There was an error connecting to VQSQL using Data Source=\"db.example.org,1433\"", 0), 0u)
+        << boxes[0];
 }
 
 TEST(RemitCommands, DownloadedFilesOpenAsReportOrText) {

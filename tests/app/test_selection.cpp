@@ -8,7 +8,9 @@
 #include "app/menu_state.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
+#include "app/workflow.h"
 #include "config/cfgparam.h"
+#include "config/practice.h"
 #include "engine/billfile.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
@@ -283,4 +285,88 @@ TEST(StartInitial, UnreachableConfigurationDatabaseIsShownOnce) {
     EXPECT_EQ(std::count(env.log.lines.begin(), env.log.lines.end(), "Connection Error: " + boxes[0].text), 1);
     for (const std::string& l : env.log.lines) EXPECT_EQ(l.find("Pw-9x"), std::string::npos) << l;
     vq::resetSettings();
+}
+
+// The configuration database goes down while "Process" runs and is back for
+// the next selection: the run that could not reach it shows the failure,
+// once, and the next command shows nothing of it.
+TEST(ConnectionFailures, ShowInTheCommandWhoseConnectionFailedOnce) {
+    StartEnv env("pract1", "Y", "INS1");
+    ::mkdir(env.data("pract1").c_str(), 0755);
+    StartInitial(&env.app, "");
+    std::string bill = env.billFile("pract1/bill.txt");
+    ASSERT_TRUE(SetBillingFile(&env.app, CString(bill)));
+    const SQLConnectionInfoValues up = stSQLConnectionInfoValues;
+    auto connectionBoxes = [&env] {
+        std::vector<std::string> texts;
+        for (const auto& s : env.app.shown)
+            if (s.kind == "box" && s.title == "Connection Error") texts.push_back(s.text);
+        return texts;
+    };
+
+    // Down: a server whose driver is not there.
+    vq::settings::setOdbcDriver("/nonexistent/odbc-driver.so");
+    stSQLConnectionInfoValues = {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"};
+    env.app.shown.clear();
+    env.log.lines.clear();
+    StartProcess(&env.app);
+    const std::string box = "There was an error connecting to VQSQL using Data Source=\"db.example.org,1433\";Initial "
+                            "Catalog=\"VQSQL\";User ID=\"vq\";Please exit. Then ensure Lytec is running and connection "
+                            "info is good and try again";
+    EXPECT_EQ(connectionBoxes(), V{box}) << "the run that failed shows it";
+    ASSERT_FALSE(env.app.shown.empty());
+    EXPECT_EQ(env.app.shown[0].kind, "box") << "shown before the run asks anything";
+    EXPECT_EQ(std::count(env.log.lines.begin(), env.log.lines.end(), "Connection Error: " + box), 1);
+
+    // Up again: the selections that follow show no box of the run before.
+    stSQLConnectionInfoValues = up;
+    vq::resetSettings();
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "INS1");
+    SetWorkingDir(&env.app, CString(env.data("pract1")));
+    EXPECT_TRUE(connectionBoxes().empty()) << connectionBoxes().front();
+    EXPECT_EQ(env.app.status.back(), "Select Billing File");
+
+    // Down while the working folder is set: that command shows it, once.
+    stSQLConnectionInfoValues = {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"};
+    vq::settings::setOdbcDriver("/nonexistent/odbc-driver.so");
+    env.app.shown.clear();
+    SetWorkingDir(&env.app, CString(env.data("pract1")));
+    EXPECT_EQ(connectionBoxes(), V{box}) << "the working folder's reload failed";
+    stSQLConnectionInfoValues = up;
+    vq::resetSettings();
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "INS1");
+    EXPECT_TRUE(connectionBoxes().empty()) << connectionBoxes().front();
+
+    // "Select Practice & Insurance" runs both selections and reads the
+    // practice table between them: one box for the command.
+    stSQLConnectionInfoValues = {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"};
+    vq::settings::setOdbcDriver("/nonexistent/odbc-driver.so");
+    env.app.shown.clear();
+    env.log.lines.clear();
+    {
+        ConnectionFailureScope command;
+        SetConfiguration(&env.app, "P1", "INS1");
+        CCurPracticeTbl.loadFromFile();
+        SetWorkingDir(&env.app, CString(env.data("pract1")));
+    }
+    EXPECT_EQ(connectionBoxes(), V{box}) << "one command, one box";
+    EXPECT_EQ(std::count(env.log.lines.begin(), env.log.lines.end(), "Connection Error: " + box), 1);
+    stSQLConnectionInfoValues = up;
+    vq::resetSettings();
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "INS1");
+    EXPECT_TRUE(connectionBoxes().empty()) << connectionBoxes().front();
+
+    // A failure kept by something outside any command is not shown by the
+    // next one either.
+    stSQLConnectionInfoValues = {"db.example.org,1433", "VQSQL", "vq", "Pw-9x"};
+    vq::settings::setOdbcDriver("/nonexistent/odbc-driver.so");
+    CCurPracticeTbl.loadFromFile();
+    stSQLConnectionInfoValues = up;
+    vq::resetSettings();
+    env.app.shown.clear();
+    SetConfiguration(&env.app, "P1", "INS1");
+    EXPECT_TRUE(connectionBoxes().empty()) << connectionBoxes().front();
 }

@@ -57,6 +57,8 @@ TEST_F(LytecSqlTest, PaymentsOfBillsAndLines) {
         {"sum exact where binary floating point gives 0.7999", billPaid("503"), true, "0.80"},
         {"custom paid field holding $45.10", billPaid("504"), true, "45.10"},
         {"custom paid fields with $ and thousands ,", billPaid("505"), true, "1235.00"},
+        {"empty custom paid field beside one holding -$12.00", billPaid("507"), true, "12.00"},
+        {"custom paid field holding blanks", billPaid("508"), true, "0.00"},
         {"line payments", linePay("500", "5001", "P"), true, "125.50"},
         {"line primary payments", linePay("500", "5001", "P", "Y"), true, "100.25"},
         {"line adjustments", linePay("500", "5001", "GETADJ"), true, "30.00"},

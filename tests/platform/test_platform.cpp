@@ -383,6 +383,45 @@ TEST(Money, DollarSignAndThousandsCommasReadAsMoneyConversionReadsThem) {
     }
 }
 
+TEST(InstallationSettings, ValuesThatDoNotParseAreReportedAndTheirDefaultsUsed) {
+    struct Case {
+        const char* line;
+        int shift;
+        const char* driver;
+        const char* modem;
+        const char* problem;  // after "FILE line 1: "; empty when none
+    } cases[] = {
+        {"ConnectionPasswordShift: 25x", 253, "FreeTDS", "/dev/ttyS0",
+         "ConnectionPasswordShift \"25x\" is not a whole number from 0 to 255; the default 253 is used"},
+        {"ConnectionPasswordShift: 256", 253, "FreeTDS", "/dev/ttyS0",
+         "ConnectionPasswordShift \"256\" is not a whole number from 0 to 255; the default 253 is used"},
+        {"ConnectionPasswordShift: -3", 253, "FreeTDS", "/dev/ttyS0",
+         "ConnectionPasswordShift \"-3\" is not a whole number from 0 to 255; the default 253 is used"},
+        {"ConnectionPasswordShift:", 253, "FreeTDS", "/dev/ttyS0",
+         "ConnectionPasswordShift \"\" is not a whole number from 0 to 255; the default 253 is used"},
+        {"ConnectionPasswordShift:  0 ", 0, "FreeTDS", "/dev/ttyS0", ""},
+        {"ConnectionPasswordShift: 255", 255, "FreeTDS", "/dev/ttyS0", ""},
+        {"OdbcDriver:", 253, "FreeTDS", "/dev/ttyS0", "OdbcDriver is empty; the default FreeTDS is used"},
+        {"OdbcDriver:   ", 253, "FreeTDS", "/dev/ttyS0", "OdbcDriver is empty; the default FreeTDS is used"},
+        {"ModemDevice:", 253, "FreeTDS", "/dev/ttyS0", "ModemDevice is empty; the default /dev/ttyS0 is used"},
+        {"ModemDevice: /dev/ttyUSB0", 253, "FreeTDS", "/dev/ttyUSB0", ""},
+    };
+    for (const Case& c : cases) {
+        vq::resetSettings();
+        vqtest::TempDir dir;
+        std::string f = dir.write("settings.ctl", std::string(c.line) + "\n");
+        std::vector<std::string> problems;
+        ASSERT_TRUE(vq::loadInstallationSettings(f, &problems)) << c.line;
+        EXPECT_EQ(vq::settings::connectionPasswordShift(), c.shift) << c.line;
+        EXPECT_EQ(vq::settings::odbcDriver(), c.driver) << c.line;
+        EXPECT_EQ(vq::settings::modemDevice(), c.modem) << c.line;
+        std::vector<std::string> want;
+        if (*c.problem) want.push_back(f + " line 1: " + c.problem);
+        EXPECT_EQ(problems, want) << c.line;
+    }
+    vq::resetSettings();
+}
+
 TEST(InstallationSettings, FileLinesSetTheSettingsAndOthersAreReported) {
     vq::resetSettings();
     vqtest::TempDir dir;

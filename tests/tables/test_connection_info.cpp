@@ -93,21 +93,37 @@ TEST_F(ConnectionInfoTest, DataSourceKeepsItsPort) {
     struct Case {
         const char* line;
         const char* dataSource;
+        const char* badPort;  // a port out of range, logged and left out
     } cases[] = {
-        {"db.example.org,1433", "db.example.org,1433"},
-        {"  10.0.0.5 , 5432 , the server", "10.0.0.5,5432"},
-        {"srv\\inst,1433,", "srv\\inst,1433"},
-        {"srv, the server", "srv"},
-        {"srv,14x3", "srv"},
-        {"srv,123456", "srv"},
-        {"srv // a comment", "srv"},
+        {"db.example.org,1433", "db.example.org,1433", ""},
+        {"  10.0.0.5 , 5432 , the server", "10.0.0.5,5432", ""},
+        {"srv\\inst,1433,", "srv\\inst,1433", ""},
+        {"srv, the server", "srv", ""},
+        {"srv,14x3", "srv", ""},
+        {"srv // a comment", "srv", ""},
+        {"srv,1", "srv,1", ""},
+        {"srv,65535", "srv,65535", ""},
+        {"srv,0", "srv", "0"},
+        {"srv,00000", "srv", "00000"},
+        {"srv,65536", "srv", "65536"},
+        {"srv,99999", "srv", "99999"},
+        {"srv,123456", "srv", "123456"},
     };
     for (const Case& c : cases) {
         stSQLConnectionInfoValues = {};
+        vqtest::LogCapture log;
         load(std::string("<START_CONNECTIONINFO_TBL>\n") + c.line + "\nDBX,5\nuser\nxyz\n<END_CONNECTIONINFO_TBL>\n");
         EXPECT_EQ(stSQLConnectionInfoValues.dataSource, c.dataSource) << c.line;
         // Only the data source has a port: the other values stay cut at ",".
         EXPECT_EQ(stSQLConnectionInfoValues.database, "DBX") << c.line;
+        std::vector<std::string> want;
+        if (*c.badPort)
+            want.push_back("Connection table " + dir.file("connectionTable.ctl") + ": the port " + c.badPort +
+                           " of data source srv is not a port (1 to 65535); the data source is used without it");
+        std::vector<std::string> ports;
+        for (const std::string& l : log.lines)
+            if (l.find(": the port") != std::string::npos) ports.push_back(l);
+        EXPECT_EQ(ports, want) << c.line;
     }
 }
 
@@ -155,6 +171,8 @@ TEST_F(ConnectionInfoTest, ValuesTheFileCannotCarryAreRefusedAndNothingIsWritten
         {"a comma in the database", {"srv", "my,db", "vq", "pw"}, "database name"},
         {"a comment in the data source", {"srv//x", "db", "vq", "pw"}, "data source"},
         {"no user id", {"srv", "db", "", "pw"}, "must not be empty"},
+        {"port 0", {"srv,0", "db", "vq", "pw"}, "the port 0 of the data source is not a port (1 to 65535)"},
+        {"port 99999", {"srv,99999", "db", "vq", "pw"}, "the port 99999 of the data source is not a port (1 to 65535)"},
     };
     for (const Case& c : cases) {
         std::string why;
