@@ -250,9 +250,25 @@ long tempFileOwner(const std::string& name) {
     return pid;
 }
 
-int createTempFile(const std::string& target, std::string& temp, unsigned mode, std::string* error) {
+namespace {
+std::mutex& tempNameLock() {
     static std::mutex m;
+    return m;
+}
+std::mt19937_64& tempNameRng() {
     static std::mt19937_64 rng{std::random_device{}() ^ static_cast<unsigned long long>(::getpid())};
+    return rng;
+}
+}  // namespace
+
+void setTempNameSeed(unsigned long long seed) {
+    std::lock_guard<std::mutex> lk(tempNameLock());
+    tempNameRng().seed(seed);
+}
+
+int createTempFile(const std::string& target, std::string& temp, unsigned mode, std::string* error) {
+    std::mutex& m = tempNameLock();
+    std::mt19937_64& rng = tempNameRng();
     const std::string stem = target + kTempMark + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = stem;

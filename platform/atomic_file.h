@@ -76,6 +76,10 @@ bool renameNoReplace(const std::string& from, const std::string& to);
 // with the reason in error when given.
 int createTempFile(const std::string& target, std::string& temp, unsigned mode = 0666,
                    std::string* error = nullptr);
+// Restarts the sequence of the random letters of temporary names from seed:
+// for runs that must repeat exactly (the fuzz targets). Names stay unique by
+// their exclusive creation.
+void setTempNameSeed(unsigned long long seed);
 // The process id in name when name has exactly the form createTempFile
 // gives (the file name only, no folder); 0 for any other name.
 long tempFileOwner(const std::string& name);

@@ -5,12 +5,13 @@
 #   bash scripts/fuzz.sh --runs N [TARGET[:N]...]
 #       The test command's run: each target replays its committed inputs
 #       (tests/fuzz/corpus/TARGET and the public samples), then makes N
-#       executions in all (or the N after its name) from seed 1. The inputs are given in a fixed order,
-#       the scratch folder has a fixed name, the clock is pinned, address
-#       randomisation is off and the process id fixed, and mutations learnt
-#       from compared values are off (some of those values are addresses), so
-#       the same commit makes the same executions on every machine, fast or
-#       slow, quiet or loaded, and gives the same verdict. New inputs go to
+#       executions in all (or the N after its name) from seed 1, never a
+#       duration. What a run tries depends on the commit, not on the
+#       machine's speed or load: the inputs are given in a fixed order, the
+#       scratch folder has a fixed name and is in memory, the clock is
+#       pinned, address randomisation, the process id and the letters of
+#       temporary names are fixed, and the mutations learnt from compared
+#       values (some of them addresses) are off. New inputs go to
 #       build-asan/fuzz-runs/TARGET, emptied first.
 #
 #   bash scripts/fuzz.sh [--jobs J] SECONDS [TARGET...]
@@ -61,6 +62,11 @@ elif unshare -U -r -p -f --kill-child true 2>/dev/null; then
   norand=(unshare -U -r -p -f --kill-child -- sh -c '"$@"; exit $?' sh "${norand[@]}")
 fi
 
+# Scratch files in memory where there is a memory file system: there a
+# folder lists its files in the same order whatever was removed from it.
+shm=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && shm=/dev/shm
+
 pids=()
 for i in "${!targets[@]}"; do
   t="${targets[$i]%%:*}" n="$runs"
@@ -82,10 +88,10 @@ for i in "${!targets[@]}"; do
     list="$out/$t.seeds"
     find "${seeds[@]}" -type f 2>/dev/null | LC_ALL=C sort | paste -sd, - > "$list"
     rm -rf "$out/$t"; mkdir -p "$out/$t"
-    scratch="/tmp/vqfuzz-runs/$t"
+    scratch="$shm/vqfuzz-runs/$t"
     rm -rf "$scratch"; mkdir -p "$(dirname "$scratch")"
     # shellcheck disable=SC2086
-    (cd "$out" && VQ_FUZZ_SCRATCH="$scratch" "${norand[@]}" "$b/tests/$t" -runs="$n" -seed=1 -use_cmp=0 "${opts[@]}" \
+    (cd "$out" && VQ_FUZZ_SCRATCH="$scratch" "${norand[@]}" "$b/tests/$t" -runs="$n" -seed=1 -use_cmp=0 -use_memmem=0 "${opts[@]}" \
        -seed_inputs=@"$list" ${FUZZ_ARGS:-} "$out/$t" > "$out/$t.log" 2>&1; rc=$?; rm -rf "$scratch"; exit $rc) &
   else
     mkdir -p "$out/$t"

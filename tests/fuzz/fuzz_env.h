@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "tables/ctlfile.h"
 #include "tools/driver_setup.h"
@@ -76,6 +77,7 @@ inline Scratch& scratch() {
 inline void setUpDemoRun() {
     vq::setClock([] { return std::time_t{1767225600}; });  // 2026-01-01 00:00 UTC
     vq::setTimeZone("UTC");
+    vq::setTempNameSeed(1);
     Scratch& s = scratch();
     std::string cfg;
     std::istringstream demo(slurp(std::string(VQ_SOURCE_DIR) + "/data/demo.cfg"));
