@@ -91,8 +91,11 @@ std::string remitSafeNamePart(const std::string& text);
 // read. 0 when the adjustment file was written whole; -1 when none was
 // written (failures are logged), so that no earlier file is taken for it.
 // A selected claim without its H0005 line, member id or statement date is
-// left out and reported (log and adjustLeftOut).
+// left out and reported (log and adjustLeftOut); a billing file that gives
+// no claim at all writes no adjustment file (-1, the reason in
+// adjustFailure()).
 int ProcessRemitToAdjust(vq::AppServices* app, CString sClaimResultFilename);
+CString& adjustFailure();
 // The reports of the claims the last conversion left out.
 std::vector<CString>& adjustLeftOut();
 void processAdjustAddSegments(Segment& MakeS, int iPass, int iBillNoAdjust, CString sSaveBHTBatchNo);
