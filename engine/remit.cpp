@@ -567,12 +567,12 @@ private:
     EraPart part_;
     std::ofstream unusedR_, unusedE_;
     Segment isa_, gs_, st_, bpr_;
-    // What a new part repeats of the transaction set it continues: the
-    // segments between the BPR and the first LX (or claim), and the LX loop
-    // header the claims that follow belong to (its LX and what comes before
-    // its first claim).
-    std::vector<Segment> header_, lxLoop_;
-    enum class Collect { None, Header, LxLoop } collect_ = Collect::None;
+    // What a new part repeats of the transaction set it continues: any
+    // segments between the ST and the BPR, the segments between the BPR and
+    // the first LX (or claim), and the LX loop header the claims that follow
+    // belong to (its LX and what comes before its first claim).
+    std::vector<Segment> beforeBpr_, header_, lxLoop_;
+    enum class Collect { None, BeforeBpr, Header, LxLoop } collect_ = Collect::None;
     // The buffer holds the LX loop header of the claim to come, from
     // lxMark_ on (lxMarkSegs_ the segment count there): a cut moves it into
     // the new part with its claims.
@@ -765,6 +765,7 @@ bool Conversion::cutAtClaimLimit() {
     apply(isa_);
     apply(gs_);
     apply(st_);
+    for (const Segment& h : beforeBpr_) apply(h);
     writeBpr(bpr_);
     for (const Segment& h : header_) apply(h);
     if (move) {
@@ -870,6 +871,8 @@ int Conversion::run() {
             case SEGID_ST:
                 st_ = seg;
                 claimsInSet_ = 0;
+                beforeBpr_.clear();
+                collect_ = Collect::BeforeBpr;
                 break;
             case SEGID_BPR:
                 bpr_ = seg;
@@ -891,7 +894,8 @@ int Conversion::run() {
             case SEGID_GE:
             case SEGID_IEA: write(); break;
             default:
-                if (collect_ == Collect::Header) header_.push_back(seg);
+                if (collect_ == Collect::BeforeBpr) beforeBpr_.push_back(seg);
+                else if (collect_ == Collect::Header) header_.push_back(seg);
                 else if (collect_ == Collect::LxLoop) lxLoop_.push_back(seg);
                 break;
         }

@@ -290,6 +290,8 @@ const Row kRows[] = {
     {"RemitTrailersOfOtherNumbers", Prog::Remit, [] { Segs s = replaced(twoGroups(), "SE*17*0002", "SE*17*4444"); s = replaced(s, "GE*2*77", "GE*2*99999"); return cutRemit(replaced(s, "IEA*", "IEA*2*000000999"), 1); }, Want::Sound, "converted"},
     {"RemitTrailersWithoutNumbers", Prog::Remit, [] { Segs s = replaced(twoGroups(), "SE*22*0001", "SE*22"); s = replaced(s, "GE*1*78", "GE*1*"); return cutRemit(replaced(s, "IEA*", "IEA*2"), 2); }, Want::Sound, "converted"},
     {"RemitSt02OfTenDigits", Prog::Remit, [] { Segs s = replaced(twoGroups(), "ST*835*0001", "ST*835*9999999996"); return cutRemit(replaced(s, "SE*22*0001", "SE*22*9999999996"), 1); }, Want::Sound, "converted"},
+    // A trace ahead of the BPR goes with the BPR into every part.
+    {"RemitTraceAheadOfTheBpr", Prog::Remit, [] { Segs s = twoGroups(); std::size_t trn = find(s, "TRN*"), bpr = find(s, "BPR*"); std::swap(s[trn], s[bpr]); return cutRemit(s, 1); }, Want::Sound, "converted"},
     // Runs of the office's notes, holding claims the reader drops.
     {"RemitMarkedRunsAroundClaims", Prog::Remit, [] { Segs s = inserted(twoGroups(), "CLP*C2", {"3 NOTES", "CLP*X1*1*100*5**12*ICNX", "NM1*QC*1*NOTE", "4 END"}); return cutRemit(inserted(s, "CLP*C5", {"1 NOTES", "CLP*X2*1*1*1", "2"}), 1); }, Want::Sound, "converted"},
 };
