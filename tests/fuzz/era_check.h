@@ -53,11 +53,16 @@ inline bool eraAmount(const std::string& t, long long& out) {
 }
 
 // The transaction sets of one interchange's text; "" or what is wrong.
+// Segments are read without case, as the program's reader reads them.
 inline std::string readEraSets(const std::string& text, std::vector<EraSet>& sets) {
     sets.clear();
     std::vector<X12Seg> segs;
     std::string why;
     if (!splitX12(text, segs, why)) return why;
+    for (X12Seg& s : segs)
+        for (std::string& e : s.el)
+            for (char& c : e)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     EraSet* cur = nullptr;
     for (const X12Seg& s : segs) {
         const std::string& tag = s.at(0);

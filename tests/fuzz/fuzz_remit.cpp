@@ -1,6 +1,6 @@
 // The remittance reader: the ERA conversion and the download report on a
 // fuzzed 835, with the demo tables and a claim limit of 2, so that inputs of
-// a few claims are cut. What must hold: a conversion that succeeds renames
+// a few claims are cut, and the exempt sender EXEMPT001. What must hold: a conversion that succeeds renames
 // the remittance to ".proc" unchanged, one that fails leaves it as it was;
 // a sound interchange gives parts that are each a sound interchange and,
 // read per transaction set, a sound split of it (era_check.h): every claim
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (at == std::string::npos) vqfuzz::fail("the demo remittance control table has no claim limit of 200");
     vqfuzz::spill(table, ctl.replace(at + 1, 3, "002"));
     setRemitPracticeHooks({nullptr, [](const CString&) { return CString("N"); }});
+    // Inputs from this sender keep a group's transaction sets in one part.
+    remitSettings().exemptSender = "EXEMPT001";
     return 0;
 }
 
