@@ -316,6 +316,15 @@ bool Adjustment::run() {
         outputSystemError("Adjustment claims: " + CString(reader_.readError()) + " No adjustment file was written.");
         return false;
     }
+    if (bills_ == 0) {
+        // An envelope without a claim is nothing to send: "Process" would
+        // make it a claim file without a bill.
+        adjustFailure() = "Adjustment claims: the billing file " + sCurBillFilename +
+                          " holds no claim to convert (a claim with a " + kSelectingCode + " line, an " +
+                          kKeptLineCode + " line, its member id and statement date); no adjustment file was written.";
+        outputSystemError(adjustFailure());
+        return false;
+    }
     if (!out_.commit()) {
         outputSystemError("Cannot write adjustment file " + name + ": " + CString(out_.error()));
         return false;
@@ -381,7 +390,13 @@ std::vector<CString>& adjustLeftOut() {
     return left;
 }
 
+CString& adjustFailure() {
+    static CString why;
+    return why;
+}
+
 int ProcessRemitToAdjust(vq::AppServices* app, CString /*sClaimResultFilename*/) {
+    adjustFailure().Empty();
     Adjustment a(app);
     bool ok = a.run();
     adjustLeftOut() = a.leftOut();

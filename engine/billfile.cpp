@@ -369,7 +369,11 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
     return -1;
 }
 
-int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
+int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) { return peek(seg, false); }
+
+int CBillFile::peekAsRead(Segment& seg) { return peek(seg, true); }
+
+int CBillFile::peek(Segment& seg, bool allRuns) {
     if (!in_.isOpen()) {
         outputSystemError("Attempting to peek from billing file " + fileName_ + "before it is open.");
         return 0;
@@ -381,18 +385,19 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) {
         ++segPeeked_;
         vq::asciiUpperInPlace(raw_.data(), raw_.size());
         if (blankRaw(raw_)) continue;
-        if (raw_[0] == '1') {
+        if (raw_[0] == '1' || (allRuns && raw_[0] == '3')) {
+            const char endMark = raw_[0] == '1' ? '2' : '4';
             const int opener = segPeeked_;
             bool closed = false;
             for (;;) {
                 if (getLine(raw_) <= 0) break;
                 ++segPeeked_;
-                if (vq::asciiUpper(raw_[0]) == '2') {
+                if (vq::asciiUpper(raw_[0]) == endMark) {
                     closed = true;
                     break;
                 }
             }
-            if (!closed && readError_.empty()) readError_ = unclosedRun(opener, '2');
+            if (!closed && readError_.empty()) readError_ = unclosedRun(opener, endMark);
             if (!closed) break;
             continue;
         }

@@ -110,6 +110,10 @@ public:
 
     int getNxtSeg(Segment& seg, int fileType);
     int peekNxtSeg(Segment& seg, int fileType);
+    // Like peekNxtSeg, but skips the runs marked "3" .. "4" as well, as
+    // getNxtSeg does: the segment a look-ahead finds is one getNxtSeg will
+    // return.
+    int peekAsRead(Segment& seg);
     void saveSeg() { savedCtx_ = ctx_; }
     void restoreSeg() { ctx_ = savedCtx_; }
     void resetReadPtr();
@@ -184,6 +188,7 @@ private:
     int getLine(std::string& buf);
     void clearState();
     std::string unclosedRun(int segNo, char endMark) const;
+    int peek(Segment& seg, bool allRuns);
     // After reading stopped: a failed read is an error, not the file's end.
     void noteReadFailure();
     void parseField(std::string_view value, Field& field, char compSep) const;

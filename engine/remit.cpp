@@ -181,32 +181,49 @@ void clearNewRemitLineVariables() {
 namespace {
 // What processRemitRpt has written of the current part, so that every SE,
 // GE and IEA counts what its part holds (a part repeats only some of the
-// input's transaction sets and segments).
+// input's transaction sets and segments) and carries the control number of
+// the header written before it, whatever the input's trailer says.
 struct EraEnvelopeCounts {
     long segs = 0, stMark = 0;
     int stInGroup = 0, gsInPart = 0;
+    CString isa13, gs06, st02;
 } gEraCounts;
 
 void countEnvelope(Segment& seg) {
     EraEnvelopeCounts& c = gEraCounts;
-    auto set1 = [&](long n) {
-        seg[1][0] = IntToCString(static_cast<int>(n));
-        seg[1].iLastSubField = 0;
-        if (seg.iLastField < 1) seg.iLastField = 1;
+    auto set = [&](int e, const CString& v) {
+        seg[e][0] = v;
+        seg[e].iLastSubField = 0;
+        if (seg.iLastField < e) seg.iLastField = e;
     };
+    auto count = [&](long n) { set(1, IntToCString(static_cast<int>(n))); };
     switch (seg.iSegID) {
-        case SEGID_ISA: c.gsInPart = 0; break;
+        case SEGID_ISA:
+            c.gsInPart = 0;
+            c.isa13 = seg[13][0];
+            break;
         case SEGID_GS:
             ++c.gsInPart;
             c.stInGroup = 0;
+            c.gs06 = seg[6][0];
             break;
         case SEGID_ST:
             ++c.stInGroup;
             c.stMark = c.segs;
+            c.st02 = seg[2][0];
             break;
-        case SEGID_SE: set1(c.segs - c.stMark + 1); break;
-        case SEGID_GE: set1(c.stInGroup); break;
-        case SEGID_IEA: set1(c.gsInPart); break;
+        case SEGID_SE:
+            count(c.segs - c.stMark + 1);
+            set(2, c.st02);
+            break;
+        case SEGID_GE:
+            count(c.stInGroup);
+            set(2, c.gs06);
+            break;
+        case SEGID_IEA:
+            count(c.gsInPart);
+            set(2, c.isa13);
+            break;
         default: break;
     }
     ++c.segs;
@@ -365,16 +382,48 @@ private:
     std::chrono::steady_clock::time_point last_{};
 };
 
-// An amount as X12 writes a decimal: no trailing zeros after the point and
-// no point without decimals (300.25, 299.7, 300, -12.5).
+// An amount as X12 writes a decimal, exactly as the money type holds it (up
+// to four decimals): no trailing zeros after the point and no point without
+// decimals (300.25, 299.7, 300, -12.5, 1.005).
 std::string x12Amount(vq::Money m) {
-    std::string s = m.toString2();
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
+    const std::int64_t u = m.units();
+    const std::uint64_t a = u < 0 ? 0 - static_cast<std::uint64_t>(u) : static_cast<std::uint64_t>(u);
+    std::string s = std::to_string(a / 10000);
+    if (unsigned frac = static_cast<unsigned>(a % 10000)) {
+        char d[5] = {static_cast<char>('0' + frac / 1000), static_cast<char>('0' + frac / 100 % 10),
+                     static_cast<char>('0' + frac / 10 % 10), static_cast<char>('0' + frac % 10), 0};
+        std::string f(d);
+        while (f.back() == '0') f.pop_back();
+        s += "." + f;
     }
-    if (s == "-0") s = "0";
-    return s;
+    return u < 0 ? "-" + s : s;
+}
+
+// Why an element that a cut sums and splits is no amount the parts can
+// carry: "" when it is an X12 decimal (an optional "-", digits with at most
+// one point) of at most four decimals within the range of the money type.
+std::string amountProblem(const CString& text, vq::Money& out) {
+    const std::string_view t = text.view();
+    std::size_t i = t.size() > 0 && t[0] == '-' ? 1 : 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (t[i] == '.' && !point) {
+            point = true;
+        } else if (t[i] >= '0' && t[i] <= '9') {
+            ++digits;
+            if (point) ++decimals;
+        } else {
+            return "is not a number";
+        }
+    }
+    if (digits == 0) return "is not a number";
+    // Digits past the fourth decimal would be rounded: the parts' totals
+    // would no longer add up to what the remittance says.
+    if (decimals > 4) return "has more decimals than the split into parts can carry exactly (four at most)";
+    out = vq::Money::parse(t);
+    if (!out.valid()) return "is beyond the range of an amount";
+    return "";
 }
 
 // Claim limit from line 1 of ERR_HEADER.
@@ -383,6 +432,91 @@ int claimLimit() {
     if (!IsValNumeric(line)) return kDfltRemitClaimLimit;
     int n = CStringToInt(line);
     return n > 0 ? n : kDfltRemitClaimLimit;
+}
+
+std::string shownSegment(const std::string& raw) {
+    std::string s = raw;
+    if (!s.empty() && s.back() == '~') s.pop_back();
+    return s.size() > 60 ? s.substr(0, 57) + "..." : s;
+}
+
+// Reads the whole remittance once, before any part is made, for what every
+// part needs of each transaction set: its control numbers, one BPR ahead
+// of its claims with an amount in BPR02, claims (an ERA part without one is
+// nothing to import) whose CLP04 are amounts, and sums that stay amounts
+// however the claims are cut. "" when the remittance can be converted, else
+// the message, naming the segment by its position in the file.
+CString remittanceRefusal(const CString& file) {
+    CBillFile in;
+    in.reset();
+    in.assocCfgParam(&CConfigParam);
+    if (in.open(file) != BILL_FILE_VALID) return CString("The remittance file " + file + " cannot be opened.");
+    const std::string head = "The remittance file " + file.str() + " cannot be processed: ";
+    const std::string tail = ". Nothing was written; correct the remittance file and try again.";
+    Segment seg;
+    int r, interchanges = 0, claims = 0, setAt = 0, setClaims = 0;
+    bool inSet = false, haveBpr = false;
+    vq::Money total, sum;
+    CString st02;
+    auto at = [&](const std::string& why) {
+        return CString(head + "segment " + std::to_string(seg.iLineNo) + " \"" + shownSegment(in.lastRaw()) +
+                       "\": " + why + tail);
+    };
+    auto set = [&] { return "the transaction set " + st02.str() + " (segment " + std::to_string(setAt) + ")"; };
+    while ((r = in.getNxtSeg(seg, 0)) > 0) {
+        switch (seg.iSegID) {
+            case SEGID_ISA:
+                if (++interchanges > 1) return at("a second interchange; a remittance file is converted one interchange at a time");
+                if (CString id = seg[13][0]; id.Trim(' ').IsEmpty()) return at("the interchange control number ISA13 is blank");
+                break;
+            case SEGID_GS:
+                if (seg[6][0].IsEmpty()) return at("the group control number GS06 is empty");
+                break;
+            case SEGID_ST:
+                if (seg[2][0].IsEmpty()) return at("the transaction set control number ST02 is empty");
+                inSet = true;
+                haveBpr = false;
+                setAt = seg.iLineNo;
+                setClaims = 0;
+                st02 = seg[2][0];
+                break;
+            case SEGID_BPR: {
+                if (!inSet) break;
+                if (setClaims > 0) return at("a BPR after the claims of " + set());
+                if (haveBpr) return at("a second BPR in " + set());
+                std::string why = amountProblem(seg[2][0], total);
+                if (!why.empty()) return at("the payment amount BPR02 \"" + seg[2][0].str() + "\" " + why);
+                haveBpr = true;
+                sum = vq::Money();
+                break;
+            }
+            case SEGID_CLP: {
+                if (!inSet) break;
+                if (!haveBpr) return at(set() + " has no BPR before its first claim");
+                vq::Money paid;
+                std::string why = amountProblem(seg[4][0], paid);
+                if (!why.empty()) return at("the claim payment amount CLP04 \"" + seg[4][0].str() + "\" " + why);
+                // A cut takes the sum of the claims so far and the total
+                // less that sum: both must be amounts.
+                sum += paid;
+                if (!sum.valid() || !(total - sum).valid())
+                    return at("the claims of " + set() + " add up beyond the range of an amount");
+                ++setClaims;
+                ++claims;
+                break;
+            }
+            case SEGID_SE:
+                if (!inSet) break;
+                if (!haveBpr) return at(set() + " has no BPR, the payment it reports");
+                if (setClaims == 0) return at(set() + " holds no claim (CLP); an ERA part must hold claims");
+                inSet = false;
+                break;
+            default: break;
+        }
+    }
+    if (r == 0) return CString(in.readError().empty() ? head + "it cannot be read to its end." : in.readError());
+    if (claims == 0) return CString(head + "it holds no claim (CLP)" + tail);
+    return {};
 }
 
 class Conversion {
@@ -402,6 +536,7 @@ private:
     bool createPart(const CString& payee);
     void apply(Segment seg) { processRemitRpt(seg, unusedR_, unusedE_); }
     bool write() {
+        lxInBuffer_ = false;
         if (!part_.writeBuffer()) writeFailed_ = true;
         return !writeFailed_;
     }
@@ -414,10 +549,16 @@ private:
         if (!part_.commit()) writeFailed_ = true;
         return !writeFailed_;
     }
+    // The next segment getNxtSeg will return, without reading it.
+    bool peekNext(Segment& next);
     // First segment ahead (before the end) whose id is one of ids.
     bool lookAhead(std::initializer_list<int> ids, Segment& found);
     void gatherClaim();
     bool cutAtClaimLimit();
+    // Ends the part after a transaction set or a group: rebuilt trailers for
+    // what the part holds (GE only when inGroup), then a new part that
+    // repeats the envelope.
+    bool cutAtBoundary(bool inGroup);
     void writeBpr(Segment bpr);
 
     CString file_;
@@ -426,19 +567,34 @@ private:
     EraPart part_;
     std::ofstream unusedR_, unusedE_;
     Segment isa_, gs_, st_, bpr_;
-    std::array<Segment, kRemitHeaderSlots> slots_;
-    std::array<bool, kRemitHeaderSlots> slotUsed_{};
-    int slot_ = 0;
-    bool collecting_ = false;
-    int partNo_ = 1, partCount_ = 0, claims_ = 0, limit_ = kDfltRemitClaimLimit;
+    // What a new part repeats of the transaction set it continues: any
+    // segments between the ST and the BPR, the segments between the BPR and
+    // the first LX (or claim), and the LX loop header the claims that follow
+    // belong to (its LX and what comes before its first claim).
+    std::vector<Segment> beforeBpr_, header_, lxLoop_;
+    enum class Collect { None, BeforeBpr, Header, LxLoop } collect_ = Collect::None;
+    // The buffer holds the LX loop header of the claim to come, from
+    // lxMark_ on (lxMarkSegs_ the segment count there): a cut moves it into
+    // the new part with its claims.
+    bool lxInBuffer_ = false;
+    std::size_t lxMark_ = 0;
+    long lxMarkSegs_ = 0;
+    int partNo_ = 1, partCount_ = 0, claims_ = 0, claimsInSet_ = 0, limit_ = kDfltRemitClaimLimit;
     vq::Money partSum_;
     bool writeFailed_ = false;
 };
 
+bool Conversion::peekNext(Segment& next) {
+    reader_.saveSeg();
+    bool have = reader_.peekAsRead(next) > 0;
+    reader_.resetReadPtr();
+    return have;
+}
+
 bool Conversion::lookAhead(std::initializer_list<int> ids, Segment& found) {
     reader_.saveSeg();
     bool hit = false;
-    while (reader_.peekNxtSeg(found, 0) > 0) {
+    while (reader_.peekAsRead(found) > 0) {
         for (int id : ids)
             if (found.iSegID == id) hit = true;
         if (hit) break;
@@ -455,7 +611,7 @@ void Conversion::gatherClaim() {
     bool haveName = false, haveRef = false, haveLq = false;
     reader_.saveSeg();
     Segment s;
-    while (reader_.peekNxtSeg(s, 0) > 0) {
+    while (reader_.peekAsRead(s) > 0) {
         if (s.iSegID == SEGID_CLP || s.iSegID == SEGID_IEA) break;
         if (s.iSegID == SEGID_NM1_QC && !haveName) {
             sSavedNM1QCLastName = s[3][0];
@@ -501,6 +657,7 @@ void Conversion::writeBpr(Segment bpr) {
 
 bool Conversion::start() {
     sSavedRefLQ.Empty();
+    gEraCounts = EraEnvelopeCounts();
     reader_.reset();
     reader_.assocCfgParam(&CConfigParam);
     if (reader_.open(file_) != BILL_FILE_VALID) return false;
@@ -511,9 +668,11 @@ bool Conversion::start() {
         vq::removeStaleTemps(slash == std::string::npos ? std::string(".") : file_.str().substr(0, slash), &removed);
         for (const auto& r : removed) outputSystemError(CString("Removed " + r + ", left over by an interrupted run."));
     }
-    // A remittance whose envelopes cannot give sound parts is refused
-    // before any part is written.
-    if (CString bad = checkX12Structure(file_, "remittance file"); !bad.IsEmpty()) {
+    // A remittance whose envelopes or transaction sets cannot give sound
+    // parts is refused before any part is written.
+    CString bad = checkX12Structure(file_, "remittance file");
+    if (bad.IsEmpty()) bad = remittanceRefusal(file_);
+    if (!bad.IsEmpty()) {
         outputSystemError(bad);
         remitFailure() = bad;
         return false;
@@ -554,24 +713,42 @@ bool Conversion::start() {
 }
 
 bool Conversion::cutAtClaimLimit() {
+    // The LX loop header of the claim to come goes with it into the new
+    // part: the part ends with the last segment of its last claim.
+    std::string moved;
+    long movedSegs = 0;
+    const bool move = lxInBuffer_;
+    if (move) {
+        moved = tmpRptBuf.substr(lxMark_);
+        tmpRptBuf.resize(lxMark_);
+        movedSegs = gEraCounts.segs - lxMarkSegs_;
+        gEraCounts.segs = lxMarkSegs_;
+    }
     Segment t;
-    auto trailer = [&](int id, const char* tag, const CString& e2) {
+    auto trailer = [&](int id, const char* tag) {
         t.clearFields();
         t.iSegID = id;
         t.sSegTag = tag;
-        t[1][0] = "1";  // the count of what the part holds, set as it is written
-        t[2][0] = e2;
+        t[1][0] = "1";  // the count and control number of what the part holds, set as it is written
         t.iLastField = 2;
         apply(t);
     };
-    trailer(SEGID_SE, "SE", st_[2][0]);
-    trailer(SEGID_GE, "GE", gs_[6][0]);
-    trailer(SEGID_IEA, "IEA", isa_[13][0]);
+    trailer(SEGID_SE, "SE");
+    trailer(SEGID_GE, "GE");
+    trailer(SEGID_IEA, "IEA");
     write();
 
     // The part's total is the exact sum of its claims, and the next part
     // carries the exact remainder: the parts add up to the remittance.
     vq::Money oldTotal = CStringToMoney(bpr_[2][0]);
+    vq::Money rest = oldTotal - partSum_;
+    if (!partSum_.valid() || !rest.valid()) {
+        // The check before the conversion keeps every sum an amount.
+        remitFailure() = "The remittance file " + file_ + " cannot be processed: an amount of its split is out of range.";
+        outputSystemError(remitFailure());
+        writeFailed_ = true;
+        return false;
+    }
     bpr_[2][0] = CString(x12Amount(partSum_));
     {
         Segment b = bpr_;
@@ -583,17 +760,49 @@ bool Conversion::cutAtClaimLimit() {
 
     ++partNo_;
     if (!createPart(sSaveProvName)) return false;
-    bpr_[2][0] = CString(x12Amount(oldTotal - partSum_));
+    bpr_[2][0] = CString(x12Amount(rest));
 
     apply(isa_);
     apply(gs_);
     apply(st_);
+    for (const Segment& h : beforeBpr_) apply(h);
     writeBpr(bpr_);
-    for (int k = 0; k < kRemitHeaderSlots && slotUsed_[static_cast<std::size_t>(k)]; ++k)
-        apply(slots_[static_cast<std::size_t>(k)]);
-    slot_ = 0;
+    for (const Segment& h : header_) apply(h);
+    if (move) {
+        lxMark_ = tmpRptBuf.size();
+        lxMarkSegs_ = gEraCounts.segs;
+        tmpRptBuf += moved;
+        gEraCounts.segs += movedSegs;
+        lxInBuffer_ = true;
+    } else {
+        for (const Segment& h : lxLoop_) apply(h);
+    }
     partSum_ = vq::Money();
     partCount_ = 0;
+    claimsInSet_ = 0;
+    return true;
+}
+
+bool Conversion::cutAtBoundary(bool inGroup) {
+    Segment t;
+    auto trailer = [&](int id, const char* tag) {
+        t.clearFields();
+        t.iSegID = id;
+        t.sSegTag = tag;
+        t[1][0] = "1";
+        t.iLastField = 2;
+        apply(t);
+    };
+    if (inGroup) trailer(SEGID_GE, "GE");
+    trailer(SEGID_IEA, "IEA");
+    write();
+    if (!closePart()) return false;
+    partCount_ = 0;
+    Segment found;
+    bool payee = lookAhead({SEGID_PAYEE_N1, SEGID_CLP, SEGID_IEA}, found) && found.iSegID == SEGID_PAYEE_N1;
+    if (!nextPart(payee ? &found : nullptr)) return false;
+    apply(isa_);
+    if (inGroup) apply(gs_);
     return true;
 }
 
@@ -607,79 +816,87 @@ int Conversion::run() {
             status_.update(claims_);
             gatherClaim();
         }
+        const std::size_t before = tmpRptBuf.size();
+        const long segsBefore = gEraCounts.segs;
         processRemitRpt(seg, unusedR_, unusedE_);
         // The buffer was written just before a BPR, so it now holds the
         // BPR's text alone: its length is what a later rewrite must keep.
         if (seg.iSegID == SEGID_BPR) part_.noteBprText(tmpRptBuf.size());
+        if (seg.sSegTag == "LX") {
+            // An LX loop header begins; it ends at its first claim.
+            collect_ = Collect::LxLoop;
+            lxLoop_.clear();
+            lxInBuffer_ = true;
+            lxMark_ = before;
+            lxMarkSegs_ = segsBefore;
+        }
 
-        if (seg.iSegID == SEGID_SE && !isExemptSender(isa_[6][0].Left(9))) {
-            ++partNo_;
+        bool cut = false;
+        if (seg.iSegID == SEGID_SE) {
+            // A part ends after a transaction set that another one of its
+            // group follows, unless the sender is exempt; then only when the
+            // part is over the claim limit (its SE counts too), so that a
+            // cut never falls inside the next set's header.
             Segment found;
             bool ge = lookAhead({SEGID_GE, SEGID_CLP, SEGID_IEA}, found) && found.iSegID == SEGID_GE;
-            if (!ge) {
-                CString gs06 = gs_[6][0], isa13 = isa_[13][0];
-                seg.clearFields();
-                seg.iSegID = SEGID_GE;
-                seg.sSegTag = "GE";
-                seg[1][0] = "1";
-                seg[2][0] = gs06;
-                seg.iLastField = 2;
-                apply(seg);
-                seg.clearFields();
-                seg.iSegID = SEGID_IEA;
-                seg.sSegTag = "IEA";
-                seg[1][0] = "1";
-                seg[2][0] = isa13;
-                seg.iLastField = 2;
-                apply(seg);
-                write();
-                if (!closePart()) return -1;
-                partCount_ = 0;
-                bool payee = lookAhead({SEGID_PAYEE_N1, SEGID_CLP, SEGID_IEA}, found) &&
-                             found.iSegID == SEGID_PAYEE_N1;
-                if (!nextPart(payee ? &found : nullptr)) return -1;
-                apply(isa_);
-                apply(gs_);
+            if (!isExemptSender(isa_[6][0].Left(9))) {
+                ++partNo_;
+                cut = !ge;
+            } else if (!ge && partCount_ + 1 > limit_) {
+                ++partNo_;
+                cut = true;
             }
+            if (cut) {
+                seg.iSegID = SEGID_IEA;  // handled below as the trailer it was turned into
+                if (!cutAtBoundary(true)) return -1;
+            }
+        } else if (seg.iSegID == SEGID_GE && partCount_ > limit_ && peekNext(next) && next.iSegID == SEGID_GS) {
+            // Over the limit at the end of a group: the next group starts a
+            // part of its own rather than being cut at its first claim.
+            ++partNo_;
+            if (!cutAtBoundary(false)) return -1;
         }
 
-        bool haveNext = false;
-        {
-            reader_.saveSeg();
-            haveNext = reader_.peekNxtSeg(next, 0) > 0;
-            reader_.resetReadPtr();
-        }
+        bool haveNext = peekNext(next);
         if (haveNext && next.iSegID == SEGID_BPR) {
             write();
             part_.markBpr();
         }
-        if (haveNext && next.iSegID == SEGID_CLP && partCount_ > limit_ && !cutAtClaimLimit()) return -1;
+        // A claim-limit cut falls only between two claims of one set.
+        if (haveNext && next.iSegID == SEGID_CLP && partCount_ > limit_ && claimsInSet_ > 0 && !cutAtClaimLimit())
+            return -1;
 
         switch (seg.iSegID) {
             case SEGID_GS: gs_ = seg; break;
-            case SEGID_ST: st_ = seg; break;
+            case SEGID_ST:
+                st_ = seg;
+                claimsInSet_ = 0;
+                beforeBpr_.clear();
+                collect_ = Collect::BeforeBpr;
+                break;
             case SEGID_BPR:
                 bpr_ = seg;
-                collecting_ = true;
-                slotUsed_.fill(false);
-                slot_ = 0;
+                collect_ = Collect::Header;
+                header_.clear();
+                lxLoop_.clear();
                 partSum_ = vq::Money();
                 break;
             case SEGID_SE:
             case SEGID_CLP:
-                collecting_ = false;
-                if (seg.iSegID == SEGID_CLP) partSum_ += CStringToMoney(seg[4][0]);
+                collect_ = Collect::None;
+                if (seg.iSegID == SEGID_CLP) {
+                    partSum_ += CStringToMoney(seg[4][0]);
+                    ++claimsInSet_;
+                }
                 ++partCount_;
                 write();
                 break;
             case SEGID_GE:
             case SEGID_IEA: write(); break;
             default:
-                if (collecting_) {
-                    slots_[static_cast<std::size_t>(slot_)] = seg;
-                    slotUsed_[static_cast<std::size_t>(slot_)] = true;
-                    slot_ = (slot_ + 1) % kRemitHeaderSlots;
-                }
+                if (collect_ == Collect::BeforeBpr) beforeBpr_.push_back(seg);
+                else if (collect_ == Collect::Header) header_.push_back(seg);
+                else if (collect_ == Collect::LxLoop) lxLoop_.push_back(seg);
                 break;
         }
         if (writeFailed_) break;

@@ -6,10 +6,17 @@
 // files named after it ("remit.835" + part number + payee name + ".era"). A
 // part ends after an SE that another transaction set of the same group
 // follows (unless the remittance comes from the exempt sender) and whenever
-// it has taken more claims than the remittance control table allows; a part
-// cut at the claim limit gets rebuilt trailers and its BPR02 rewritten to the
+// it has taken more claims than the remittance control table allows. That
+// cut falls only between claims: between two claims of one transaction set,
+// where the part gets rebuilt trailers and its BPR02 rewritten to the exact
 // sum of its own claims, and the next part repeats the envelope, the BPR with
-// the remaining total and the header segments. Every part is written to a
+// the exact remaining total, the header segments and the LX loop header of
+// its first claim; or, when the count runs over the limit at the end of a
+// set or group, before the next one, which starts the new part whole. Every
+// trailer counts and names what its part holds. A remittance that cannot
+// give such parts (a transaction set without its BPR or without claims, an
+// amount that is no number or has more decimals than the split can carry) is
+// refused before any part is written. Every part is written to a
 // temporary file and renamed into place when it is complete; the remittance
 // then gets ".proc" appended, never replacing an existing file.
 //
@@ -38,8 +45,6 @@ extern CString sSavedRemitOption;
 
 // Claim limit of a part when the remittance control table gives none.
 constexpr int kDfltRemitClaimLimit = 200;
-// Header segments between a BPR and the first claim that a new part repeats.
-constexpr int kRemitHeaderSlots = 20;
 
 // Installation settings of the conversion. The exempt sender (an ISA06 of
 // nine characters) keeps all transaction sets of a group in one part; empty
@@ -61,7 +66,8 @@ struct RemitPracticeHooks {
 void setRemitPracticeHooks(RemitPracticeHooks hooks);
 
 // Converts the remittance file into ERA parts. 0 when every part was
-// written completely and the remittance renamed to ".proc"; -1 otherwise
+// written completely and the remittance renamed to ".proc"; -1 otherwise,
+// with the reason in remitFailure() when the remittance was refused
 // (the remittance then keeps its name, so it can be converted again). A
 // part whose write failed is removed; parts committed before stay.
 int ProcessRemitFileToEra(vq::AppServices* app, CString file);
@@ -85,8 +91,11 @@ std::string remitSafeNamePart(const std::string& text);
 // read. 0 when the adjustment file was written whole; -1 when none was
 // written (failures are logged), so that no earlier file is taken for it.
 // A selected claim without its H0005 line, member id or statement date is
-// left out and reported (log and adjustLeftOut).
+// left out and reported (log and adjustLeftOut); a billing file that gives
+// no claim at all writes no adjustment file (-1, the reason in
+// adjustFailure()).
 int ProcessRemitToAdjust(vq::AppServices* app, CString sClaimResultFilename);
+CString& adjustFailure();
 // The reports of the claims the last conversion left out.
 std::vector<CString>& adjustLeftOut();
 void processAdjustAddSegments(Segment& MakeS, int iPass, int iBillNoAdjust, CString sSaveBHTBatchNo);

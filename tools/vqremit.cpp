@@ -98,6 +98,7 @@ int main(int argc, char** argv) {
     if (!app.last.empty()) std::printf("%s\n", app.last.c_str());
     for (const CString& m : adjustLeftOut()) std::fprintf(stderr, "vqremit: %s\n", m.c_str());
     if (r != 0) {
+        if (!adjustFailure().IsEmpty()) std::fprintf(stderr, "vqremit: %s\n", adjustFailure().c_str());
         std::fprintf(stderr, "vqremit: no adjustment file was written for %s\n", file.c_str());
         return 1;
     }

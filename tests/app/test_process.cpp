@@ -303,7 +303,8 @@ TEST(AdjustmentCommand, ProcessesOnlyTheFileThisRunWroteAndClearsTheMode) {
                   "No adjustment file was written from " + env.billName + ".\r\nThe details are in the system error log.");
         for (const auto& s : env.app.shown) EXPECT_NE(s.kind, "confirm") << s.text;
     }
-    // Written and valid: the adjustment file is selected and processed.
+    // No claim to convert (the bill holds no 90849 line): said so, no
+    // adjustment file, nothing processed.
     {
         ProcessEnv env;
         withReceiver();
@@ -311,12 +312,35 @@ TEST(AdjustmentCommand, ProcessesOnlyTheFileThisRunWroteAndClearsTheMode) {
         env.app.files = {env.billName};
         StartRemitToAdjust(&env.app);
         EXPECT_FALSE(bRemitToAdjust);
-        EXPECT_NE(vqtest::readFile(env.billName + "adj"), "stale");
+        EXPECT_EQ(vqtest::readFile(env.billName + "adj"), "stale");
+        ASSERT_FALSE(env.app.shown.empty());
+        EXPECT_EQ(env.app.shown.back().text,
+                  "No adjustment file was written from " + env.billName + ".\r\nThe details are in the system error log.");
+        for (const auto& s : env.app.shown) EXPECT_NE(s.kind, "confirm") << s.text;
+    }
+    // Written and valid: the adjustment file is selected and processed.
+    {
+        ProcessEnv env;
+        withReceiver();
+        std::string isa = vqtest::kIsa;
+        isa.replace(90, 9, "000000778");
+        const std::string claim =
+            "ST*837*0001*005010X223A2~BHT*0019*00*B7*20261221*1200*CH~NM1*41*2*SUBMITTER~PER*IC*ME~NM1*40*2*RECEIVER~"
+            "HL*1**20*1~NM1*85*2*PROVIDER~HL*2*1*22*0~SBR*P*18~NM1*IL*1*DOE*JOHN****MI*MEM1~CLM*PC1*999***13:A:1~"
+            "DTP*434*RD8*20140101-20140131~LX*1~SV2*0100*HC:90849*100*UN*1~LX*2~SV2*0100*HC:H0005*40*UN*1~"
+            "SE*16*0001~";
+        const std::string file = env.dir.write("adjust.inp", isa + "GS*HC*S*R*20261221*1200*1*X*005010X223A2~" + claim +
+                                                                 "GE*1*1~IEA*1*000000778~");
+        env.dir.write("adjust.inpadj", "stale");
+        env.app.files = {file};
+        StartRemitToAdjust(&env.app);
+        EXPECT_FALSE(bRemitToAdjust);
+        EXPECT_NE(vqtest::readFile(file + "adj"), "stale");
         bool asked = false;
         for (const auto& s : env.app.shown)
             if (s.kind == "confirm") {
                 asked = true;
-                EXPECT_NE(s.text.find(" in the " + env.billName + "adj claim for "), std::string::npos) << s.text;
+                EXPECT_NE(s.text.find(" in the " + file + "adj claim for "), std::string::npos) << s.text;
             }
         EXPECT_TRUE(asked);
     }

@@ -22,6 +22,7 @@
 
 #include "engine/structure.h"
 #include "fuzz/envelope_check.h"
+#include "fuzz/era_check.h"
 #include "support/testenv.h"
 
 extern char** environ;
@@ -165,6 +166,40 @@ std::string manyComponents(int n) {
     return v + "*40*UN*1***1";
 }
 Input remit(const Segs& s, const std::string& end = "~") { return raw(join(s, end)); }
+Segs twoGroups() { return split(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/two-groups.835"))); }
+// The remittance control table with a claim limit of n (written with
+// leading zeros: shorter lines are comments to the table's reader).
+std::string claimLimitTable(int n) {
+    std::string v = std::to_string(n);
+    return "<START_ERR_HEADER>\n" + std::string(v.size() < 3 ? 3 - v.size() : 0, '0') + v + "\n<END_ERR_HEADER>\n";
+}
+Input cutRemit(const Segs& s, int limit) {
+    Input in = remit(s);
+    in.tables["REMIT.835.ctl"] = claimLimitTable(limit);
+    return in;
+}
+// The remittance's segment that begins with head, with element n replaced.
+Segs withElement(Segs s, const std::string& head, int n, const std::string& value) {
+    std::string& seg = s[find(s, head)];
+    std::size_t p = 0;
+    for (int i = 0; i < n; ++i) p = seg.find('*', p) + 1;
+    seg.replace(p, seg.find('*', p) == std::string::npos ? std::string::npos : seg.find('*', p) - p, value);
+    return s;
+}
+// One transaction set of many claims of a fraction of a cent each.
+Input tinyClaims(int n, const std::string& paid, const std::string& total) {
+    Segs s = remitSample();
+    std::size_t clp = find(s, "CLP*"), se = find(s, "SE*");
+    Segs claim(s.begin() + static_cast<long>(clp), s.begin() + static_cast<long>(se));
+    Segs out(s.begin(), s.begin() + static_cast<long>(clp));
+    for (int k = 0; k < n; ++k)
+        for (std::string c : claim) {
+            if (c.compare(0, 4, "CLP*") == 0) c = "CLP*C" + std::to_string(k) + "*1*100*" + paid + "**12*ICN";
+            out.push_back(c);
+        }
+    out.insert(out.end(), s.begin() + static_cast<long>(se), s.end());
+    return remit(withElement(out, "BPR*", 2, total));
+}
 
 const char* kNotX12 = "The first segment in a billing file must be an ISA segment.";
 const char* kSeparator = "must match the configuration parameter.";
@@ -234,6 +269,31 @@ const Row kRows[] = {
     {"RemitHtmlInPayeeName", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*<b>ACME</b>*XX*1234567890")); }, Want::Sound, "converted"},
     {"RemitCrLfLineEnds", Prog::Remit, [] { return remit(remitSample(), "~\r\n"); }, Want::Sound, "converted"},
     {"RemitSegmentOf1MB", Prog::Remit, [] { return remit(inserted(remitSample(), "CLP*", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "is longer than"},
+    // Amounts a split sums and cuts: refused before any part, naming the segment.
+    {"RemitBpr02BeyondTheMoneyRange", Prog::Remit, [] { return cutRemit(withElement(twoGroups(), "BPR*", 2, "99999999999999999"), 5); }, Want::Refused, "segment 4 \"BPR*I*99999999999999999*C*CHK************20140331\": the payment amount BPR02 \"99999999999999999\" is beyond the range of an amount"},
+    {"RemitBpr02NotANumber", Prog::Remit, [] { return remit(withElement(remitSample(), "BPR*", 2, "TEN")); }, Want::Refused, "the payment amount BPR02 \"TEN\" is not a number"},
+    {"RemitClp04NotANumber", Prog::Remit, [] { return remit(withElement(remitSample(), "CLP*", 4, "1O.25")); }, Want::Refused, "segment 9 \"CLP*C1*1*100*1O.25**12*ICN1\": the claim payment amount CLP04 \"1O.25\" is not a number"},
+    {"RemitClp04Empty", Prog::Remit, [] { return remit(withElement(remitSample(), "CLP*", 4, "")); }, Want::Refused, "CLP04 \"\" is not a number"},
+    {"RemitClp04OfFiveDecimals", Prog::Remit, [] { return remit(withElement(remitSample(), "CLP*", 4, "10.25001")); }, Want::Refused, "has more decimals than the split into parts can carry exactly"},
+    {"RemitClaimsAddUpBeyondTheRange", Prog::Remit, [] { Segs s = withElement(twoGroups(), "CLP*C1", 4, "900000000000000"); return remit(withElement(s, "CLP*C2", 4, "900000000000000")); }, Want::Refused, "add up beyond the range of an amount"},
+    {"RemitHalfCentClaimsSplitExactly", Prog::Remit, [] { return tinyClaims(450, "0.005", "2.25"); }, Want::Sound, "converted"},
+    // Transaction sets that cannot give parts to import.
+    {"RemitSetWithoutBpr", Prog::Remit, [] { return cutRemit(without(twoGroups(), "BPR*I*20.00"), 1); }, Want::Refused, "segment 30 \"CLP*C4*1*100*10**12*ICN4\": the transaction set 0002 (segment 25) has no BPR before its first claim"},
+    {"RemitSetWithTwoBprs", Prog::Remit, [] { return remit(inserted(remitSample(), "TRN*", {"BPR*I*1*C*CHK"})); }, Want::Refused, "a second BPR in the transaction set 0001"},
+    {"RemitBprAfterAClaim", Prog::Remit, [] { return remit(inserted(remitSample(), "SE*", {"BPR*I*1*C*CHK"})); }, Want::Refused, "a BPR after the claims of the transaction set 0001"},
+    {"RemitSetWithoutClaims", Prog::Remit, [] { Segs s = twoGroups(); std::size_t a = find(s, "CLP*C6"), b = find(s, "SE*12*0003"); s.erase(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b)); return remit(s); }, Want::Refused, "segment 50 \"SE*12*0003\": the transaction set 0003 (segment 44) holds no claim (CLP)"},
+    {"RemitWithoutAnyClaim", Prog::Remit, [] { Segs s = remitSample(); std::size_t a = find(s, "CLP*"), b = find(s, "SE*"); s.erase(s.begin() + static_cast<long>(a), s.begin() + static_cast<long>(b)); return remit(s); }, Want::Refused, "holds no claim (CLP)"},
+    {"RemitTwoInterchanges", Prog::Remit, [] { Segs s = remitSample(), t = remitSample(); s.insert(s.end(), t.begin(), t.end()); return remit(s); }, Want::Refused, "a second interchange"},
+    {"RemitEmptySt02", Prog::Remit, [] { return remit(replaced(remitSample(), "ST*", "ST*835*")); }, Want::Refused, "the transaction set control number ST02 is empty"},
+    // Trailers that do not match their headers: every part's trailers are
+    // written from the headers the part holds.
+    {"RemitTrailersOfOtherNumbers", Prog::Remit, [] { Segs s = replaced(twoGroups(), "SE*17*0002", "SE*17*4444"); s = replaced(s, "GE*2*77", "GE*2*99999"); return cutRemit(replaced(s, "IEA*", "IEA*2*000000999"), 1); }, Want::Sound, "converted"},
+    {"RemitTrailersWithoutNumbers", Prog::Remit, [] { Segs s = replaced(twoGroups(), "SE*22*0001", "SE*22"); s = replaced(s, "GE*1*78", "GE*1*"); return cutRemit(replaced(s, "IEA*", "IEA*2"), 2); }, Want::Sound, "converted"},
+    {"RemitSt02OfTenDigits", Prog::Remit, [] { Segs s = replaced(twoGroups(), "ST*835*0001", "ST*835*9999999996"); return cutRemit(replaced(s, "SE*22*0001", "SE*22*9999999996"), 1); }, Want::Sound, "converted"},
+    // A trace ahead of the BPR goes with the BPR into every part.
+    {"RemitTraceAheadOfTheBpr", Prog::Remit, [] { Segs s = twoGroups(); std::size_t trn = find(s, "TRN*"), bpr = find(s, "BPR*"); std::swap(s[trn], s[bpr]); return cutRemit(s, 1); }, Want::Sound, "converted"},
+    // Runs of the office's notes, holding claims the reader drops.
+    {"RemitMarkedRunsAroundClaims", Prog::Remit, [] { Segs s = inserted(twoGroups(), "CLP*C2", {"3 NOTES", "CLP*X1*1*100*5**12*ICNX", "NM1*QC*1*NOTE", "4 END"}); return cutRemit(inserted(s, "CLP*C5", {"1 NOTES", "CLP*X2*1*1*1", "2"}), 1); }, Want::Sound, "converted"},
 };
 // clang-format on
 
@@ -275,13 +335,29 @@ std::map<std::string, std::string> tree(const std::string& dir, const std::strin
     return out;
 }
 
-bool nodeReads(const std::vector<std::string>& files, std::string& why) {
+// era: the files are ERA parts, which may hold several groups and sets.
+bool nodeReads(const std::vector<std::string>& files, std::string& why, bool era = false) {
     std::vector<std::string> args = {"/usr/bin/env", "node", src("tests/x12check/check.js")};
+    if (era) args.push_back("--era");
     args.insert(args.end(), files.begin(), files.end());
     vqtest::TempDir d;
     Ran r = spawn(args, d.file("node.log"));
     why = r.output;
     return r.code == 0;
+}
+
+// The texts of ERA parts ("remit.835" + number + payee + ".era"), in the
+// order of their numbers.
+std::vector<std::string> partTexts(std::vector<std::string> files) {
+    auto number = [](const std::string& f) {
+        std::string n = fs::path(f).filename().string();
+        std::size_t p = n.find(".835");
+        return p == std::string::npos ? 0L : std::strtol(n.c_str() + p + 4, nullptr, 10);
+    };
+    std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return number(a) < number(b); });
+    std::vector<std::string> texts;
+    for (const auto& f : files) texts.push_back(vqtest::readFile(f));
+    return texts;
 }
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -346,9 +422,12 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
             std::string why = vqtest::checkInterchange(vqtest::readFile(f), !remit);
             EXPECT_EQ(why, "") << f;
         }
+        if (remit) {
+            EXPECT_EQ(vqtest::checkEraSplit(vqtest::dropMarkedRuns(in.text), partTexts(outputs)), "");
+        }
         std::string why;
         if (!outputs.empty()) {
-        EXPECT_TRUE(nodeReads(outputs, why)) << why;
+        EXPECT_TRUE(nodeReads(outputs, why, remit)) << why;
     }
         // Reports show names as text, never as markup.
         for (const auto& e : fs::directory_iterator(out)) {
@@ -393,5 +472,88 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Malformed, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
 
 TEST(MalformedCorpus, HoldsFortyInputsOrMore) { EXPECT_GE(std::size(kRows), 40u); }
+
+// ------------------------------------------------------------ ERA splits
+
+// The 835 inputs a split is tried on: every public sample, the fuzz seeds,
+// and the nine-claim sample with its group twice (the second a group of its
+// own numbers), each also from the exempt sender.
+struct SplitInput {
+    std::string name, text;
+    bool exempt = false;
+};
+std::vector<SplitInput> splitInputs() {
+    std::vector<SplitInput> in;
+    for (const auto& e : fs::directory_iterator(std::string(VQ_SAMPLES_DIR) + "/X221A1"))
+        in.push_back({e.path().filename().string(), vqtest::readFile(e.path().string())});
+    for (const char* seed : {"two-groups.835", "one-claim.835", "many-claims.835"})
+        in.push_back({seed, vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/") + seed)});
+    Segs nine = split(vqtest::readFile(std::string(VQ_SAMPLES_DIR) + "/X221A1/multiple-claims-single-check.edi"));
+    Segs doubled(nine.begin(), nine.end() - 1);
+    for (std::size_t i = 1; i + 1 < nine.size(); ++i) {
+        std::string seg = nine[i];
+        if (seg.compare(0, 3, "GS*") == 0) seg = seg.substr(0, seg.rfind("*278*")) + "*279*X*005010X221A1";
+        if (seg.compare(0, 3, "GE*") == 0) seg = "GE*1*279";
+        doubled.push_back(seg);
+    }
+    doubled.push_back("IEA*2*000000195");
+    in.push_back({"nine-claims-group-twice", join(doubled, "~")});
+    const std::size_t n = in.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The same sender as the exempt one of the data folder.
+        SplitInput x = in[i];
+        x.name += " exempt";
+        x.text.replace(35, 15, "EXEMPT001      ");
+        x.exempt = true;
+        in.push_back(x);
+    }
+    return in;
+}
+
+// Converts every input at claim limits 1 to 3 with vqremit and the shipped
+// tables, and reads every part per transaction set: each set has its BPR
+// ahead of its claims, its TRN and N1 loops and an LX before its first
+// claim, holds claims, and pays exactly them when it is a piece cut from a
+// set; the pieces pay what the set pays, and hold its claims in order.
+TEST(EraSplit, EveryPartOfEverySetIsSoundAtLimitsOneToThree) {
+    const auto inputs = splitInputs();
+    ASSERT_GE(inputs.size(), 20u);
+    vqtest::TempDir dir;
+    const std::string data = dir.file("data");
+    fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);
+    dir.write("data/settings.ctl", vqtest::readFile(data + "/settings.ctl") + "\nRemitExemptSender: EXEMPT001\n");
+    int cut = 0;
+    for (const SplitInput& in : inputs) {
+        std::vector<vqtest::EraSet> sets;
+        ASSERT_EQ(vqtest::readEraSets(in.text, sets), "") << in.name;
+        bool balanced = true;
+        for (const auto& st : sets) balanced = balanced && st.bpr == st.claimSum;
+        for (int limit : {1, 2, 3}) {
+            SCOPED_TRACE(in.name + ", limit " + std::to_string(limit));
+            dir.write("data/REMIT.835.ctl", claimLimitTable(limit));
+            const std::string out = dir.file("out" + std::to_string(cut++));
+            fs::create_directories(out);
+            const std::string file = dir.write("out" + std::to_string(cut - 1) + "/remit.835", in.text);
+            Ran r = spawn({std::string(VQ_BIN_DIR) + "/vqremit", "--data", data, "--params", src("data/demo.cfg"), "--era", file},
+                          dir.file("run.log"));
+            ASSERT_EQ(r.code, 0) << r.output;
+            std::vector<std::string> files;
+            for (const auto& e : fs::directory_iterator(out))
+                if (e.path().extension() == ".era") files.push_back(e.path().string());
+            const auto parts = partTexts(files);
+            EXPECT_EQ(vqtest::checkEraSplit(in.text, parts), "");
+            // Where the remittance pays exactly its claims, so does every
+            // transaction set of every part.
+            for (std::size_t p = 0; balanced && p < parts.size(); ++p) {
+                std::vector<vqtest::EraSet> got;
+                ASSERT_EQ(vqtest::readEraSets(parts[p], got), "");
+                for (const auto& st : got)
+                    EXPECT_EQ(st.bpr, st.claimSum) << "part " << p + 1 << ", ST " << st.st02;
+            }
+            std::string why;
+            EXPECT_TRUE(nodeReads(files, why, true)) << why;
+        }
+    }
+}
 
 }  // namespace

@@ -184,7 +184,8 @@ TEST_F(AdjustTest, InterchangeControlNumberStartsWithNine) {
     const Case cases[] = {{"000012345", "900012345"}, {"123456789", "923456789"}, {"", "9        "}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        auto out = run(isa(c.in) + "~" + header() + block(1, "MEM1", "20140101", {{"90849", "1"}}) + trailer());
+        auto out = run(isa(c.in) + "~" + header() + block(1, "MEM1", "20140101", {{"90849", "1"}, {"H0005", "1"}}) +
+                       trailer());
         ASSERT_FALSE(out.empty());
         std::string isaLine = out[0];
         EXPECT_EQ(isaLine.substr(90, 9), c.want);
@@ -192,12 +193,21 @@ TEST_F(AdjustTest, InterchangeControlNumberStartsWithNine) {
     }
 }
 
-TEST_F(AdjustTest, NoSelectedClaimLeavesTheHeaderAndTrailers) {
-    auto out = run(isa("000012345") + "~" + header() + block(1, "MEM1", "20140101", {{"H0005", "1"}}) + trailer());
-    ASSERT_EQ(out.size(), 11u);
-    EXPECT_EQ(out[2], "<V>*<BILLNO>0");
-    EXPECT_EQ(out[7], "NM1*40*2*RECEIVER*****46*R1");
-    EXPECT_EQ(out[8], "SE*40*0001");
+TEST_F(AdjustTest, NoClaimToConvertWritesNoAdjustmentFile) {
+    // No 90849 claim, and a 90849 claim that is left out for want of its
+    // H0005 line: an envelope without a claim is no adjustment file, and
+    // an earlier run's file is not replaced by one.
+    const std::string blocks[] = {block(1, "MEM1", "20140101", {{"H0005", "1"}}),
+                                  block(1, "MEM1", "20140101", {{"90849", "1"}})};
+    for (const std::string& b : blocks) {
+        dir.write("MARCH.inpadj", "earlier");
+        LogCapture log;
+        run(isa("000012345") + "~" + header() + b + trailer(), nullptr, -1);
+        EXPECT_EQ(readFile(bill + "adj"), "earlier");
+        EXPECT_NE(adjustFailure().Find("holds no claim to convert"), -1) << adjustFailure();
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.back(), adjustFailure());
+    }
 }
 
 TEST_F(AdjustTest, MissingTcnTableGivesEveryClaimTheErrorText) {

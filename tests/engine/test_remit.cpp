@@ -304,11 +304,61 @@ TEST_F(RemitTest, ClaimLimitCutsPartsOfLimitPlusOneClaims) {
     EXPECT_EQ(ps[2].segs[ps[2].segs.size() - 3], "SE*12*0001");  // the input's SE counts what the part holds
 }
 
+TEST_F(RemitTest, CutFallsBetweenClaimsAndTheNextPartHasItsClaimsLxLoop) {
+    // Each claim in an LX loop of its own, and a header of more segments
+    // than twenty: the part ends with its last claim, and the next part
+    // repeats the whole header and then the LX of the claim it starts with.
+    std::string hdr = "BPR*I*40*C*CHK************20140331~TRN*1*12345*1512345678~";
+    for (int k = 0; k < 22; ++k) hdr += "REF*EV*R" + std::to_string(k) + "~";
+    hdr += "N1*PR*PAYER~N1*PE*ACME CLINIC*XX*1234567890~";
+    std::string body = "ST*835*0001~" + hdr;
+    for (int k = 1; k <= 4; ++k) body += "LX*" + std::to_string(k) + "~TS3*1234567*11*20141231*1*100~" + claim(k);
+    setTable("001");
+    ASSERT_EQ(run(interchange(group("77", body + "SE*99*0001~"))), 0);
+    auto ps = parts();
+    ASSERT_EQ(ps.size(), 2u);
+    auto tags0 = tagsOf(ps[0].segs);
+    EXPECT_EQ(tags0[tags0.size() - 4], "CAS");  // the last claim's last segment, then SE, GE, IEA
+    EXPECT_EQ(countTag(ps[0].segs, "LX"), 2);
+    auto& s1 = ps[1].segs;
+    EXPECT_EQ(countTag(s1, "REF"), 22);
+    EXPECT_EQ(withTag(s1, "LX"), (std::vector<std::string>{"LX*3", "LX*4"}));
+    auto lx = std::find(s1.begin(), s1.end(), "LX*3");
+    ASSERT_NE(lx, s1.end());
+    EXPECT_EQ(*(lx + 1), "TS3*1234567*11*20141231*1*100");
+    EXPECT_EQ((lx + 2)->substr(0, 7), "CLP*C3*");
+    EXPECT_EQ(element(withTag(ps[0].segs, "BPR")[0], 2), "20");
+    EXPECT_EQ(element(withTag(s1, "BPR")[0], 2), "20");
+}
+
+TEST_F(RemitTest, TrailersCarryTheControlNumbersOfTheHeadersWritten) {
+    // Trailers of other numbers than their headers, and an ST02 of ten
+    // digits: every part's SE02, GE02 and IEA02 are those of its ST, GS and
+    // ISA as written.
+    std::string body = "ST*835*9999999996~" + header("20");
+    for (int k = 1; k <= 2; ++k) body += claim(k);
+    std::string text = isa() + "GS*HP*SENDER*RECEIVER*20140401*0820*278*X*005010X221A1~" + body +
+                       "SE*99*4444~GE*1*99999~IEA*1*000000999~";
+    for (const char* limit : {"200", "001"}) {
+        SCOPED_TRACE(limit);
+        for (const auto& e : fs::directory_iterator(dir.file("dl"))) fs::remove(e.path());
+        setTable(limit);
+        ASSERT_EQ(run(text), 0);
+        for (const Part& p : parts()) {
+            EXPECT_EQ(element(withTag(p.segs, "SE")[0], 2), "9999999996") << p.name;
+            EXPECT_EQ(element(withTag(p.segs, "GE")[0], 2), "278") << p.name;
+            EXPECT_EQ(element(withTag(p.segs, "IEA")[0], 2), "000000195") << p.name;
+        }
+    }
+}
+
 TEST_F(RemitTest, CutRewritesBprToTheExactPartSum) {
     struct Case { std::string total, paid, first, second; };
     const Case cases[] = {
-        {"1500.00", "104.1666", "312.5", "1187.5"},  // 3 x 104.1666 = 312.4998 -> 312.50
-        {"1500", "104.1666", "312.5", "1187.5"},     // wider than the input's text
+        // 3 x 104.1666: the exact sum, never rounded to cents, so the
+        // parts still add up to the remittance.
+        {"1500.00", "104.1666", "312.4998", "1187.5002"},
+        {"1500", "104.1666", "312.4998", "1187.5002"},  // wider than the input's text
         {"90.0", "10", "30", "60"},
         {"5", "1000.01", "3000.03", "-2995.03"},     // more than the remittance pays
     };

@@ -1,17 +1,23 @@
 // The remittance reader: the ERA conversion and the download report on a
-// fuzzed 835, with the demo tables. What must hold: a conversion that
-// succeeds renames the remittance to ".proc" unchanged, one that fails
-// leaves it as it was; a sound interchange gives parts that are each a sound
-// interchange and hold all its claims; every file lands in the download
-// folder and no temporary file stays behind.
+// fuzzed 835, with the demo tables and a claim limit of 2, so that inputs of
+// a few claims are cut, and the exempt sender EXEMPT001. What must hold: a conversion that succeeds renames
+// the remittance to ".proc" unchanged, one that fails leaves it as it was;
+// a sound interchange gives parts that are each a sound interchange and,
+// read per transaction set, a sound split of it (era_check.h): every claim
+// the reader reads (runs marked "1".."2" and "3".."4" are dropped by design)
+// in its place, each cut piece paying exactly its claims; every file lands
+// in the download folder and no temporary file stays behind.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 
 #include "engine/remit.h"
 #include "engine/state.h"
 #include "fuzz/envelope_check.h"
+#include "fuzz/era_check.h"
 #include "fuzz/fuzz_env.h"
 #include "tables/globals.h"
 
@@ -36,7 +42,16 @@ int countClp(const std::string& text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vqfuzz::setUpDemoRun();
+    // The demo limit of 200 claims a part would take inputs of some 70 KB
+    // to reach the cut.
+    const std::string table = vqfuzz::scratch().data + "/REMIT.835.ctl";
+    std::string ctl = vqfuzz::slurp(table);
+    const std::size_t at = ctl.find("\n200\n");
+    if (at == std::string::npos) vqfuzz::fail("the demo remittance control table has no claim limit of 200");
+    vqfuzz::spill(table, ctl.replace(at + 1, 3, "002"));
     setRemitPracticeHooks({nullptr, [](const CString&) { return CString("N"); }});
+    // Inputs from this sender keep a group's transaction sets in one part.
+    remitSettings().exemptSender = "EXEMPT001";
     return 0;
 }
 
@@ -58,7 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a remittance that failed to convert was changed");
     }
     int claims = 0;
-    bool soundInput = vqtest::checkInterchange(input, false).empty();
+    // The remittance as the reader takes it: a marked run is no part of it.
+    const std::string asRead = vqtest::dropMarkedRuns(input);
+    bool soundInput = vqtest::checkInterchange(asRead, false).empty();
+    std::map<long, std::string> parts;
     for (const auto& e : fs::directory_iterator(dl)) {
         std::string name = e.path().filename().string();
         if (name.find(".tmp") != std::string::npos) fail("a temporary file was left behind: " + name);
@@ -68,9 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string why = vqtest::checkInterchange(part, false);
             if (!why.empty()) fail("ERA part " + name + " is not a sound interchange: " + why);
             claims += countClp(part);
+            parts[std::strtol(name.c_str() + 9, nullptr, 10)] = part;  // "remit.835" + part number
         }
     }
-    if (soundInput && r == 0 && claims != countClp(input)) fail("the ERA parts do not hold every claim");
+    if (soundInput && r == 0) {
+        if (claims != countClp(asRead)) fail("the ERA parts do not hold every claim");
+        std::vector<std::string> texts;
+        for (auto& [no, text] : parts) texts.push_back(text);
+        std::string why = vqtest::checkEraSplit(asRead, texts);
+        if (!why.empty()) fail("the ERA parts are no sound split of the remittance: " + why);
+    }
 
     // The download report of the same remittance.
     std::string again = dl + "/again.835";
