@@ -50,7 +50,7 @@ const char* kExtraProcs =
     "31:2:0:DETERMINEPATIENTRESPAMT\n23:1:0:SETLINENO\n32:2:0:DETERMINEDETAILPAID\n32:2:0:ADDTOTDETAILPAY\n"
     "33:2:0:DETERMINEDEDUCTFLAG\n33:3:0:DETERMINEDETAILPR\n34:3:0:DELETESEGMENTIFZERO\n"
     "35:1:0:DELETEIFNOTDRUG\n35:3:0:SETNDCCODE\n36:1:0:DELETEIFNOTDRUG\n36:3:0:SAVEASNDCUNITPRICE\n"
-    "36:3:0:SETNDCUNITPRICE\n39:1:0:SETPROVLICTYPE\n39:2:0:STRIPLICENSEPREFIX\n";
+    "36:3:0:SETNDCUNITPRICE\n39:1:0:SETPROVLICTYPE\n39:2:0:STRIPLICENSEPREFIX\n38:9:0:STRIPLICENSEPREFIX\n";
 
 const char* kExtraChecks =
     "30:2:0:FINDERRORKEYWORD:Claim paid amount\n31:2:0:FINDERRORKEYWORD:Patient responsibility\n"
@@ -127,7 +127,7 @@ std::string claimText(const GClaim& c) {
     std::string body = "CLM*" + c.id + "*" + c.charge + "***11:B:1*Y*A*Y*I" + (c.clm11.empty() ? "" : "*" + c.clm11) + "~";
     body += vLines(c.vars);
     for (const std::string& a : c.amts) body += a + "~";
-    if (!c.referring.empty()) body += "NM1*DN*1*JONES*AL~REF*" + c.referring + "*ABC12345~";
+    if (!c.referring.empty()) body += "NM1*DN*1*JONES*AL****XX*1234567890~REF*" + c.referring + "*ABC12345~";
     int n = 0;
     for (const GLine& l : c.lines) {
         body += "LX*" + std::to_string(++n) + "~SV1*HC:" + l.cpt + "*" + l.charge + "*UN*1***1~DTP*472*D8*20261203~";
@@ -531,11 +531,12 @@ TEST_P(ClaimAlone, ReferringFlagAndLicencePrefixResetAtEveryClaimAndRun) {
     processed(r1.text, 1);
     EXPECT_FALSE(useReferNPIonly) << "the claim after it has no referring reference";
 
-    // A prefix left to strip by the run before is not stripped from this
-    // run's first licence number.
+    // A prefix left to strip by the run before (a run stopped between the
+    // licence type and its number) is not stripped from this run's numbers.
     iSavedLicCharStrip = 3;
     std::vector<Written> r = processed(entry("R2").text, 1);
     ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(has(r[0].index, "NM1*DN*1*JONES*AL****XX*1234567890~"));
     EXPECT_TRUE(has(r[0].index, "REF*0B*ABC12345~"));
 }
 
