@@ -346,8 +346,15 @@ void DetermineCASCO(CString&) {
 
 // ---- zero fill ---------------------------------------------------------------
 
+// A text the keyword check reports (a replacement rule's "ERROR function
+// ..."): an amount that could not be found is never sent as zero.
+bool reportsError(CString v) {
+    v.MakeLower();
+    return v.Find("error") >= 0 || v.Find("missing") >= 0 || v.Find("empty") >= 0;
+}
+
 void zeroIfNoNumber(CString& v) {
-    if (num(v).isZero()) v = "0.00";
+    if (num(v).isZero() && !reportsError(v)) v = "0.00";
 }
 
 void DetermineWhetherZeroFillClaim(CString& v) { bZeroFillClaim = v == "A8"; }
