@@ -120,7 +120,17 @@ TEST_F(TableMatchTest, UnitsAboveOneMultiplyExactly) {
         // 10.005 x 3 = 30.015 exactly, rounded half away from zero; 0.1 x 3 is 0.30.
         {"99219", "3", "ALLOW30.02", "0.30"},
         {"99213", "UN", "ALLOW45.00", "36.00"},
+        // Units read as a number is: "1,5" is one unit, not fifteen.
+        {"99213", "1,5", "ALLOW45.00", "36.00"},
+        // A product or a unit count beyond the range of an amount is not a
+        // number: it never wraps, nor falls back to the stored amount.
+        {"99216", "184467440737.0956", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "100000000000000000000", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "1e20", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "2e0", "ALLOW90.00", "72.00"},
     };
+    payRows({{"BC01-99213", "45.00", "36.00"}, {"*-99214", "45", "30"}, {"AE02-9921?", "10.005", "0.1"},
+             {"BC01-99216", "1000000.00", "900000.00"}});
     for (const Case& c : cases) {
         const bool ae = std::string(c.cpt) == "99219";
         setParams({{"PAYMATCH1", ae ? "AE02" : "<PAYORID>"}, {"PAYMATCH2", "<CPT>"}});
