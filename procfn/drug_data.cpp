@@ -81,8 +81,8 @@ void setNDCUnits(CString& v) {
 void setNDCUnitPrice(CString& v) {
     if (!missingOrZeroPrice("<NDCUNITPRICE>")) v = getVarValue("<NDCUNITPRICE>");
     // Exact: rounded once from the digits of the text, never through binary
-    // floating point (the first 20 characters, as every amount is read).
-    v = doubleToCString(vq::Money::parseCents(v.Left(20).view()));
+    // floating point (every digit, as every amount is read).
+    v = doubleToCString(vq::Money::parseCents(v.view()));
 }
 
 void saveAsNDCUnits(CString& v) {

@@ -164,7 +164,13 @@ void globalReplacementControl(CString name, CString& value) {
     probe.tableName = ctl.valuesTableName;
     searchReplacementTable(codeCount, probe, found);
     if (found) {
-        value = substituted(probe.value[static_cast<std::size_t>(n - 1)]);
+        const CString& replacement = probe.value[static_cast<std::size_t>(n - 1)];
+        value = substituted(replacement);
+        // A value naming a variable the bill lacks is reported, never sent
+        // as the name.
+        if (replacement.GetLength() > 2 && replacement[0] == '<' && replacement.Right(1) == ">" &&
+            stVarSubTbl.index.find(replacement.str()) == stVarSubTbl.index.end())
+            value = "Replacement value " + replacement + " missing (function " + name + ")";
         return;
     }
     if (ctl.mustFind == "Y") value = "ERROR function " + name + " replacement value not found";

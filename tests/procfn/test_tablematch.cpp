@@ -230,7 +230,9 @@ TEST_F(ReplacementTest, ValuesFoundByCodesOfTheClaim) {
         {"SETNOTEHEADERRPL", {"<A>A1", "<C>C1"}, "RIGHT"},  // empty second code matches only "" or "*"
         {"SETNOTEHEADERRPL", {"<A>A1", "<C>C2"}, "ERROR function SETNOTEHEADERRPL replacement value not found"},
         {"FVAR", {"<FAC>11", "<BPROVLAST>smith"}, "SMITH"},
-        {"FVAR", {"<FAC>11"}, "<BPROVLAST>"},
+        // A value naming a variable the bill lacks is reported, not sent as the name.
+        {"FVAR", {"<FAC>11"}, "Replacement value <BPROVLAST> missing (function FVAR)"},
+        {"FVAR", {"<FAC>11", "<BPROVLAST>"}, ""},
         {"FNONE", {}, "ERROR function FNONE replacement value not found"},
         {"FNAME", {}, "L3"},  // no codes: the table name alone decides
         {"F0", {"<FAC>11"}, "ERROR function F0 has replacement value 0 on replacement control table."},
