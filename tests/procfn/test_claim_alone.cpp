@@ -24,6 +24,7 @@
 #include "config/lytecsql.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
+#include "engine/ctlload.h"
 #include "engine/practice_db.h"
 #include "engine/state.h"
 #include "platform/settings.h"
@@ -401,17 +402,18 @@ bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix)
 class ClaimAlone : public ::testing::TestWithParam<const char*> {
 protected:
     const char* dLinkPay() const { return GetParam(); }
+    std::vector<ConfigParam::CfgRecord> params(const std::vector<ConfigParam::CfgRecord>& more = {}) const {
+        std::vector<ConfigParam::CfgRecord> p = {{"DLINKPAY", dLinkPay(), "c"},  {"SQLDATASOURCE", "SQLITE", "c"},
+                                                 {"SQLDEDUCTNOTE", "Y", "c"},    {"SECPAYZEROISDEDUCT", "Y", "c"},
+                                                 {"INSPAYRATE", "0.8", "c"},     {"INSTYPE", "WCMP", "c"},
+                                                 {"NPI", "Y", "c"},              {"RECNAME_GS03", "NCHK", "c"},
+                                                 {"ONEBATCH", "NO", "c"}};
+        p.insert(p.end(), more.begin(), more.end());
+        return p;
+    }
     void SetUp() override {
         vq::resetSettings();
-        vqtest::loadParams({{"DLINKPAY", dLinkPay(), "c"},
-                            {"SQLDATASOURCE", "SQLITE", "c"},
-                            {"SQLDEDUCTNOTE", "Y", "c"},
-                            {"SECPAYZEROISDEDUCT", "Y", "c"},
-                            {"INSPAYRATE", "0.8", "c"},
-                            {"INSTYPE", "WCMP", "c"},
-                            {"NPI", "Y", "c"},
-                            {"RECNAME_GS03", "NCHK", "c"},
-                            {"ONEBATCH", "NO", "c"}});
+        vqtest::loadParams(params());
         vqtest::ensureNameTables();
         run = std::make_unique<vqtest::EngineRun>(shippedSegmentIds());
         stSQLConnectionInfoValues = {"SQLITE", "config.db", "", ""};
@@ -624,4 +626,38 @@ TEST_P(ClaimAlone, EveryBillAndEveryClaimStandsAlone) {
         }
     }
     EXPECT_GE(claimsCompared, 8);
+}
+
+// A referring provider's reference line (new-line record 2, after its NM1)
+// is inserted for every claim whose referring NPI is known, whatever the
+// claim before it sent: one with a referring licence type goes out with the
+// NPI only for itself.
+TEST_P(ClaimAlone, ReferringReferenceLineIsEveryClaimsOwn) {
+    // No practice database in this run's folder: the look-ahead pays.
+    auto p = params({{"NPIREF", "B", "c"}});
+    for (auto& rec : p)
+        if (rec.tag == "DLINKPAY") rec.value = "N";
+    vqtest::loadParams(p);
+    std::string ids = shippedSegmentIds();
+    // The referring provider's name takes the id the new-line rules look at.
+    for (auto [from, to] : {std::pair<std::string, std::string>{"38,NM1,DN", "76,NM1,DN"}, {"38:9:0:", "76:9:0:"}})
+        ids.replace(ids.find(from), from.size(), to);
+    ids += "<START_VERSION_TBL>\nSET11,FINDNPIREF,REFNPI\n<END_VERSION_TBL>\n";
+    run = std::make_unique<vqtest::EngineRun>(ids);
+    run->dir.write("data/newlinetbl.ctl",
+                   "<START_NEW_LINE>\n2,1,0,0,T,REF,\n2,1,1,0,T,ZZ,\n2,1,2,0,V,<REFNPI>,\n<END_NEW_LINE>\n");
+    GBill b{{}, {{"<REFNPI>", "1112223334"}}, "66783JJT",
+            {{"F1A", "100", {}, {}, {{"99213", "100"}}, "", "1GABCDR"},
+             {"F1B", "100", {}, {}, {{"99213", "100"}}, "", "0B"}}};
+    // The tables of the run, as "Process" loads them.
+    loadCtlTbl();
+    RunOutput r = process(billText(b, "9100"));
+    ASSERT_EQ(r.bills.size(), 1u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        std::vector<std::string> claim = claimPart(r.bills[0].index, k);
+        auto at = std::find(claim.begin(), claim.end(), "NM1*DN*1*JONES*AL****XX*1234567890~");
+        ASSERT_NE(at, claim.end()) << "claim " << k + 1;
+        ASSERT_NE(at + 1, claim.end()) << "claim " << k + 1;
+        EXPECT_EQ(*(at + 1), "REF*ZZ*1112223334~") << "claim " << k + 1 << " of\n" << run->index();
+    }
 }
