@@ -56,6 +56,7 @@
 70,SE,-,-,-,-,-,-,-
 16,GE,-,-,-,-,-,-,-
 28,IEA,-,-,-,-,-,-,-
+148,<V>,-,-,-,-,-,-,-               // claim variables of the bill that follows, never written
 99,DEFAULT,-,-,-,-,-,-,-
 <END_SEG_ID_TABLE>
 
@@ -125,6 +126,10 @@
 // prefix); the payer's name is kept for the licence-type rules.
 12:9:0:SETPAYORID
 12:3:0:SAVEINSNAME
+// A "<V>" line stores its element 1 ("<PAYORID>66783JJT", the bill number of
+// an adjustment claim) as a claim variable of the bill it stands in or
+// before.
+148:1:0:ADDVARSUBENTRY
 <END_SEG_PROC_FN_TABLE>
 
 // segment id : element : component : check function : message

@@ -99,13 +99,7 @@ DateParts readDate(const CString& text) {
     return p;
 }
 
-// Months of 30 days and a February of at most 29 (no leap-year test).
-bool calendarOk(const DateParts& p) {
-    if (p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31) return false;
-    if ((p.month == 4 || p.month == 6 || p.month == 9 || p.month == 11) && p.day > 30) return false;
-    if (p.month == 2 && p.day > 29) return false;
-    return true;
-}
+bool calendarOk(const DateParts& p) { return isCalendarDate(p.year, p.month, p.day); }
 
 // The last moment the 64-bit local-time conversion the dates were always
 // checked with can represent: 3000-12-31 23:59:59 UTC. It also refuses any
@@ -131,6 +125,16 @@ constexpr std::time_t kOneDay = 86400;
 constexpr std::time_t kNinetyDays = 90 * kOneDay;
 
 }  // namespace
+
+// A day the Gregorian calendar has: a date it rejects (29 February of a
+// common year, 31 April) is no date for any rule, never rolled into the
+// next month.
+bool isCalendarDate(int year, int month, int day) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1) return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
 
 bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAlphaNumeric(char c) { return IsAlpha(c) || IsNumeric(c); }

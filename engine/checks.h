@@ -27,6 +27,10 @@ struct stBillNbrList {
 };
 extern stBillNbrList stBillNbr;
 
+// Whether the Gregorian calendar has the day: the one date rule of the
+// date check, the ninety-day check and the ninety-day indicator.
+bool isCalendarDate(int year, int month, int day);
+
 // Character classes of the checks (ASCII only).
 bool IsAlpha(char c);
 bool IsAlphaNumeric(char c);

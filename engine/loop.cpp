@@ -346,6 +346,8 @@ CString ProcessBillFile(vq::AppServices* app) {
         if (fromFile) haveSeg = true;
 
         incrementiSegCnt(seg.iSegID);
+        if (seg.sSegTag == "CLM") startClaim();
+        else if (seg.sSegTag == "LX") startLine();
         bool processed = processSegment(seg);
         if (seg[1][0] == "<<" || seg[3][0] == "<<") {
             bool wasCounted = sXmitWrittenFlag.IsEmpty();
@@ -374,6 +376,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         }
         processRpt(seg, f.rpt, f.err);
         writeXmitFile(seg, f.xmit, f.err, f.rpt, &text);
+        if (seg.sSegTag == "SE") endBill();
         status.update(iTotInvalidBills + iTotValidBills);
     }
 

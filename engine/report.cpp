@@ -519,7 +519,8 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
         case '$':
             if (!have) return put({}, true, rest);
             out.put('$');
-            return put(CStringToMoney(valueIn).toString2(), true, rest);
+            // A report shows money text ("$1,234.50") as the amount it is.
+            return put(moneyTextToMoney(valueIn).toString2(), true, rest);
         case 'Z':
             if (!have) return put({}, true, rest);
             return put(CConfigParam.getVal("RPTNAME").view(), false, {});

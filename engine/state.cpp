@@ -50,6 +50,32 @@ void (*gRunResetHook)() = nullptr;
 
 void setRunResetHook(void (*hook)()) { gRunResetHook = hook; }
 
+namespace {
+ClaimStateHooks gClaimHooks;
+}
+
+void setClaimStateHooks(ClaimStateHooks hooks) { gClaimHooks = hooks; }
+
+void startClaim() {
+    // The paid amounts, the deductible and the coinsurance rest of a claim
+    // are its own; the running sums the claim checks compare and the claim
+    // charge are RESETFIRSTCLAIM's, wherever it is bound.
+    for (Money* m : {&dBillAmtPaid, &dDetailPaid, &dSaveDetailPaid, &dSaveDetailPR, &dSQLDeduct, &dRemainingCoIns})
+        *m = Money();
+    bDeductPlusCoins = false;
+    useReferNPIonly = false;
+    if (gClaimHooks.claim) gClaimHooks.claim();
+}
+
+void startLine() {
+    if (gClaimHooks.line) gClaimHooks.line();
+}
+
+void endBill() {
+    stVarSubTbl.reset();
+    if (gClaimHooks.bill) gClaimHooks.bill();
+}
+
 void resetAllVar() {
     istRptTblOccurCount = 1;
     ilastRptSegID = 0;
@@ -98,5 +124,6 @@ void resetAllVar() {
         *i = 0;
 
     if (gRunResetHook) gRunResetHook();
-    stVarSubTbl.reset();
+    endBill();
+    startClaim();
 }

@@ -85,3 +85,20 @@ void resetAllVar();
 // Hook for tables that live with the checks (the duplicate-bill list) so
 // resetAllVar can clear them without the engine core knowing them.
 void setRunResetHook(void (*hook)());
+
+// Every claim starts with none of the payment and flag state of the claim
+// before it, whatever the bindings: the segment loop calls startClaim at
+// every CLM (and resetAllVar at run start), startLine at every LX. The state
+// that lives with the processing functions (the licence prefix to strip, the
+// drug values saved from the file) is reset through the hooks.
+void startClaim();
+void startLine();
+struct ClaimStateHooks {
+    void (*claim)() = nullptr;
+    void (*line)() = nullptr;
+    void (*bill)() = nullptr;  // after the bill's variables were emptied
+};
+void setClaimStateHooks(ClaimStateHooks hooks);
+// A bill ends at its SE, once it is written or left out: its claim variables
+// go, so the next bill sees only what it stores itself.
+void endBill();

@@ -41,7 +41,9 @@ bool readPlainAmount(std::string_view t, std::size_t& i, Money& out) {
     return true;
 }
 
-bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) {
+// moneyText: the database's money conversion ("$" and thousands ","); else
+// a number as atof reads it.
+bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4, bool moneyText = false) {
     if (places == 4 && readPlainAmount(t, i, out)) return true;
     out = Money();
     while (i < t.size() && isBlank(t[i])) ++i;
@@ -52,7 +54,7 @@ bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) 
         if (!sign && (t[i] == '+' || t[i] == '-')) {
             neg = t[i++] == '-';
             sign = true;
-        } else if (!dollar && t[i] == '$') {
+        } else if (moneyText && !dollar && t[i] == '$') {
             ++i;
             dollar = true;
         } else {
@@ -66,7 +68,7 @@ bool readNumber(std::string_view t, std::size_t& i, Money& out, int places = 4) 
     bool any = false, big = false;
     const __int128 kBig = static_cast<__int128>(INT64_MAX);
     constexpr std::uint64_t kSafe = (static_cast<std::uint64_t>(INT64_MAX) - 9) / 10;
-    while (i < t.size() && (isDigit(t[i]) || (t[i] == ',' && (dollar || any)))) {
+    while (i < t.size() && (isDigit(t[i]) || (moneyText && t[i] == ',' && (dollar || any)))) {
         if (t[i] != ',') {
             unsigned digit = static_cast<unsigned>(t[i] - '0');
             if (big) {
@@ -136,7 +138,7 @@ Money Money::parseCents(std::string_view t) {
 
 bool Money::read(std::string_view t, Money& out) {
     std::size_t i = 0;
-    if (!readNumber(t, i, out)) return false;
+    if (!readNumber(t, i, out, 4, true)) return false;
     while (i < t.size() && isBlank(t[i])) ++i;
     if (i == t.size()) return true;
     out = Money();

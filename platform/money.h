@@ -26,15 +26,16 @@ public:
     // The amount that is not a number.
     static constexpr Money invalid() { return fromUnits(kInvalidUnits); }
     // Reads a number the way atof reads one (leading blanks, sign, digits,
-    // a point, digits; stops at the first other character), and money text
-    // the way the database's money conversion reads it: a "$" before the
-    // digits (after or before the sign) and "," anywhere among the whole
-    // digits, which are ignored, so "$1,234.50" is 1234.50. Digits past the
+    // a point, digits; stops at the first other character, so "12,50" is
+    // 12 and "$5" is 0), every digit of it however long. Digits past the
     // fourth decimal are rounded half away from zero. No number gives 0; a
     // number beyond the range gives the amount that is not a number.
     static Money parse(std::string_view text);
-    // The whole text (blanks around it allowed) is one money text as parse
-    // reads it: true and the amount, or false (a word, trailing characters,
+    // The whole text (blanks around it allowed) is one money text as the
+    // database's money conversion reads it: a number as parse reads it,
+    // with a "$" before the digits (after or before the sign) and ","
+    // anywhere among the whole digits, which are ignored ("$1,234.50" is
+    // 1234.50). True and the amount, or false (a word, trailing characters,
     // no digits). An amount beyond the range answers true and not a number.
     static bool read(std::string_view text, Money& out);
     // Reads as parse does, rounded once to cents from every digit given

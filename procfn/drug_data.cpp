@@ -28,6 +28,26 @@ void store(const char* name, const CString& value) {
     addVarSubEntry(entry);
 }
 
+// A drug value saved from the billing file belongs to its line: the next
+// line and the next claim see the variable as it stood before the save
+// (a value the bill itself sent stays).
+struct Saved {
+    const char* name;
+    bool active = false;
+    bool held = false;  // the variable was held before the save
+    CString before;
+};
+Saved gSaved[] = {{"<NDCUNITS>"}, {"<NDCMEASURE>"}, {"<NDCUNITPRICE>"}};
+
+void saveFromFile(int which, const CString& value) {
+    Saved& s = gSaved[which];
+    if (!s.active) {
+        s.held = getVarStored(s.name, s.before);
+        s.active = true;
+    }
+    store(s.name, value);
+}
+
 // Procedures whose drug segment needs the NDC code itself; custom drug data
 // alone does not do for them.
 bool needsNDCCode(const CString& cpt) {
@@ -61,18 +81,18 @@ void setNDCUnits(CString& v) {
 void setNDCUnitPrice(CString& v) {
     if (!missingOrZeroPrice("<NDCUNITPRICE>")) v = getVarValue("<NDCUNITPRICE>");
     // Exact: rounded once from the digits of the text, never through binary
-    // floating point (the first 20 characters, as every amount is read).
-    v = doubleToCString(vq::Money::parseCents(v.Left(20).view()));
+    // floating point (every digit, as every amount is read).
+    v = doubleToCString(vq::Money::parseCents(v.view()));
 }
 
 void saveAsNDCUnits(CString& v) {
-    if (missingOrZero("<NDCUNITS>") && !v.IsEmpty()) store("<NDCUNITS>", v);
+    if (missingOrZero("<NDCUNITS>") && !v.IsEmpty()) saveFromFile(0, v);
 }
 void saveAsNDCMeasure(CString& v) {
-    if (missing("<NDCMEASURE>") && !v.IsEmpty()) store("<NDCMEASURE>", v);
+    if (missing("<NDCMEASURE>") && !v.IsEmpty()) saveFromFile(1, v);
 }
 void saveAsNDCUnitPrice(CString& v) {
-    if (missingOrZeroPrice("<NDCUNITPRICE>") && !v.IsEmpty()) store("<NDCUNITPRICE>", v);
+    if (missingOrZeroPrice("<NDCUNITPRICE>") && !v.IsEmpty()) saveFromFile(2, v);
 }
 
 const ProcFnEntry kFns[] = {
@@ -90,3 +110,18 @@ const ProcFnEntry kFns[] = {
 }  // namespace
 
 std::span<const ProcFnEntry> drugDataFns() { return kFns; }
+
+void forgetSavedDrugValues(bool tableEmptied) {
+    for (Saved& s : gSaved) {
+        if (s.active && !tableEmptied) {
+            if (!s.held) {
+                removeVarSubEntry(s.name);
+            } else if (auto it = stVarSubTbl.index.find(s.name); it != stVarSubTbl.index.end()) {
+                stVarSubTbl.value[static_cast<std::size_t>(it->second)] = s.before;
+            }
+        }
+        s.active = false;
+        s.held = false;
+        s.before.Empty();
+    }
+}

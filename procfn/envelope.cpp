@@ -183,6 +183,9 @@ void setBHT03(CString& v) {
     CString bill = "<BILLNO>";
     doVarSub(bill);
     removeLeadingZero(bill);
+    // An absent bill number is reported (the text keeps "missing" within
+    // the 30 characters), never sent as the name.
+    if (getVarValue("<BILLNO>") == "NOT FOUND") bill = "Bill no missing (<BILLNO>)";
     v = sBatchNum6 + " " + bill + " " + sTransmissionID;
     if (v.GetLength() > 30) v = v.Left(30);
 }

@@ -9,6 +9,7 @@
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
+#include "engine/checks.h"
 #include "engine/claimtests.h"
 #include "engine/state.h"
 #include "platform/clock.h"
@@ -139,11 +140,7 @@ bool midnightOf(const CString& date, std::time_t& out) {
     int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
     int month = n[4] * 10 + n[5];
     int day = n[6] * 10 + n[7];
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1900 || month < 1 || month > 12 || day < 1) return false;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int maxDay = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > maxDay) return false;
+    if (year < 1900 || !isCalendarDate(year, month, day)) return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;

@@ -26,6 +26,8 @@ bool payTableInUse() { return !CConfigParam.getVal("PAYTBL").IsEmpty(); }
 bool tertiaryAtSecondary() { return varValue("<PSTLEVEL>") == "S" && varValue("<PRIMFLAG>") == "T"; }
 
 Money num(const CString& t) { return CStringToMoney(t); }
+// An override typed into the practice system may be money text ("$1,040.00").
+Money overrideNum(const CString& t) { return moneyTextToMoney(t); }
 CString fmt(Money m) { return doubleToCString(m); }
 Money atLeastZero(Money m) { return m < Money() ? Money() : m; }
 bool startsWith(const CString& v, const char* prefix) { return v.Left(static_cast<int>(std::strlen(prefix))) == prefix; }
@@ -126,7 +128,11 @@ void payTableAllowed(CString& t) { payTable("SETPROCEDURECODEALLOW", "NotOnPayTa
 void payTablePaid(CString& t) { payTable("SETPROCEDURECODEVAL2", "NotOnPayTable: ", t); }
 
 // The allowed amount after "ALLOW" less the paid amount, at least 0.
-void allowedLessPaid(CString& v, Money paid) { v = fmt(atLeastZero(num(v.Mid(5)) - paid)); }
+// An allowed amount that is not a number keeps its error text.
+void allowedLessPaid(CString& v, Money paid) {
+    CString allowed = v.Mid(5);
+    v = allowed == Money::kOutOfRangeText ? allowed : fmt(atLeastZero(num(allowed) - paid));
+}
 
 // The replacement-table rule under a function's name (shared with the
 // provider families).
@@ -163,7 +169,7 @@ Money billOverridePaid() {
         store("<BILLOVRPAID>", "0");
         paid = "0";
     }
-    return num(paid);
+    return overrideNum(paid);
 }
 
 void ProcessClaimPaidOverride(CString& v) {
@@ -271,7 +277,7 @@ void determineDetailPR(CString& v) {
         CString claimOverride = varSubstituted("<SAVEBILLOVRALLOW>");
         if (!claimOverride.IsEmpty()) o = claimOverride;
     }
-    store("<ZEROALLOW>", num(o).isZero() ? varValue("<DETCHARGE>") : o);
+    store("<ZEROALLOW>", overrideNum(o).isZero() ? varValue("<DETCHARGE>") : o);
 
     if (payTableInUse() && (v == "0.00" || v == "DEFAULT_PR") && o.IsEmpty()) {
         payTableAllowed(v);
@@ -288,7 +294,7 @@ void determineDetailPR(CString& v) {
         }
     } else if (!o.IsEmpty()) {
         // May be negative; a negative text is not numeric and is kept as it is.
-        v = fmt(num(o) - dDetailPaid);
+        v = fmt(overrideNum(o) - dDetailPaid);
     } else if (v == "DEFAULT_PR") {
         v = defaultPR(dDetailPaid, dDetailCharge);
     } else if (startsWith(v, "LOOKUP")) {
@@ -346,8 +352,15 @@ void DetermineCASCO(CString&) {
 
 // ---- zero fill ---------------------------------------------------------------
 
+// A text the keyword check reports (a replacement rule's "ERROR function
+// ..."): an amount that could not be found is never sent as zero.
+bool reportsError(CString v) {
+    v.MakeLower();
+    return v.Find("error") >= 0 || v.Find("missing") >= 0 || v.Find("empty") >= 0;
+}
+
 void zeroIfNoNumber(CString& v) {
-    if (num(v).isZero()) v = "0.00";
+    if (num(v).isZero() && !reportsError(v)) v = "0.00";
 }
 
 void DetermineWhetherZeroFillClaim(CString& v) { bZeroFillClaim = v == "A8"; }

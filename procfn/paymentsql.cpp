@@ -90,7 +90,7 @@ void determineDeductFlag(CString& v) {
             if (dSQLDeduct > vq::Money()) v = "1";
         }
     }
-    if (dDetailPaid.isZero() && dSQLDeduct.isZero() && CStringToMoney(varValue("<OVRALLOW>")).isZero() &&
+    if (dDetailPaid.isZero() && dSQLDeduct.isZero() && moneyTextToMoney(varValue("<OVRALLOW>")).isZero() &&
         dDetailCharge > vq::Money() && param("MUSTOVRALLOWIF0PAY", "Y") && !bZeroFill && !bZeroFillClaim)
         v = "Error no primary payment or deductible - need custom allowed amount to process.";
 }
@@ -107,7 +107,7 @@ void setCoinsuranceAmt(CString& v) {
 // be typed as overrides. The text holds no error word on purpose: a
 // numeric check bound to the amount rejects it.
 void procGetADJSQLERROR(CString& v) {
-    if (!CStringToMoney(varValue("<OVRALLOW>")).isZero() || !param("SQLTRANOVR", "Y") || !linkPay()) return;
+    if (!moneyTextToMoney(varValue("<OVRALLOW>")).isZero() || !param("SQLTRANOVR", "Y") || !linkPay()) return;
     CString a;
     if (linePay("GETADJ", "N", a) && !CStringToMoney(a).isZero())
         v = "Because there is an adjustment on this line, the allowed and paid must be overridden.";

@@ -8,7 +8,7 @@
 
 // Leading characters STRIPLICENSEPREFIX removes from the next licence
 // number. SETPROVLICTYPE clears it and sets it on a licence-type match;
-// it is not reset per run.
+// the segment loop resets it at every claim and at run start.
 extern int iSavedLicCharStrip;
 
 // Licence-type table lookup for a change request: the first row whose

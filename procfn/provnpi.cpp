@@ -79,23 +79,32 @@ void determineLegacyProviderLevel(CString& level) {
     level = npiLevel == "FINDNPIGROUP" ? "FINDLEGGROUP" : "FINDLEGPROV";
 }
 
+namespace {
+// A tax id variable's value; one the bill lacks is a "missing" text naming
+// it, never the name itself sent as the id.
+CString taxIdVar(const char* name) {
+    if (!varIsPresent(name)) return CString("Tax id missing (") + name + ")";
+    return varSubstituted(name);
+}
+}  // namespace
+
 void findProvTaxIDandType(CString level, CString& taxId, CString& taxType) {
     CString t;
     CCurTaxIDTbl.getTaxType(varSubstituted("<INSCODE>"), varSubstituted("<PROV>"), varSubstituted("<FACCODE>"), t);
     if (level == "FINDNPIGROUP") {
         taxType = "EI";
-        taxId = varSubstituted("<GROUPTAXID>");
+        taxId = taxIdVar("<GROUPTAXID>");
         if (t == "PX") {
-            taxId = varSubstituted("<PROVTAXID>");
+            taxId = taxIdVar("<PROVTAXID>");
         } else if (t == "SS") {
             taxType = "SY";
-            taxId = varSubstituted("<PROVSS>");
+            taxId = taxIdVar("<PROVSS>");
         } else if (varSubstituted("<SPECPROC>") == "PTAX" && !varSubstituted("<INSCUST1>").IsEmpty()) {
             taxType = "SY";
-            taxId = varSubstituted("<INSCUST1>");
+            taxId = taxIdVar("<INSCUST1>");
         } else if (taxId.IsEmpty() && !varSubstituted("<GROUPSSN>").IsEmpty()) {
             taxType = "SY";
-            taxId = varSubstituted("<GROUPSSN>");
+            taxId = taxIdVar("<GROUPSSN>");
         } else {
             CString groupType = varSubstituted("<GROUPTAXTYPE>");
             if (groupType.IsEmpty()) {
@@ -108,13 +117,13 @@ void findProvTaxIDandType(CString level, CString& taxId, CString& taxType) {
     }
     if (t == "SS") {
         taxType = "SY";
-        taxId = varSubstituted("<PROVSS>");
-    } else if (CString id = varSubstituted("<PROVTAXID>"); !id.IsEmpty()) {
+        taxId = taxIdVar("<PROVSS>");
+    } else if (!varSubstituted("<PROVTAXID>").IsEmpty()) {
         taxType = "EI";
-        taxId = id;
-    } else if (CString ss = varSubstituted("<PROVSS>"); !ss.IsEmpty()) {
+        taxId = taxIdVar("<PROVTAXID>");
+    } else if (!varSubstituted("<PROVSS>").IsEmpty()) {
         taxType = "SY";
-        taxId = ss;
+        taxId = taxIdVar("<PROVSS>");
     } else {
         taxType = "EI";
         taxId.Empty();

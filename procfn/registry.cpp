@@ -1,7 +1,9 @@
 #include "procfn/registry.h"
 
 #include "engine/newline_rules.h"
+#include "engine/state.h"
 #include "procfn/paymentsql.h"
+#include "procfn/provlic.h"
 #include "procfn/provnpi.h"
 
 std::vector<std::span<const ProcFnEntry>> allProcFnFamilies() {
@@ -36,4 +38,13 @@ void initializeProcFnNameTbl() {
     // ... and the practice database for the clinic adjudication date.
     hooks.getClinicAdjudDateSQL = getClinicAdjudDateSQL;
     setNewLineRuleHooks(hooks);
+    // The state of a claim or line that lives with its functions.
+    ClaimStateHooks claim;
+    claim.claim = [] {
+        iSavedLicCharStrip = 0;
+        forgetSavedDrugValues(false);
+    };
+    claim.line = [] { forgetSavedDrugValues(false); };
+    claim.bill = [] { forgetSavedDrugValues(true); };
+    setClaimStateHooks(claim);
 }

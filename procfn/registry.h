@@ -16,6 +16,10 @@ std::span<const ProcFnEntry> wcAutoFns();
 std::span<const ProcFnEntry> deletionFns();
 std::span<const ProcFnEntry> versionRuleFns();
 std::span<const ProcFnEntry> drugDataFns();
+// The drug values saved from the billing file for the current line are
+// taken back (the line or claim ends); when the bill's variables were
+// emptied, only the record of them goes.
+void forgetSavedDrugValues(bool tableEmptied);
 std::span<const ProcFnEntry> claimAdjustFns();
 std::span<const ProcFnEntry> diagnosisFns();
 std::span<const ProcFnEntry> providerNpiFns();

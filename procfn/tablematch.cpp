@@ -5,6 +5,9 @@
 // its loader built, and the first matching row in table order wins.
 #include "procfn/tablematch.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "config/cfgparam.h"
 #include "engine/state.h"
 #include "procfn/registry.h"
@@ -25,10 +28,13 @@ CString substituted(CString name) {
 
 // amount x units, rounded half away from zero to two decimals. Both are
 // exact ten-thousandths, so the product is exact before the one rounding.
+// A product beyond the range of an amount is not a number, never wrapped.
 CString timesUnits(vq::Money amount, vq::Money units) {
+    if (!amount.valid() || !units.valid()) return CString(vq::Money::invalid().toString2());
     __int128 p = static_cast<__int128>(amount.units()) * units.units();  // 1e-8 units
     const __int128 kPerCent = 1000000;
     __int128 cents = (p >= 0 ? p + kPerCent / 2 : p - kPerCent / 2) / kPerCent;
+    if (cents > INT64_MAX / 100 || cents < -(INT64_MAX / 100)) return CString(vq::Money::invalid().toString2());
     return CString(vq::Money::fromCents(static_cast<std::int64_t>(cents)).toString2());
 }
 
@@ -52,8 +58,13 @@ int payTableRow(const CString& value) {
 }
 
 // The stored amount, multiplied by the bill's units when they exceed one.
+// Units are read as atof reads a number ("1,5" is 1, "1e20" is 1e20), and
+// taken exactly as that number prints; a count beyond the range of an
+// amount is not a number, and neither is the amount it would multiply.
 CString payAmount(const CString& stored) {
-    vq::Money units = CStringToMoney(substituted("<UNITS>"));
+    double d = CStringToDouble(substituted("<UNITS>"));
+    vq::Money units = std::fabs(d) < 9e14 ? vq::Money::fromDouble(d) : vq::Money::invalid();
+    if (!units.valid()) return CString(vq::Money::invalid().toString2());
     if (units > vq::Money::fromUnits(10000)) return timesUnits(CStringToMoney(stored), units);
     return stored;
 }
@@ -153,7 +164,13 @@ void globalReplacementControl(CString name, CString& value) {
     probe.tableName = ctl.valuesTableName;
     searchReplacementTable(codeCount, probe, found);
     if (found) {
-        value = substituted(probe.value[static_cast<std::size_t>(n - 1)]);
+        const CString& replacement = probe.value[static_cast<std::size_t>(n - 1)];
+        value = substituted(replacement);
+        // A value naming a variable the bill lacks is reported, never sent
+        // as the name.
+        if (replacement.GetLength() > 2 && replacement[0] == '<' && replacement.Right(1) == ">" &&
+            stVarSubTbl.index.find(replacement.str()) == stVarSubTbl.index.end())
+            value = "Replacement value " + replacement + " missing (function " + name + ")";
         return;
     }
     if (ctl.mustFind == "Y") value = "ERROR function " + name + " replacement value not found";

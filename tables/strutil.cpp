@@ -54,7 +54,12 @@ double CStringToDouble(CString text) {
     return neg ? -v : v;
 }
 
-vq::Money CStringToMoney(const CString& text) { return vq::Money::parse(first20(text)); }
+vq::Money CStringToMoney(const CString& text) { return vq::Money::parse(text.view()); }
+
+vq::Money moneyTextToMoney(const CString& text) {
+    vq::Money m;
+    return vq::Money::read(text.view(), m) ? m : CStringToMoney(text);
+}
 
 CString IntToCString(int value) {
     char buf[16];

@@ -9,8 +9,15 @@
 
 int CStringToInt(CString text);
 double CStringToDouble(CString text);
-// Exact form of CStringToDouble for amounts (same first-20-characters rule).
+// Exact form of CStringToDouble for amounts of the billing file: read as
+// atof reads a number ("12,50" is 12), but every digit of it, so a number
+// too long for an amount is not a number rather than its first 20
+// characters.
 vq::Money CStringToMoney(const CString& text);
+// An amount typed into the practice system (an override custom field): a
+// whole money text as the database's money conversion reads it
+// ("$1,040.00"), else as CStringToMoney reads it.
+vq::Money moneyTextToMoney(const CString& text);
 CString IntToCString(int value);
 CString doubleToCString(double value);
 CString doubleToCString(vq::Money value);

@@ -50,3 +50,22 @@ CString getVarValueN(CString name) {
     CString v = getVarValue(name);
     return v == "NOT FOUND" ? CString() : v;
 }
+
+void removeVarSubEntry(const CString& name) {
+    auto it = stVarSubTbl.index.find(name.str());
+    if (it == stVarSubTbl.index.end()) return;
+    auto row = static_cast<std::size_t>(it->second);
+    stVarSubTbl.index.erase(it);
+    stVarSubTbl.name.erase(stVarSubTbl.name.begin() + static_cast<std::ptrdiff_t>(row));
+    stVarSubTbl.value.erase(stVarSubTbl.value.begin() + static_cast<std::ptrdiff_t>(row));
+    --stVarSubTbl.count;
+    for (auto& [n, r] : stVarSubTbl.index)
+        if (r > static_cast<int>(row)) --r;
+}
+
+bool getVarStored(const CString& name, CString& value) {
+    auto it = stVarSubTbl.index.find(name.str());
+    if (it == stVarSubTbl.index.end()) return false;
+    value = stVarSubTbl.value[static_cast<std::size_t>(it->second)];
+    return true;
+}

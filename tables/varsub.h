@@ -24,3 +24,7 @@ void addVarSubEntry(CString& text);
 void doVarSub(CString& text);
 CString getVarValue(CString name);
 CString getVarValueN(CString name);
+// Takes a variable out of the table, as if it had never been stored.
+void removeVarSubEntry(const CString& name);
+// A variable's value as stored (not upper-cased); false when not held.
+bool getVarStored(const CString& name, CString& value);

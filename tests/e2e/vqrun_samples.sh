@@ -136,4 +136,19 @@ grep -q 'no claim file was written' "$work/log" || { echo "FAIL missing demo: no
 grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$miss"/*.err.html || {
   echo "FAIL missing demo: the error report lacks the missing payer id"; exit 1; }
 if ls "$miss"/*.clm >/dev/null 2>&1; then echo "FAIL missing demo: the bill reached a claim file"; exit 1; fi
+# Claim variables on "<V>" lines: the first bill's payer id stands before its
+# ST and goes out in its receiver id; the second bill sends none, so it is
+# reported as missing and left out, not sent with the first bill's.
+vars="$work/variables"
+cp "$src/data/demo/demo837-variables.txt" "$work/in/variables.txt"
+"$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$vars" "$work/in/variables.txt" > "$work/log" 2>&1 || {
+  echo "FAIL variables demo: the run failed"; cat "$work/log"; exit 1; }
+[ "$(tr -d '\r\n' < "$vars"/*.clm | grep -o 'NM1\*40[^~]*')" = 'NM1*40*2*KEY INSURANCE COMPANY*****46*66783JJT' ] || {
+  echo "FAIL variables demo: the receiver id is not the bill's payer id"; exit 1; }
+grep -q 'CLM\*26463774\*' "$vars"/*.clm || { echo "FAIL variables demo: the first bill is missing"; exit 1; }
+if grep -q 'CLM\*26463775\*' "$vars"/*.clm; then echo "FAIL variables demo: the bill without a payer id was sent"; exit 1; fi
+grep -q 'RECEIVER ID Payer id missing (&lt;PAYORID&gt;)' "$vars"/*.err.html || {
+  echo "FAIL variables demo: the error report lacks the second bill's missing payer id"; exit 1; }
+if grep -q '<V>' "$vars"/*.clm; then echo "FAIL variables demo: a \"<V>\" line reached the claim file"; exit 1; fi
+node "$src/tests/x12check/check.js" "$vars"/*.clm
 echo "${#claims[@]} passed ($n samples with drawn ids), 0 failed"

@@ -324,7 +324,9 @@ TEST_F(CheckTest, LinePartsAgainstLineCharge) {
 TEST_F(CheckTest, ValidDateCountsEveryFailedSubTest) {
     struct D { std::string value; int failures; };
     const D cases[] = {
-        {"20230228", 0}, {"20230229", 0}, {"20240229", 0},  // no leap-year test
+        // A day the calendar does not have is no date.
+        {"20230228", 0}, {"20230229", 1}, {"20240229", 0}, {"20000229", 0}, {"230229", 1},
+        {"21000229", 2},  // not a day, and in the future
         {"20230230", 1}, {"20230431", 1}, {"20231301", 1}, {"20230100", 1},
         {"2023", 1},     {"2023010", 1},  {"", 1},
         {"19691231", 1},                  // before 1970: the conversion refuses it
@@ -372,6 +374,9 @@ TEST_F(CheckTest, NinetyDays) {
     // Only the first eight characters count: a time or a range end is ignored.
     EXPECT_EQ(run(ninetyDayChk, (dayText(-91) + "2500").c_str()), kMinor);
     EXPECT_EQ(run(ninetyDayChk, (dayText(-91) + "-" + dayText(-1)).c_str()), kMinor);
+    // 29 February of a common year is no date: reported as one, not as old.
+    EXPECT_EQ(run(ninetyDayChk, "20230229"), kMinor);
+    EXPECT_EQ(run(validDateChk, "20230229"), kMinor);
     // A date that is not valid gives the date check's result and counts.
     EXPECT_EQ(run(ninetyDayChk, "20231"), kMinor);
     EXPECT_EQ(run(ninetyDayChk, "99991399"), (Outcome{MIN_ERR, 0, 2, 0}));

@@ -323,9 +323,9 @@ TEST_F(NewLineRulesTest, SegmentLoopInsertsTheRecordAfterItsTrigger) {
         "NM1*40*2*RECEIVER", "HL*1**20*1", "NM1*85*2*PROVIDER", "CLM*B1*10***11:B:1", "SV1*HC:99213*10*UN*1",
         "LIN**N4*00002143380", "CTP***0.00*1*UN", "HL*1**20*1", "NM1*85*2*PROVIDER", "CLM*B2*20***11:B:1",
         "SV1*HC:J3490*20*UN*3", "LIN**N4*00002143380",
-        // The quantity saved from the first line is still held: a held
-        // value wins over a later one of the file.
-        "CTP***0.00*1*UN", "SE*18*000000777", "GE*1*000000777", "IEA*1*000000777"};
+        // The quantity saved from the first bill's line ended with its
+        // line (and its bill): the second bill's own quantity is sent.
+        "CTP***0.00*3*UN", "SE*18*000000777", "GE*1*000000777", "IEA*1*000000777"};
     ASSERT_EQ(segs.size(), 2 + expected.size()) << env.claim();
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(segs[2 + i], expected[i]) << i;
 

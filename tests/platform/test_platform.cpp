@@ -360,14 +360,30 @@ TEST(Money, TextBeyondTheRangeIsNotANumberAndNeverWraps) {
 }
 
 TEST(Money, DollarSignAndThousandsCommasReadAsMoneyConversionReadsThem) {
-    struct Case { const char* text; const char* two; };
+    // A money text of the practice database: the whole text, "$" and
+    // thousands "," as the database's money conversion reads them.
+    struct Case { const char* text; bool ok; const char* two; };
     const Case cases[] = {
-        {"$1,234.50", "1234.50"}, {"$45.10", "45.10"},     {"-$45.10", "-45.10"}, {"$-45.10", "-45.10"},
-        {" $ 5", "0.00"},         {"1,000", "1000.00"},    {"100,200,300", "100200300.00"},
-        {"$,5", "5.00"},          {"$.75", "0.75"},        {"$", "0.00"},         {"1,234.5,6", "1234.50"},
-        {"$$5", "0.00"},          {"12.5$", "12.50"},
+        {"$1,234.50", true, "1234.50"}, {"$45.10", true, "45.10"},         {"-$45.10", true, "-45.10"},
+        {"$-45.10", true, "-45.10"},    {" $ 5", false, "0.00"},           {"1,000", true, "1000.00"},
+        {"100,200,300", true, "100200300.00"}, {"$,5", true, "5.00"},      {"$.75", true, "0.75"},
+        {"1,234.5,6", false, "0.00"},   {"$$5", false, "0.00"},            {"12.5$", false, "0.00"},
+        // Every digit counts: no text is cut at 20 characters.
+        {"$1,234,567,890,123.45", true, "1234567890123.45"},
+        {"$1,000,000,000,000,000", true, Money::kOutOfRangeText},
     };
-    for (const Case& c : cases) EXPECT_EQ(Money::parse(c.text).toString2(), c.two) << c.text;
+    for (const Case& c : cases) {
+        Money m = Money::parse("7");
+        EXPECT_EQ(Money::read(c.text, m), c.ok) << c.text;
+        EXPECT_EQ(m.toString2(), c.two) << c.text;
+    }
+    // A number of the billing file reads as atof reads it: no "$", no
+    // thousands ",", but every digit.
+    const std::pair<const char*, const char*> plain[] = {
+        {"12,50", "12.00"}, {"$1,234.50", "0.00"}, {"1,000", "1.00"}, {"12.5$", "12.50"}, {"-45.10", "-45.10"},
+        {"1234567890123456789012", Money::kOutOfRangeText}, {"12345678901234.5678901234", "12345678901234.57"},
+    };
+    for (const auto& [text, two] : plain) EXPECT_EQ(Money::parse(text).toString2(), two) << text;
 
     // read takes the whole text or nothing.
     struct Whole { const char* text; bool ok; const char* two; };

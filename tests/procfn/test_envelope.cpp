@@ -133,7 +133,8 @@ TEST_F(EnvelopeTest, Bht03TextAndItsLimit) {
     EXPECT_EQ(v, "123001 12345678901234567890 00");  // cut to 30 characters
     vqtest::setVars({});
     setBHT03(v);
-    EXPECT_EQ(v, "123001 <BILLNO> 000000815");  // an absent bill number stays its name
+    // An absent bill number is reported, not sent as its name.
+    EXPECT_EQ(v, "123001 Bill no missing (<BILLN");
 }
 
 TEST_F(EnvelopeTest, BatchNumberNineAndStNumbers) {

@@ -493,6 +493,25 @@ TEST_F(PaymentsTest, ZeroFill) {
     EXPECT_EQ(callFn("SETZEROFPR", "ABC"), "0.00");
     EXPECT_EQ(callFn("SET5ZNOCOV", ""), "0.00");
 
+    // A rule that fails writes its error text, which stays for the keyword
+    // check: an amount that could not be found is not sent as zero.
+    loadRplCtlTbl(CString(d.write("err.ctl", section("RPL_CTL",
+                                                     "SETZEROFPR,ZF,<NOSUCHVAR>,,,2,N,\n"
+                                                     "SETZERONOPAY,ZF,<PSTLEVEL>,,,7,N,\n"
+                                                     "SET5ZNOCOV,ZF,<PSTLEVEL>,,,2,Y,\n"
+                                                     "SET5ZNOCOVD,ZF,<NOSUCHVAR>,,,1,N,\n"))));
+    setParams({{"RPLCTLTBL", "err.ctl"}, {"SPECID", "005010X222A1"}});
+    setVars({"<PSTLEVEL>P"});
+    const Case errors[] = {
+        {"SETZEROFPR", "7", "ERROR function SETZEROFPR replacement control table has invalid codename <NOSUCHVAR>"},
+        {"SETZERONOPAY", "7", "ERROR function SETZERONOPAY has replacement value 7 on replacement control table."},
+        {"SET5ZNOCOV", "7", "ERROR function SET5ZNOCOV replacement value not found"},
+        {"SET5ZNOCOVD", "", "ERROR function SET5ZNOCOVD replacement control table has invalid codename <NOSUCHVAR>"},
+    };
+    for (const Case& c : errors) EXPECT_EQ(callFn(c.key, c.value), c.expect) << c.key;
+    setParams({{"RPLCTLTBL", "ctl.ctl"}, {"SPECID", "005010X222A1"}});
+    loadRplCtlTbl(CString(d.file("ctl.ctl")));
+
     // The 5010-only rules leave a 4010 file alone.
     setParams({{"RPLCTLTBL", "ctl.ctl"}, {"SPECID", "004010X098A1"}});
     setVars({"<PSTLEVEL>S"});

@@ -121,8 +121,14 @@ TEST_F(ProviderNpiTest, TaxIdAndQualifier) {
         {"", {{"PRACTICE_TAX_TYPE", "34"}}, {"<GROUPTAXID>11", "<GROUPTAXTYPE>"}, "FINDNPIGROUP", "11", "SY"},
         {"", {{"PRACTICE_TAX_TYPE", "24"}}, {"<GROUPTAXID>11", "<GROUPTAXTYPE>"}, "FINDNPIGROUP", "11", "EI"},
         {"", {}, {"<GROUPTAXID>11", "<GROUPTAXTYPE>s"}, "FINDNPIGROUP", "11", "SY"},
-        // variables the bill lacks keep their names
-        {"", {}, {}, "FINDNPIGROUP", "<GROUPTAXID>", "EI"},
+        // a variable the bill lacks is reported missing, never sent as its name
+        {"", {}, {}, "FINDNPIGROUP", "Tax id missing (<GROUPTAXID>)", "EI"},
+        {"*,*,*,PX\n", {}, {"<GROUPTAXID>11"}, "FINDNPIGROUP", "Tax id missing (<PROVTAXID>)", "EI"},
+        {"*,*,*,SS\n", {}, {"<GROUPTAXID>11"}, "FINDNPIGROUP", "Tax id missing (<PROVSS>)", "SY"},
+        {"", {}, {"<GROUPTAXID>11", "<SPECPROC>PTAX"}, "FINDNPIGROUP", "Tax id missing (<INSCUST1>)", "SY"},
+        {"", {}, {"<GROUPTAXID>"}, "FINDNPIGROUP", "Tax id missing (<GROUPSSN>)", "SY"},
+        {"", {}, {}, "FINDNPIPROV", "Tax id missing (<PROVTAXID>)", "EI"},
+        {"*,*,*,SS\n", {}, {"<PROVTAXID>22"}, "FINDNPIPROV", "Tax id missing (<PROVSS>)", "SY"},
         {"*,*,*,SS\n", {}, {"<PROVTAXID>22", "<PROVSS>33"}, "FINDNPIPROV", "33", "SY"},
         {"", {}, {"<PROVTAXID>22", "<PROVSS>33"}, "FINDNPIPROV", "22", "EI"},
         {"", {}, {"<PROVTAXID>", "<PROVSS>33"}, "FINDNPIPROV", "33", "SY"},

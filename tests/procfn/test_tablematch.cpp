@@ -120,7 +120,17 @@ TEST_F(TableMatchTest, UnitsAboveOneMultiplyExactly) {
         // 10.005 x 3 = 30.015 exactly, rounded half away from zero; 0.1 x 3 is 0.30.
         {"99219", "3", "ALLOW30.02", "0.30"},
         {"99213", "UN", "ALLOW45.00", "36.00"},
+        // Units read as a number is: "1,5" is one unit, not fifteen.
+        {"99213", "1,5", "ALLOW45.00", "36.00"},
+        // A product or a unit count beyond the range of an amount is not a
+        // number: it never wraps, nor falls back to the stored amount.
+        {"99216", "184467440737.0956", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "100000000000000000000", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "1e20", "ALLOWError amount out of range", "Error amount out of range"},
+        {"99213", "2e0", "ALLOW90.00", "72.00"},
     };
+    payRows({{"BC01-99213", "45.00", "36.00"}, {"*-99214", "45", "30"}, {"AE02-9921?", "10.005", "0.1"},
+             {"BC01-99216", "1000000.00", "900000.00"}});
     for (const Case& c : cases) {
         const bool ae = std::string(c.cpt) == "99219";
         setParams({{"PAYMATCH1", ae ? "AE02" : "<PAYORID>"}, {"PAYMATCH2", "<CPT>"}});
@@ -220,7 +230,9 @@ TEST_F(ReplacementTest, ValuesFoundByCodesOfTheClaim) {
         {"SETNOTEHEADERRPL", {"<A>A1", "<C>C1"}, "RIGHT"},  // empty second code matches only "" or "*"
         {"SETNOTEHEADERRPL", {"<A>A1", "<C>C2"}, "ERROR function SETNOTEHEADERRPL replacement value not found"},
         {"FVAR", {"<FAC>11", "<BPROVLAST>smith"}, "SMITH"},
-        {"FVAR", {"<FAC>11"}, "<BPROVLAST>"},
+        // A value naming a variable the bill lacks is reported, not sent as the name.
+        {"FVAR", {"<FAC>11"}, "Replacement value <BPROVLAST> missing (function FVAR)"},
+        {"FVAR", {"<FAC>11", "<BPROVLAST>"}, ""},
         {"FNONE", {}, "ERROR function FNONE replacement value not found"},
         {"FNAME", {}, "L3"},  // no codes: the table name alone decides
         {"F0", {"<FAC>11"}, "ERROR function F0 has replacement value 0 on replacement control table."},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,16 +21,19 @@ inline void x12check(const std::vector<std::string>& files, bool era = false) {
         ADD_FAILURE() << "node-x12 is not installed: run scripts/test.sh, or npm ci in " << dir;
         return;
     }
-    std::string cmd = "node '" + dir + "/check.js'" + (era ? " --era" : "");
-    for (const std::string& f : files) cmd += " '" + f + "'";
-    cmd += " 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    int rc = ::pclose(p);
-    EXPECT_EQ(rc, 0) << out;
+    // In batches: one command line holds at most a few hundred names.
+    for (std::size_t from = 0; from < files.size(); from += 400) {
+        std::string cmd = "node '" + dir + "/check.js'" + (era ? " --era" : "");
+        for (std::size_t i = from; i < std::min(files.size(), from + 400); ++i) cmd += " '" + files[i] + "'";
+        cmd += " 2>&1";
+        std::string out;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        int rc = ::pclose(p);
+        EXPECT_EQ(rc, 0) << out;
+    }
 }
 
 }  // namespace vqtest

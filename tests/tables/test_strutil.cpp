@@ -41,6 +41,31 @@ TEST(Numbers, OneSignOnlyAsTheCConversionReadsIt) {
     EXPECT_EQ(CStringToInt("+-5"), 0);
 }
 
+// Amounts of the billing file read as the C conversion reads a number, from
+// every digit; the "$" and thousands "," of money text belong to amounts
+// typed into the practice system.
+TEST(Numbers, AmountsReadWholeAndMoneyTextOnlyWhereTyped) {
+    struct Case {
+        const char* text;
+        const char* billing;  // CStringToMoney
+        const char* typed;    // moneyTextToMoney
+    } cases[] = {
+        {"12,50", "12.00", "1250.00"},
+        {"12.50", "12.50", "12.50"},
+        {"$1,040.00", "0.00", "1040.00"},
+        {"$1,000,000,000,000,000", "0.00", "Error amount out of range"},
+        {"$1,234,567,890,123.45", "0.00", "1234567890123.45"},
+        {"1234567890123.455", "1234567890123.46", "1234567890123.46"},
+        {"100000000000000000000", "Error amount out of range", "Error amount out of range"},
+        {"45 USD", "45.00", "45.00"},
+        {"", "0.00", "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CStringToMoney(c.text).toString2(), c.billing) << c.text;
+        EXPECT_EQ(moneyTextToMoney(c.text).toString2(), c.typed) << c.text;
+    }
+}
+
 namespace {
 
 // Compiles a locale from the system's locale sources (package "locales")
