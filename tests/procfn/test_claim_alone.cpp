@@ -440,6 +440,9 @@ protected:
         iSavedLicCharStrip = 0;
     }
     RunOutput process(const std::string& bills) {
+        // Each run on its own: a run that writes no claim file keeps the
+        // outputs of an earlier one of the same id in place.
+        std::filesystem::remove(run->stem + ".clm");
         run->run(kIsa + bills + kTrailer);
         return writtenBills(run->index(), run->hasClaim() ? run->claim() : "");
     }
