@@ -1,9 +1,9 @@
 // The money and date parsers. What must hold: a parsed amount's two-decimal
 // text parses back to the amount rounded to the cent and prints the same, or
 // an amount beyond the range prints as the error text; a plain decimal
-// rounded to cents as money is the text rounded on its digits; the reading of amount text by the tables agrees
-// with the money type; a date the check accepts has a real month and day
-// (29 February in any year: the check makes no leap-year test) from 1970 on.
+// rounded to cents as money is the text rounded on its digits; the tables
+// read a value whole, as the money type does; a date the check accepts is a
+// day of the calendar from 1970 on.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (back != m.rounded2()) fail("\"" + two + "\" does not parse back to the amount in cents");
         if (back.toString2() != two) fail("\"" + two + "\" does not print as itself");
     }
-    // The tables read the first twenty characters of a value.
-    if (CStringToMoney(CString(text)) != Money::parse(std::string_view(text).substr(0, 20)))
+    // The tables read the whole value, never a cut of it.
+    if (CStringToMoney(CString(text)) != Money::parse(text))
         fail("the tables read \"" + text + "\" as another amount");
 
     // A plain decimal: optional "-", digits, optionally "." and 1..4 digits.
@@ -54,10 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((size == 8 || size == 12) && digits(text)) {
         int before = iMinErr;
         if (validDateChk(CString(text)) == NO_ERR) {
-            // The check knows no leap years: 29 February passes in any year,
-            // so the calendar is that of a leap year.
             using namespace std::chrono;
-            year_month_day d{year{2024}, month{static_cast<unsigned>(std::stoi(text.substr(4, 2)))},
+            year_month_day d{year{std::stoi(text.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(text.substr(4, 2)))},
                              day{static_cast<unsigned>(std::stoi(text.substr(6, 2)))}};
             if (!d.ok() || std::stoi(text.substr(0, 4)) < 1970) fail("the date check passed " + text);
             if (size == 12 && (std::stoi(text.substr(8, 2)) > 23 || std::stoi(text.substr(10, 2)) > 59))
