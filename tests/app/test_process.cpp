@@ -7,6 +7,7 @@
 #include "app/remit_cmds.h"
 #include "app/workflow.h"
 #include "engine/billfile.h"
+#include "engine/ctlload.h"
 #include "engine/state.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
@@ -215,6 +216,9 @@ TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
     }
     ASSERT_LT(fits + 16, index);
     ProcessEnv env;
+    // The configuration database is made before the limit: only the run's
+    // own outputs are to meet it.
+    loadCtlTbl();
     struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -225,7 +229,7 @@ TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    ASSERT_EQ(env.app.kinds(), (V{"confirm", "result"}));
+    ASSERT_EQ(env.app.kinds(), (V{"confirm", "result"})) << env.app.shown[0].text;
     const std::string& shown = env.app.shown[1].text;
     EXPECT_EQ(shown.rfind("System error while writing file ", 0), 0u) << shown;
     EXPECT_NE(shown.find("System error while writing file " + env.out(".cli") + "."), std::string::npos) << shown;
