@@ -264,6 +264,28 @@ bool segmentIdTag(std::string_view tag) {
     return true;
 }
 
+// Whether element 1 or element 3 of a raw segment is "<<" once trimmed of
+// blanks, as the readers trim values.
+bool dropMarked(std::string_view raw, char es) {
+    if (raw.find("<<") == std::string_view::npos) return false;
+    if (!raw.empty() && raw.back() == '~') raw.remove_suffix(1);
+    int element = 0;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t to = from;
+        while (to < raw.size() && vq::asciiUpper(raw[to]) != es) ++to;
+        if (element == 1 || element == 3) {
+            std::string_view v = raw.substr(from, to - from);
+            while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+            while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+            if (v == "<<") return true;
+        }
+        if (to >= raw.size() || element == 3) return false;
+        ++element;
+        from = to + 1;
+    }
+}
+
 // The check itself: "" or the refusal. keeps tells whether the rewrite
 // (CBillFile::preProcess) of an accepted file is accepted too: it drops every
 // ISA after the first and moves the last IEA to the end, each found by the
@@ -352,6 +374,11 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
                             std::string_view::npos)
             return refuse("an envelope segment " + std::string(tag) +
                           " whose elements hold \"<\", the mark of a claim variable or of a dropped segment");
+        // "<<" as the whole of element 1 or 3 is the mark the processing
+        // functions and the remittance rules drop a segment by: read from
+        // the file it would drop a claim or a line without a word.
+        if (dropMarked(raw, es))
+            return refuse("a segment whose element 1 or 3 is \"<<\", the mark of a dropped segment");
         switch (state) {
             case kOutside: {
                 if (tag != "ISA")

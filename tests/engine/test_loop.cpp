@@ -420,6 +420,10 @@ TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
         {"ST01 damaged", [](auto& s) { s[2] = "ST*8<<37*A*005010X222A1"; }, "segment 3 (line 3), \"ST*8<<37*A*005010X222A1~\": an envelope segment ST whose elements hold \"<\""},
         {"bill B's ST01 with a less-than sign", [](auto& s) { s[12] = "ST*A<B*B*005010X222A1"; }, "segment 13 (line 13), \"ST*A<B*B"},
         {"SE02 a claim variable", [](auto& s) { s[11] = "SE*10*<A>"; }, "segment 12 (line 12), \"SE*10*<A>~\": an envelope segment SE"},
+        // The drop mark read from the file would drop a claim or a line.
+        {"CLM01 the drop mark", [](auto& s) { s[9] = "CLM*<<*10***11:B:1"; }, "segment 10 (line 10), \"CLM*<<*10***11:B:1~\": a segment whose element 1 or 3 is \"<<\""},
+        {"NM103 the drop mark", [](auto& s) { s[8] = "NM1*85*2* << "; }, "a segment whose element 1 or 3 is \"<<\""},
+        {"a drop mark inside a value is data", [](auto& s) { s[8] = "NM1*85*2*A<<B"; }, nullptr},
         // Ordinals and lines differ where lines hold no segment.
         {"blank lines before the ISA, SE missing", [](auto& s) { s[0] = "\n\n" + s[0]; s.erase(s.begin() + 11); },
          "segment 12 (line 14), \"ST*837*B*005010X222A1~\": the transaction set opened at segment 3 (line 5) has no SE"},
