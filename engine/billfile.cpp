@@ -28,6 +28,20 @@ bool SegInput::open(const std::string& path) {
     pos_ = len_ = 0;
     bufStart_ = 0;
     eof_ = err_ = false;
+    dataStart_ = 0;
+    // A byte-order mark, then blanks and line breaks, before the first
+    // segment: what editors and exports put before the ISA. Reading starts
+    // after them, also when it starts again from the beginning.
+    if (fill() && len_ >= 3 && std::memcmp(buf_.data(), "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+    for (;;) {
+        if (pos_ >= len_ && !fill()) break;
+        const char c = buf_[pos_];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+        ++pos_;
+    }
+    dataStart_ = bufStart_ + static_cast<long long>(pos_);
+    if (err_) return true;  // the first read failed: reading reports it
+    eof_ = false;
     return true;
 }
 
@@ -37,6 +51,7 @@ void SegInput::close() {
     nextLF_ = nextCR_ = kUnknown;
     pos_ = len_ = 0;
     bufStart_ = 0;
+    dataStart_ = 0;
     eof_ = err_ = false;
 }
 
@@ -147,6 +162,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
 
 bool SegInput::seek(long off) {
     if (fd_ < 0) return false;
+    if (off < dataStart_) off = static_cast<long>(dataStart_);
     eof_ = err_ = false;
     nextLF_ = nextCR_ = kUnknown;
     if (off >= bufStart_ && off <= bufStart_ + static_cast<long long>(len_)) {

@@ -83,6 +83,7 @@ private:
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
     long long bufStart_ = 0;
+    long long dataStart_ = 0;  // where the first segment may begin
     bool eof_ = false, err_ = false;
     int errno_ = 0;
 };

@@ -17,9 +17,12 @@
 
 namespace {
 
-// What the check reads: raw segments split at "~" like the reader's, with
-// the line of the file each one starts on. The file is read in large blocks
-// and each segment found with memchr; only a segment with line breaks inside
+// What the check reads: raw segments split at "~" like the reader's, each
+// with its ordinal (as the reader counts them: every raw segment, blank and
+// skipped ones too, from 1) and the line of the file it starts on. A UTF-8
+// byte-order mark and blanks or line breaks before the first segment are
+// skipped, as the reader skips them. The file is read in large blocks and
+// each segment found with memchr; only a segment with line breaks inside
 // (other than those before it) is looked at byte by byte, and only the tag is
 // upper-cased (the whole segment only for a message).
 class RawSegments {
@@ -41,6 +44,7 @@ public:
     // file; one that does not is gathered, upper case, and seen there. Either
     // stays valid until the next call.
     bool next(std::string_view& out) {
+        if (!begun_) skipLead();
         store_.clear();
         line_ = lines_;
         bool started = false;
@@ -56,12 +60,13 @@ public:
             pos_ += take;
             // The line break that ends the previous line is no part of it.
             while (take > 0 && (*b == '\n' || *b == '\r')) {
-                if (*b == '\n') ++lines_;
+                lineBreak(*b);
                 ++b;
                 --take;
             }
             const std::size_t start = static_cast<std::size_t>(b - buf_.get());
             if (nextBreak(start) >= start + take) {
+                if (take > 0) afterCR_ = false;
                 if (!started) {
                     std::size_t k = 0;
                     while (k < take && b[k] == ' ') ++k;
@@ -72,6 +77,7 @@ public:
                 }
                 if (hit && store_.empty() && take <= kMaxRawSegment) {
                     out = std::string_view(b, take);
+                    ++ordinal_;
                     return true;
                 }
                 std::size_t from = store_.size();
@@ -83,17 +89,18 @@ public:
                 appendUpper(store_, b, take);
                 if (hit) {
                     out = store_;
+                    ++ordinal_;
                     return true;
                 }
                 continue;
             }
             for (std::size_t k = 0; k < take; ++k) {
                 char c = b[k];
-                if (c == '\n') {
-                    ++lines_;
+                if (c == '\n' || c == '\r') {
+                    lineBreak(c);
                     continue;
                 }
-                if (c == '\r') continue;
+                afterCR_ = false;
                 if (!started && c != ' ') {
                     started = true;
                     line_ = lines_;
@@ -106,11 +113,18 @@ public:
             }
             if (hit) {
                 out = store_;
+                ++ordinal_;
                 return true;
             }
         }
     }
-    int line() const { return line_; }     // line of the last segment, from 1
+    int line() const { return line_; }        // line of the last segment, from 1
+    int ordinal() const { return ordinal_; }  // ordinal of the last segment, from 1
+    // Whether the file has line breaks: one was passed, or the block read
+    // holds one further on.
+    bool hasLineBreaks() {
+        return lines_ > 1 || (pos_ < len_ && nextBreak(pos_) < len_);
+    }
 
 private:
     static constexpr std::size_t kBlock = 1 << 18;
@@ -118,6 +132,25 @@ private:
         std::size_t from = seg.size();
         seg.append(b, n);
         vq::asciiUpperInPlace(seg.data() + from, n);
+    }
+    // A line ends at LF, at CR LF, and at a CR alone (files of old Macs).
+    void lineBreak(char c) {
+        if (c == '\r' || !afterCR_) ++lines_;
+        afterCR_ = c == '\r';
+    }
+    // A byte-order mark, then blanks and line breaks, at the start of the
+    // file: what editors and exports put before the ISA.
+    void skipLead() {
+        begun_ = true;
+        if (pos_ == len_ && !fill()) return;
+        if (len_ - pos_ >= 3 && std::memcmp(buf_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+        for (;;) {
+            if (pos_ == len_ && !fill()) return;
+            const char c = buf_[pos_];
+            if (c == '\n' || c == '\r') lineBreak(c);
+            else if (c != ' ' && c != '\t') return;
+            ++pos_;
+        }
     }
     // Offset of the first CR or LF at or after from, or len_ when none: each
     // is looked for once and remembered until it is passed.
@@ -148,8 +181,8 @@ private:
     int fd_ = -1;
     std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, len_ = 0;
-    bool err_ = false;
-    int lines_ = 1, line_ = 1;
+    bool err_ = false, begun_ = false, afterCR_ = false;
+    int lines_ = 1, line_ = 1, ordinal_ = 0;
     std::string store_;
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t nextLF_ = kUnknown, nextCR_ = kUnknown;
@@ -217,6 +250,42 @@ std::string shown(std::string_view raw) {
     return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }
 
+// Where a segment stands in the file.
+struct Place {
+    int ordinal = 0, line = 0;
+};
+
+// A segment identifier, upper case: two or three letters and digits, the
+// first a letter.
+bool segmentIdTag(std::string_view tag) {
+    if (tag.size() < 2 || tag.size() > 3 || tag[0] < 'A' || tag[0] > 'Z') return false;
+    for (char c : tag)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Whether element 1 or element 3 of a raw segment is "<<" once trimmed of
+// blanks, as the readers trim values.
+bool dropMarked(std::string_view raw, char es) {
+    if (raw.find("<<") == std::string_view::npos) return false;
+    if (!raw.empty() && raw.back() == '~') raw.remove_suffix(1);
+    int element = 0;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t to = from;
+        while (to < raw.size() && vq::asciiUpper(raw[to]) != es) ++to;
+        if (element == 1 || element == 3) {
+            std::string_view v = raw.substr(from, to - from);
+            while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+            while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+            if (v == "<<") return true;
+        }
+        if (to >= raw.size() || element == 3) return false;
+        ++element;
+        from = to + 1;
+    }
+}
+
 // The check itself: "" or the refusal. keeps tells whether the rewrite
 // (CBillFile::preProcess) of an accepted file is accepted too: it drops every
 // ISA after the first and moves the last IEA to the end, each found by the
@@ -233,15 +302,22 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
 
     enum State { kOutside, kInterchange, kGroup, kTransaction } state = kOutside;
     bool seenIEA = false, seenISA = false;
-    int isaLine = 0, gsLine = 0, stLine = 0;  // lines of the open envelope segments
+    Place isaAt, gsAt, stAt;  // where the open envelope segments are
     char cs = 0;  // the component separator of the interchange read, upper case
     char firstCs = 0;  // that of the first interchange
     std::string_view raw;
     std::string tagStore;
+    // Where a segment is: its ordinal, as the reader's own messages give
+    // it, and its line where the file has more than one.
+    auto here = [&] { return Place{in.ordinal(), in.line()}; };
+    auto where = [&](Place p) {
+        return "segment " + std::to_string(p.ordinal) +
+               (in.hasLineBreaks() ? " (line " + std::to_string(p.line) + ")" : std::string());
+    };
+    auto head = [&] { return "The " + std::string(kind) + " " + name + " cannot be processed: "; };
+    auto tail = [&] { return ". Nothing was written; correct the " + std::string(kind) + " and try again."; };
     auto refuse = [&](const std::string& why) {
-        return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " + std::to_string(in.line()) +
-                       ", segment \"" + shown(raw) + "\": " + why +
-                       ". Nothing was written; correct the " + std::string(kind) + " and try again.");
+        return CString(head() + where(here()) + ", \"" + shown(raw) + "\": " + why + tail());
     };
     while (in.next(raw)) {
         if (blankRaw(raw)) continue;
@@ -250,7 +326,7 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
             // closes it.
             const char endMark = raw[0] == '1' ? '2' : '4';
             const std::string opener = vq::upper(raw);
-            const int openerLine = in.line();
+            const Place openerAt = here();
             bool closed = false;
             while (in.next(raw)) {
                 if (rewriteSees(raw, "ISA") || rewriteSees(raw, "IEA")) keeps = false;
@@ -261,28 +337,48 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
             }
             if (!closed) {
                 raw = opener;
-                return CString("The " + std::string(kind) + " " + name + " cannot be processed: line " +
-                               std::to_string(openerLine) + ", segment \"" + shown(opener) +
+                return CString(head() + where(openerAt) + ", \"" + shown(opener) +
                                "\" opens a marked run that no later segment starting with \"" +
-                               std::string(1, endMark) +
-                               "\" closes. Nothing was written; correct the " + std::string(kind) + " and try again.");
+                               std::string(1, endMark) + "\" closes" + tail());
             }
             continue;
         }
         const std::string_view tag = tagOf(raw, es, tagStore);
-        // An envelope the rewrite would not find, or a segment it would take
-        // for one.
-        const bool isaTaken = state == kOutside && tag == "ISA", ieaTaken = state == kInterchange && tag == "IEA";
-        if (isaTaken != rewriteSees(raw, "ISA") || ieaTaken != rewriteSees(raw, "IEA")) keeps = false;
-        // Envelope elements are simple: a component separator in one would
-        // split the control number the outputs carry.
-        if ((tag == "GS" || tag == "GE" || tag == "ST" || tag == "SE" || tag == "IEA") && cs &&
-            holds(raw, cs))
-            return refuse("an envelope segment " + std::string(tag) + " whose elements hold the component separator");
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
         // anywhere.
         if (!tag.empty() && tag[0] == '<') continue;
+        // Every other segment has a segment id for its tag. The readers
+        // upper-case what they read, so a tag's letters count in either
+        // case; anything else (no tag, a tag after the element separator,
+        // bytes before a tag) would be written as a segment no reader
+        // knows, or taken for another one.
+        if (tag.empty()) return refuse("a segment without a tag");
+        if (!segmentIdTag(tag))
+            return refuse("a segment whose tag \"" + shown(tag) +
+                          "\" is not a segment identifier (two or three letters and digits, beginning with a letter)");
+        // An envelope the rewrite would not find, or a segment it would take
+        // for one.
+        const bool isaTaken = state == kOutside && tag == "ISA", ieaTaken = state == kInterchange && tag == "IEA";
+        if (isaTaken != rewriteSees(raw, "ISA") || ieaTaken != rewriteSees(raw, "IEA")) keeps = false;
+        const bool envelope = tag == "ISA" || tag == "GS" || tag == "GE" || tag == "ST" || tag == "SE" || tag == "IEA";
+        // Envelope elements are simple: a component separator in one would
+        // split the control number the outputs carry.
+        if (envelope && tag != "ISA" && cs && holds(raw, cs))
+            return refuse("an envelope segment " + std::string(tag) + " whose elements hold the component separator");
+        // "<" opens a claim variable and "<<" drops a segment: an envelope
+        // value holding one would be kept out of the claim file or dropped,
+        // leaving a group without its header. (ISA16, the component
+        // separator, is not a value.)
+        if (envelope && raw.substr(0, tag == "ISA" ? std::min<std::size_t>(raw.size(), 104) : raw.size()).find('<') !=
+                            std::string_view::npos)
+            return refuse("an envelope segment " + std::string(tag) +
+                          " whose elements hold \"<\", the mark of a claim variable or of a dropped segment");
+        // "<<" as the whole of element 1 or 3 is the mark the processing
+        // functions and the remittance rules drop a segment by: read from
+        // the file it would drop a claim or a line without a word.
+        if (dropMarked(raw, es))
+            return refuse("a segment whose element 1 or 3 is \"<<\", the mark of a dropped segment");
         switch (state) {
             case kOutside: {
                 if (tag != "ISA")
@@ -304,19 +400,18 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
                 if (!firstCs) firstCs = cs;
                 if (cs != firstCs || (cs >= '0' && cs <= '9')) keeps = false;
                 state = kInterchange;
-                isaLine = in.line();
+                isaAt = here();
                 break;
             }
             case kInterchange:
                 if (tag == "GS") {
                     state = kGroup;
-                    gsLine = in.line();
+                    gsAt = here();
                 } else if (tag == "IEA") {
                     state = kOutside;
                     seenIEA = true;
                 } else if (tag == "ISA") {
-                    return refuse("the interchange opened at line " + std::to_string(isaLine) +
-                                  " has no IEA trailer before it");
+                    return refuse("the interchange opened at " + where(isaAt) + " has no IEA trailer before it");
                 } else {
                     return refuse("a segment outside any functional group (GS .. GE)");
                 }
@@ -324,12 +419,11 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
             case kGroup:
                 if (tag == "ST") {
                     state = kTransaction;
-                    stLine = in.line();
+                    stAt = here();
                 } else if (tag == "GE") {
                     state = kInterchange;
                 } else if (tag == "GS" || tag == "ISA" || tag == "IEA") {
-                    return refuse("the functional group opened at line " + std::to_string(gsLine) +
-                                  " has no GE trailer before it");
+                    return refuse("the functional group opened at " + where(gsAt) + " has no GE trailer before it");
                 } else {
                     return refuse("a segment outside any transaction set (ST .. SE)");
                 }
@@ -338,11 +432,10 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
                 if (tag == "SE") {
                     state = kGroup;
                 } else if (tag == "ST") {
-                    return refuse("the transaction set opened at line " + std::to_string(stLine) +
-                                  " has no SE trailer before this ST");
+                    return refuse("the transaction set opened at " + where(stAt) + " has no SE trailer before this ST");
                 } else if (tag == "GS" || tag == "GE" || tag == "ISA" || tag == "IEA") {
-                    return refuse("an envelope segment inside the transaction set opened at line " +
-                                  std::to_string(stLine) + " (its SE is missing or misplaced)");
+                    return refuse("an envelope segment inside the transaction set opened at " + where(stAt) +
+                                  " (its SE is missing or misplaced)");
                 }
                 break;
         }
@@ -352,14 +445,11 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
         return CString("A segment of " + name + " is longer than " + std::to_string(kMaxRawSegment) +
                        " characters; the file is not a valid X12 file.");
     static const char* kMissing[] = {nullptr, "IEA", "GE", "SE"};
-    if (!seenISA) return CString("The " + std::string(kind) + " " + name + " cannot be processed: it holds no interchange header ISA.");
+    if (!seenISA) return CString(head() + "it holds no interchange header ISA.");
     if (state != kOutside)
-        return CString("The " + std::string(kind) + " " + name + " cannot be processed: it ends without the " +
-                       kMissing[state] + " trailer of the " +
+        return CString(head() + "it ends without the " + kMissing[state] + " trailer of the " +
                        (state == kTransaction ? "transaction set" : state == kGroup ? "functional group" : "interchange") +
-                       " opened at line " +
-                       std::to_string(state == kTransaction ? stLine : state == kGroup ? gsLine : isaLine) +
-                       ". Nothing was written; correct the " + std::string(kind) + " and try again.");
+                       " opened at " + where(state == kTransaction ? stAt : state == kGroup ? gsAt : isaAt) + tail());
     return {};
 }
 

@@ -223,6 +223,16 @@ void fmtISA(Segment& seg) {
     if (seg.iLastField < 16) seg.iLastField = 16;
 }
 
+namespace {
+// Whether element 1's value, as it is written, begins with "<".
+bool unresolvedVariable(const Segment& seg) {
+    if (seg.iLastField < 1) return false;
+    const Field& f = seg[1];
+    const CString& v = f.iLastSubField == 0 ? f[0] : f[1];
+    return !v.IsEmpty() && v[0] == '<';
+}
+}  // namespace
+
 void writeTmpOut(Segment& seg, const CString* text) {
     CString made;
     if (seg.iSegID == SEGID_ISA || !text) {
@@ -284,9 +294,11 @@ void writeTmpOut(Segment& seg, const CString* text) {
             fTmpOut = 3;
             break;
     }
-    // An unresolved claim variable in element 1 keeps the line out; a line
-    // that was counted for SE01 is then uncounted so SE01 stays true.
-    if (line.GetLength() > 4 && line[4] == '<') {
+    // An unresolved claim variable in element 1 ("<NAME>...") keeps the line
+    // out; a line that was counted for SE01 is then uncounted so SE01 stays
+    // true. The value is looked at, not a column of the line: a "<" inside
+    // a value, or after a tag of two letters, is no variable.
+    if (unresolvedVariable(seg)) {
         if (fTmpOut == 3 && sXmitWrittenFlag.IsEmpty()) {
             iSegCnt -= 1;
             sXmitWrittenFlag = "NO";

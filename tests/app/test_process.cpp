@@ -169,7 +169,7 @@ TEST(ProcessCommand, BrokenEnvelopeIsRefusedBeforeTheRewriteAndTheId) {
     env.dir.write("bill.txt", text);
     StartProcess(&env.app);
     ASSERT_EQ(env.app.kinds(), (V{"box"}));
-    EXPECT_NE(env.app.shown[0].text.find("line 1, segment \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"),
+    EXPECT_NE(env.app.shown[0].text.find("segment 10, \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"),
               std::string::npos)
         << env.app.shown[0].text;
     EXPECT_EQ(env.app.status.back(), "Ready for process");
@@ -189,7 +189,7 @@ TEST(ProcessCommand, TheCheckRefusalIsAllThatShowsWhenTheRewriteFailsToo) {
     env.dir.write("bill.txt", text);
     StartProcess(&env.app);
     ASSERT_EQ(env.app.kinds(), (V{"box"}));
-    EXPECT_NE(env.app.shown[0].text.find("segment \"REF*EI*1~\": a segment outside any transaction set"),
+    EXPECT_NE(env.app.shown[0].text.find("segment 3, \"REF*EI*1~\": a segment outside any transaction set"),
               std::string::npos)
         << env.app.shown[0].text;
     ASSERT_FALSE(env.log.lines.empty());

@@ -50,6 +50,7 @@ struct Row {
     Want want;
     const char* message = "";  // part of the output of a refusal, or of a sound run
     const char* id = nullptr;       // the transmission id the outputs must carry
+    const char* holds = nullptr;    // a text the outputs of a sound run must hold
 };
 
 // ------------------------------------------------------------ the inputs
@@ -247,6 +248,20 @@ const Row kRows[] = {
     {"BlankIsa13TrackerGarbage", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "garbage\r\n"; return in; }, Want::Refused, "Cannot generate valid transmission ID."},
     {"BlankIsa13TrackerAtTop", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); Input in = bill(s); in.tracker = "999999999\r\n"; return in; }, Want::Sound, kValid, "000000001"},
     {"Isa13NamesAPath", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "../../../"); return bill(s); }, Want::Refused, "that is not nine digits"},
+    {"St01DamagedFromTheFuzzer", Prog::Run, [] { return bill(replaced(replaced(demo(), "ST*837*0001", "ST*8<<37*0021*005010X222A1"), "SE*25*0001", "SE*25*0021")); }, Want::Refused, "segment 3 (line 3), \"ST*8<<37*0021*005010X222A1~\": an envelope segment ST whose elements hold \"<\""},
+    {"Isa01TheDropMark", Prog::Run, [] { Segs s = demo(); s[0].replace(4, 2, "<<"); return bill(s); }, Want::Refused, "an envelope segment ISA whose elements hold \"<\""},
+    {"Gs01TheDropMark", Prog::Run, [] { return bill(replaced(demo(), "GS*HC", "GS*<<*1234567890*9876543210*20261221*1705*101*X*005010X222A1")); }, Want::Refused, "an envelope segment GS whose elements hold \"<\""},
+    {"Bill2St01WithALessThanSign", Prog::Run, [] { return bill(replaced(demo(), "ST*837*0002", "ST*A<B*0002*005010X222A1")); }, Want::Refused, "segment 30 (line 30), \"ST*A<B*0002*005010X222A1~\": an envelope segment ST"},
+    {"ClaimNumberTheDropMark", Prog::Run, [] { return bill(replaced(demo(), "CLM*26463774", "CLM*<<*100***11:B:1*Y*A*Y*I")); }, Want::Refused, "\"CLM*<<*100***11:B:1*Y*A*Y*I~\": a segment whose element 1 or 3 is \"<<\""},
+    {"LoneElementSeparatorInABill", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"*"})); }, Want::Refused, "\"*~\": a segment without a tag"},
+    {"StrayTwoOutsideAMarkedRun", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {"2XYZ"})); }, Want::Refused, "a segment whose tag \"2XYZ\" is not a segment identifier"},
+    {"BytesBeforeATag", Prog::Run, [] { return bill(inserted(demo(), "LX*1", {std::string(10, '\x9A') + "NTE*ADD*X"})); }, Want::Refused, "is not a segment identifier"},
+    {"LowerCaseLetterInATag", Prog::Run, [] { return bill(replaced(demo(), "DTP*472*D8*20261203", "DtP*472*D8*20261203")); }, Want::Sound, kValid},
+    {"OneLineRefusalNamesTheSegment", Prog::Run, [] { return bill(without(demo(), "SE*25*0001"), "~"); }, Want::Refused, "cannot be processed: segment 29, \"ST*837*0002*005010X222A1~\": the transaction set opened at segment 3 has no SE"},
+    {"RefusalNamesTheSegmentAndItsLine", Prog::Run, [] { return raw("\r\n\r\n" + join(without(demo(), "SE*25*0001"))); }, Want::Refused, "cannot be processed: segment 29 (line 31), \"ST*837*0002*005010X222A1~\": the transaction set opened at segment 3 (line 5) has no SE"},
+    {"ByteOrderMarkBeforeIsa", Prog::Run, [] { return raw("\xEF\xBB\xBF" + join(demo())); }, Want::Sound, kValid},
+    {"BlanksAndLineBreaksBeforeIsa", Prog::Run, [] { return raw("   \r\n\n\t  " + join(demo())); }, Want::Sound, kValid},
+    {"ByteOrderMarkAndBlankIsa13", Prog::Run, [] { Segs s = demo(); s[0] = blankIsa13(s[0]); return raw("\xEF\xBB\xBF\r\n" + join(s)); }, Want::Sound, kValid, "000000042"},
     {"Isa13WithAComponentSeparator", Prog::Run, [] { Segs s = demo(); s[0].replace(90, 9, "00000:101"); return bill(s); }, Want::Refused, "that is not nine digits"},
     // ---- broken control tables under the demo billing file
     {"SegmentIdNotANumber", Prog::Run, [] { return table("SegmentID.ctl", edited(segmentIdFile(), "19,CLM", "X9,CLM")); }, Want::Sound, kValid},
@@ -268,6 +283,15 @@ const Row kRows[] = {
     {"RemitPayeeNameClimbsFolders", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*../../../ESCAPE*XX*1234567890")); }, Want::Sound, "converted"},
     {"RemitHtmlInPayeeName", Prog::Remit, [] { return remit(replaced(remitSample(), "N1*PE", "N1*PE*<b>ACME</b>*XX*1234567890")); }, Want::Sound, "converted"},
     {"RemitCrLfLineEnds", Prog::Remit, [] { return remit(remitSample(), "~\r\n"); }, Want::Sound, "converted"},
+    {"RemitLowerCaseLetterInAClpTag", Prog::Remit, [] { return raw(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/lower-case-letter-in-a-clp-tag"))); }, Want::Sound, "converted", nullptr, "~CLP*C5*1*50*5**12*ICN5~"},
+    {"RemitBytesBeforeAClpTag", Prog::Remit, [] { return raw(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/bytes-before-a-clp-tag"))); }, Want::Refused, "CLP*C6*1*40*4**12*ICN6~\": a segment whose tag"},
+    {"RemitLowerCaseClpAndBytesBeforeAClp", Prog::Remit, [] { return raw(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/lower-case-clp-and-bytes-before-a-clp"))); }, Want::Refused, "is not a segment identifier"},
+    {"RemitTrailerTagAfterTheElementSeparator", Prog::Remit, [] { return remit(inserted(remitSample(), "DTM*472", {"*SE*5*0001"})); }, Want::Refused, "segment 12, \"*SE*5*0001~\": a segment without a tag"},
+    {"RemitDigitsAfterTheElementSeparator", Prog::Remit, [] { return remit(inserted(remitSample(), "DTM*472", {"*1811901945"})); }, Want::Refused, "a segment without a tag"},
+    {"RemitClaimNumberTheDropMark", Prog::Remit, [] { return raw(vqtest::readFile(src("tests/fuzz/corpus/fuzz_remit/clp01-the-drop-mark"))); }, Want::Refused, "segment 9, \"CLP*<<*1*100*10.25**12*ICN1~\": a segment whose element 1 or 3 is \"<<\""},
+    {"RemitSt01TheDropMark", Prog::Remit, [] { return remit(replaced(remitSample(), "ST*835", "ST*<<*0001")); }, Want::Refused, "an envelope segment ST whose elements hold \"<\""},
+    {"RemitByteOrderMark", Prog::Remit, [] { return raw("\xEF\xBB\xBF" + join(remitSample(), "~")); }, Want::Sound, "converted", nullptr, "~CLP*C1*"},
+    {"RemitBlankLinesBeforeIsa", Prog::Remit, [] { return raw("\n  \n" + join(remitSample(), "~\n")); }, Want::Sound, "converted", nullptr, "~CLP*C1*"},
     {"RemitSegmentOf1MB", Prog::Remit, [] { return remit(inserted(remitSample(), "CLP*", {"NTE*ADD*" + std::string(1 << 20, 'A')})); }, Want::Refused, "is longer than"},
     // Amounts a split sums and cuts: refused before any part, naming the segment.
     {"RemitBpr02BeyondTheMoneyRange", Prog::Remit, [] { return cutRemit(withElement(twoGroups(), "BPR*", 2, "99999999999999999"), 5); }, Want::Refused, "segment 4 \"BPR*I*99999999999999999*C*CHK************20140331\": the payment amount BPR02 \"99999999999999999\" is beyond the range of an amount"},
@@ -418,9 +442,17 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
         if (row.want == Want::Sound) {
         EXPECT_FALSE(outputs.empty()) << "no claim file or part";
     }
+        std::string all;
         for (const auto& f : outputs) {
             std::string why = vqtest::checkInterchange(vqtest::readFile(f), !remit);
             EXPECT_EQ(why, "") << f;
+            all += vqtest::readFile(f);
+            if (row.id) {
+                EXPECT_EQ(vqtest::readFile(f).substr(90, 9), row.id) << f << ": ISA13";
+            }
+        }
+        if (row.holds) {
+            EXPECT_NE(all.find(row.holds), std::string::npos) << "the outputs lack " << row.holds;
         }
         if (remit) {
             EXPECT_EQ(vqtest::checkEraSplit(vqtest::dropMarkedRuns(in.text), partTexts(outputs)), "");

@@ -119,7 +119,7 @@ cp "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt"
 if "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$crit" "$work/in/critical.txt" > "$work/log" 2>&1; then
   echo "FAIL critical demo: the run did not stop"; cat "$work/log"; exit 1
 fi
-grep -q 'line 29, segment "ST\*837\*0002.*has no SE trailer' "$work/log" || {
+grep -q 'segment 29 (line 29), "ST\*837\*0002.*has no SE trailer' "$work/log" || {
   echo "FAIL critical demo: no message naming the line"; cat "$work/log"; exit 1; }
 cmp -s "$src/data/demo/demo837-critical.txt" "$work/in/critical.txt" || {
   echo "FAIL critical demo: the billing file was changed"; exit 1; }

@@ -186,6 +186,28 @@ TEST(SegmentIds, TableFileRules) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Fatal Error - Cannot open Default Segment ID definition table"}));
 }
 
+// A byte-order mark, then blanks and line breaks, before the ISA are no
+// part of the file's first segment: it is read as the ISA, as its own
+// separators, and again after the read pointer goes back to the start.
+TEST(BillFile, ByteOrderMarkAndBlanksBeforeTheIsaAreSkipped) {
+    const std::string isa(vqtest::kIsa);
+    for (const std::string lead : {"\xEF\xBB\xBF", "  \t", "\r\n\r\n", "\xEF\xBB\xBF \r\n \n"}) {
+        SCOPED_TRACE(lead);
+        Reader r(lead + isa + "GS*HC*S*R*1~");
+        EXPECT_EQ(r.file.setSeparators(), BILL_FILE_VALID);
+        Segment s;
+        EXPECT_EQ(r.file.getNxtSeg(s, 0), 1);
+        EXPECT_EQ(s.sSegTag, "ISA");
+        EXPECT_EQ(s[1][0], "00");
+        EXPECT_EQ(r.file.lastRaw(), isa);
+        EXPECT_EQ(r.file.getNxtSeg(s, 0), 2);
+        EXPECT_EQ(s.sSegTag, "GS");
+        r.file.open(CString(r.dir.file("bill.txt")));
+        EXPECT_EQ(r.file.peekNxtSeg(s, 0), 1);
+        EXPECT_EQ(s.sSegTag, "ISA");
+    }
+}
+
 // The loop writes a segment no processing function touched as it was read
 // when the reader says the raw segment is already its written form. That
 // must hold exactly: the flag set means the writer's text is the raw text.
@@ -220,7 +242,6 @@ TEST(BillFile, RawIsTextOnlyWhenTheWriterWouldWriteIt) {
         {"NM1*QC*~", false},
         {"NM1* QC*1~", false},  // blanks around a value go
         {"NM1*QC *1~", false},
-        {" NM1*QC~", false},
         {"NM1*  *1~", false},
         {"HI*:BK:401~", false},  // a leading component separator moves the components
         {"HI*BK:401:~", false},  // so does an empty last component
@@ -233,6 +254,10 @@ TEST(BillFile, RawIsTextOnlyWhenTheWriterWouldWriteIt) {
          false},
     };
     for (const auto& c : shapes) check(c.text, {c.raw});
+    // A blank before a segment goes; at the start of the file it is skipped
+    // with a byte-order mark, before any segment.
+    check("LX*1~ NM1*QC~", {true, false});
+    check("\xEF\xBB\xBF \r\n NM1*QC~", {true});
     // Over real files: every segment the flag is set on is written as read.
     int files = 0;
     std::size_t segments = 0;

@@ -92,6 +92,10 @@ TEST_F(BillValidTest, StateOfEachFileShape) {
         {"valid", kIsa + kGs + "ST*837*1~", {}, BILL_FILE_VALID},
         {"blank first line", "\r\n" + kIsa + "\r\n" + kGs, {}, BILL_FILE_VALID},
         {"lower case", lower(kIsa) + "gs*hc*s*recv*1~", {}, BILL_FILE_VALID},
+        {"a byte-order mark", "\xEF\xBB\xBF" + kIsa + kGs, {}, BILL_FILE_VALID},
+        {"blanks before the ISA", "   " + kIsa + kGs, {}, BILL_FILE_VALID},
+        {"a byte-order mark, blanks and line breaks", "\xEF\xBB\xBF \t\r\n\n  " + kIsa + "\r\n" + kGs, {}, BILL_FILE_VALID},
+        {"a byte-order mark after blanks", "  \xEF\xBB\xBF" + kIsa + kGs, {}, BILL_FILE_NOT_X12},
         {"empty file", "", {}, BILL_FILE_NOT_X12},
         {"ISA of 105 characters", isa105 + kGs, {}, BILL_FILE_NOT_X12},
         {"first segment not an ISA", kGs + kIsa, {}, BILL_FILE_NOT_X12},
@@ -540,10 +544,17 @@ TEST_F(BillValidTest, VerdictCoversTheRewriteOnlyWhenItKeepsTheEnvelopes) {
         {"two of two component separators", kIsa + body1 + "IEA*1*000000777~" + otherCs + kGs + "ST*837*1:2~SE*2*1:2~GE*1*1~IEA*1*000000778~", false},
         {"an IEA in a marked run after the trailer", kIsa + body1 + "IEA*1*000000777~1A~IEA*1*1:2~2B~", false},
         {"an ISA in a marked run", kIsa + kGs + "ST*837*1~1A~" + kIsa + "2B~SE*2*1~GE*1*1~IEA*1*000000777~", false},
-        {"an ISAX segment in a transaction set", kIsa + kGs + "ST*837*1~ISAX*1~SE*2*1~GE*1*1~IEA*1*000000777~", false},
-        {"an IEAX segment in a transaction set", kIsa + kGs + "ST*837*1~IEAX*1~SE*2*1~GE*1*1~IEA*1*000000777~", false},
         {"an IEA trailer after a blank", kIsa + body1 + " IEA*1*000000777~", false},
     };
+    // A segment whose tag begins with ISA or IEA, which the rewrite would
+    // take for an envelope, is no segment id: the check refuses it.
+    for (const char* tag : {"ISAX", "IEAX"}) {
+        std::string p = dir.write("shape.txt", kIsa + kGs + "ST*837*1~" + tag + "*1~SE*2*1~GE*1*1~IEA*1*000000777~");
+        StructureVerdict v = checkX12Structure(CString(p), "billing file", '*');
+        EXPECT_NE(v.refusal.str().find("segment 4, \"" + std::string(tag) + "*1~\": a segment whose tag"), std::string::npos)
+            << v.refusal;
+        EXPECT_FALSE(v.rewriteKeepsEnvelopes);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string p = dir.write("shape.txt", c.text);

@@ -405,18 +405,39 @@ TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
         const char* refusal;  // nullptr: a sound claim file with bills A and B
     };
     const Case cases[] = {
-        {"a segment between GS and the first ST", insertAt(3, "REF*XX*1"), "line 3, segment \"REF*XX*1~\": a segment outside any transaction set"},
-        {"GS moved inside a bill", moveTo(2, 4), "line 2, segment \"ST*837*A"},
-        {"the only GE right after the first ST", moveTo(23, 4), "line 4, segment \"GE*2*1~\": an envelope segment inside the transaction set opened at line 3"},
-        {"SE moved up, a claim outside ST..SE", moveTo(12, 9), "line 10, segment \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"},
-        {"SE missing", eraseAt(12), "line 12, segment \"ST*837*B*005010X222A1~\": the transaction set opened at line 3 has no SE"},
-        {"nested ST", insertAt(5, "ST*837*X"), "line 5, segment \"ST*837*X~\": the transaction set opened at line 3"},
-        {"IEA missing", eraseAt(24), "it ends without the IEA trailer of the interchange opened at line 1"},
-        {"GE missing", eraseAt(23), "line 23, segment \"IEA*1*000000777~\": the functional group opened at line 2 has no GE"},
-        {"segments after IEA", insertAt(25, "NM1*XX*1"), "line 25, segment \"NM1*XX*1~\": a segment after the interchange trailer IEA"},
-        {"a marked run that never closes", insertAt(9, "1ABC"), "line 9, segment \"1ABC~\" opens a marked run that no later segment starting with \"2\" closes"},
-        {"a 3 run that never closes", insertAt(15, "3ABC"), "line 15, segment \"3ABC~\" opens a marked run that no later segment starting with \"4\" closes"},
+        {"a segment between GS and the first ST", insertAt(3, "REF*XX*1"), "segment 3 (line 3), \"REF*XX*1~\": a segment outside any transaction set"},
+        {"GS moved inside a bill", moveTo(2, 4), "segment 2 (line 2), \"ST*837*A"},
+        {"the only GE right after the first ST", moveTo(23, 4), "segment 4 (line 4), \"GE*2*1~\": an envelope segment inside the transaction set opened at segment 3 (line 3)"},
+        {"SE moved up, a claim outside ST..SE", moveTo(12, 9), "segment 10 (line 10), \"NM1*85*2*PROVIDER~\": a segment outside any transaction set"},
+        {"SE missing", eraseAt(12), "segment 12 (line 12), \"ST*837*B*005010X222A1~\": the transaction set opened at segment 3 (line 3) has no SE"},
+        {"nested ST", insertAt(5, "ST*837*X"), "segment 5 (line 5), \"ST*837*X~\": the transaction set opened at segment 3 (line 3)"},
+        {"IEA missing", eraseAt(24), "it ends without the IEA trailer of the interchange opened at segment 1 (line 1)"},
+        {"GE missing", eraseAt(23), "segment 23 (line 23), \"IEA*1*000000777~\": the functional group opened at segment 2 (line 2) has no GE"},
+        {"segments after IEA", insertAt(25, "NM1*XX*1"), "segment 25 (line 25), \"NM1*XX*1~\": a segment after the interchange trailer IEA"},
+        {"a marked run that never closes", insertAt(9, "1ABC"), "segment 9 (line 9), \"1ABC~\" opens a marked run that no later segment starting with \"2\" closes"},
+        {"a 3 run that never closes", insertAt(15, "3ABC"), "segment 15 (line 15), \"3ABC~\" opens a marked run that no later segment starting with \"4\" closes"},
+        // Segments without a segment id: refused, not written as segments.
+        {"a lone element separator inside a bill", insertAt(9, "*"), "segment 9 (line 9), \"*~\": a segment without a tag"},
+        {"a tag after the element separator", insertAt(9, "*SE*7*A"), "segment 9 (line 9), \"*SE*7*A~\": a segment without a tag"},
+        {"a stray 2 segment outside a marked run", insertAt(9, "2XYZ"), "segment 9 (line 9), \"2XYZ~\": a segment whose tag \"2XYZ\" is not a segment identifier"},
+        {"bytes before a tag", insertAt(9, "\x9A\x9ANM1*ZZ*1"), "segment 9 (line 9), \"\x9A\x9ANM1*ZZ*1~\": a segment whose tag"},
+        {"a tag of four letters", insertAt(9, "NTEX*1"), "a segment whose tag \"NTEX\" is not a segment identifier"},
+        // "<" and "<<" in an envelope value: refused, never dropped.
+        {"ISA01 the drop mark", [](auto& s) { s[0].replace(4, 2, "<<"); }, "segment 1 (line 1), \"ISA*<<*"},
+        {"GS01 the drop mark", [](auto& s) { s[1] = "GS*<<*S*R*20261221*1200*1*X*005010X222A1"; }, "segment 2 (line 2), \"GS*<<*S*R*20261221*1200*1*X*005010X222A1~\": an envelope segment GS whose elements hold \"<\""},
+        {"ST01 damaged", [](auto& s) { s[2] = "ST*8<<37*A*005010X222A1"; }, "segment 3 (line 3), \"ST*8<<37*A*005010X222A1~\": an envelope segment ST whose elements hold \"<\""},
+        {"bill B's ST01 with a less-than sign", [](auto& s) { s[12] = "ST*A<B*B*005010X222A1"; }, "segment 13 (line 13), \"ST*A<B*B"},
+        {"SE02 a claim variable", [](auto& s) { s[11] = "SE*10*<A>"; }, "segment 12 (line 12), \"SE*10*<A>~\": an envelope segment SE"},
+        // The drop mark read from the file would drop a claim or a line.
+        {"CLM01 the drop mark", [](auto& s) { s[9] = "CLM*<<*10***11:B:1"; }, "segment 10 (line 10), \"CLM*<<*10***11:B:1~\": a segment whose element 1 or 3 is \"<<\""},
+        {"NM103 the drop mark", [](auto& s) { s[8] = "NM1*85*2* << "; }, "a segment whose element 1 or 3 is \"<<\""},
+        {"a drop mark inside a value is data", [](auto& s) { s[8] = "NM1*85*2*A<<B"; }, nullptr},
+        // Ordinals and lines differ where lines hold no segment.
+        {"blank lines before the ISA, SE missing", [](auto& s) { s[0] = "\n\n" + s[0]; s.erase(s.begin() + 11); },
+         "segment 12 (line 14), \"ST*837*B*005010X222A1~\": the transaction set opened at segment 3 (line 5) has no SE"},
         {"GE with a wrong count", [](auto& s) { s[22] = "GE*7*1"; }, nullptr},
+        {"a byte-order mark and blank lines before the ISA", [](auto& s) { s[0] = "\xEF\xBB\xBF \r\n\r\n" + s[0]; }, nullptr},
+        {"a tag with lower-case letters", insertAt(9, "nTe*ADD*kept"), nullptr},
         {"SE with a wrong count", [](auto& s) { s[11] = "SE*99*A"; }, nullptr},
         {"a lone terminator inside a bill", insertAt(9, ""), nullptr},
         {"blank segments between bills", insertAt(13, "   "), nullptr},
@@ -465,4 +486,19 @@ TEST(SegmentLoop, BrokenEnvelopesGiveASoundClaimFileOrAClearRefusal) {
         written.push_back(keep.write("clm/" + std::to_string(++k) + ".clm", env.claim()));
     }
     vqtest::x12check(written);
+}
+
+// An unresolved claim variable is element 1's value beginning with "<",
+// whatever the length of the tag; a "<" inside a value is data.
+TEST(SegmentLoop, OnlyElementOneOpeningWithALessThanSignIsAnUnresolvedVariable) {
+    Env env;
+    auto segs = twoBillSegments();
+    segs.insert(segs.begin() + 9, {"N3*1<2 MAIN ST", "N4*<CITY>*FL", "REF*<NO>*1", "NTE*ADD*A<B"});
+    env.run(joinLines(segs));
+    ASSERT_TRUE(env.hasClaim());
+    EXPECT_EQ(checkEnvelope(env.claim()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_NE(env.claim().find("~N3*1<2 MAIN ST~"), std::string::npos) << env.claim();
+    EXPECT_NE(env.claim().find("~NTE*ADD*A<B~"), std::string::npos) << env.claim();
+    EXPECT_EQ(env.claim().find("<CITY>"), std::string::npos) << env.claim();
+    EXPECT_EQ(env.claim().find("<NO>"), std::string::npos) << env.claim();
 }

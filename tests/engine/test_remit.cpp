@@ -515,9 +515,9 @@ TEST_F(RemitTest, BrokenRemittanceIsRefusedWithoutAnyPart) {
     const std::string gs = "GS*HP*SENDER*RECEIVER*20140401*0820*77*X*005010X221A1~";
     const struct { const char* what; std::string text; const char* message; } cases[] = {
         {"cut short after a claim", isa() + gs + "ST*835*0001~" + header("10") + claim(1),
-         "ends without the SE trailer of the transaction set opened at line 1"},
+         "ends without the SE trailer of the transaction set opened at segment 3."},
         {"SE missing", isa() + gs + body.substr(0, body.rfind("SE*")) + "GE*1*77~IEA*1*000000195~",
-         "segment \"GE*1*77~\": an envelope segment inside the transaction set"},
+         "segment 19, \"GE*1*77~\": an envelope segment inside the transaction set opened at segment 3 ("},
         {"GE and IEA missing", isa() + gs + body, "ends without the GE trailer of the functional group"},
         {"a segment after IEA", interchange(group("77", body)) + "CLP*X~", "a segment after the interchange trailer IEA"},
     };

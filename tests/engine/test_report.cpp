@@ -408,8 +408,12 @@ std::size_t count(const std::string& text, const std::string& what) {
 TEST(ReportRun, BillsGoToTheirReportWithHeadersAndTotals) {
     vqtest::loadParams();
     RunWithReports run("71~H|<H1>Run</H1>%s|0~0~0~0\n19~X|Claim %s charge %$|19~1~0~0|19~2~0~0\n");
-    CString r = run.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1", "10") +
-                        vqtest::bill("BAD<b>", "5") + vqtest::bill("OK2", "2.5") + "GE*3*1~IEA*1*1~");
+    // The bad claim's number holds markup; its ST02 cannot ("<" in an
+    // envelope value is refused).
+    std::string bad = vqtest::bill("BAD", "5");
+    bad.replace(bad.find("CLM*BAD*"), 8, "CLM*BAD<b>*");
+    CString r = run.run(std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("OK1", "10") + bad +
+                        vqtest::bill("OK2", "2.5") + "GE*3*1~IEA*1*1~");
     ASSERT_EQ(r.Left(13), "Valid Claims:") << r;
     std::string rpt = run.rptHtml(), err = run.errHtml();
     EXPECT_TRUE(rpt.starts_with("<HTML>\r\n<TT>\r\n<BODY>\r\n<TITLE>Varnoquiste - TEST PRACTICE - "));

@@ -29,12 +29,33 @@ std::set<std::string> entries(const std::string& dir) {
     return out;
 }
 
+// The claims of an interchange: its CLP segments, their tags read as the
+// remittance reader reads them (line breaks dropped, blanks around the tag
+// trimmed, letters upper-cased), so "CLp" is a claim too; a marked run (from
+// a segment beginning with "1" or "3" to one beginning with "2" or "4") is
+// skipped by the reader by design, and its claims are none.
 int countClp(const std::string& text) {
     std::vector<vqtest::X12Seg> segs;
     std::string why;
     if (!vqtest::splitX12(text, segs, why)) return -1;
     int n = 0;
-    for (const auto& s : segs) n += s.at(0) == "CLP";
+    char runEnd = 0;
+    for (const auto& s : segs) {
+        const char first = s.at(0).empty() ? '\0' : s.at(0)[0];
+        if (runEnd) {
+            if (first == runEnd) runEnd = 0;
+            continue;
+        }
+        if (first == '1' || first == '3') {
+            runEnd = static_cast<char>(first + 1);
+            continue;
+        }
+        std::string tag;
+        for (char c : s.at(0))
+            if (c != '\r' && c != '\n') tag += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        std::size_t b = tag.find_first_not_of(' '), e = tag.find_last_not_of(' ');
+        n += b != std::string::npos && tag.substr(b, e - b + 1) == "CLP";
+    }
     return n;
 }
 

@@ -193,7 +193,7 @@ TEST(DesktopProgram, ProcessRefusesABillingFileWithABrokenEnvelope) {
     ASSERT_EQ(gSeen.size(), 1u);
     EXPECT_EQ(gSeen[0].kind, "box");
     EXPECT_EQ(gSeen[0].title, "Varnoquiste - Process Billing File");
-    EXPECT_NE(gSeen[0].text.find("line 29, segment \"ST*837*0002*005010X222A1~\""), std::string::npos) << gSeen[0].text;
+    EXPECT_NE(gSeen[0].text.find("segment 29 (line 29), \"ST*837*0002*005010X222A1~\""), std::string::npos) << gSeen[0].text;
     EXPECT_EQ(f.statusMessage(), "Ready for process");
     EXPECT_EQ(vqtest::readFile(bill), before);
     EXPECT_FALSE(vqtest::exists(claim));
