@@ -221,11 +221,18 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
             grid->AddSpacer(0);
         }
         if (c.kind == CEditCfg::Kind::Edit || c.kind == CEditCfg::Kind::Combo) {
-            w->Bind(wxEVT_KILL_FOCUS, [this, w, id = c.id](wxFocusEvent& e) {
-                if (auto* t = dynamic_cast<wxTextCtrl*>(w)) typed(id, t->GetValue());
-                else if (auto* cb = dynamic_cast<wxComboBox*>(w)) typed(id, cb->GetValue());
+            w->Bind(wxEVT_KILL_FOCUS, [this, id = c.id](wxFocusEvent& e) {
+                handOver(id);
                 e.Skip();
             });
+            // An entry picked from a combo's list is stored at once: a list
+            // opened from its arrow never gives the box the focus it would
+            // lose.
+            if (auto* cb = dynamic_cast<wxComboBox*>(w))
+                cb->Bind(wxEVT_COMBOBOX, [this, cb, id = c.id](wxCommandEvent& e) {
+                    typed(id, e.GetSelection() >= 0 ? cb->GetString(static_cast<unsigned>(e.GetSelection()))
+                                                    : cb->GetValue());
+                });
             // The limit applies to typing only: a stored longer value shows
             // whole and may be shortened, never lengthened.
             w->Bind(wxEVT_TEXT, [this, w, max = c.maxChars](wxCommandEvent& e) {
@@ -331,7 +338,20 @@ CString pickFolder(CVarnoquisteApp& app, wxWindow* parent, const CString& start)
     return fromWx(dlg.GetSelectedPath());
 }
 
+void CEditCfgDlg::handOver(int id) {
+    wxWindow* w = control(id);
+    if (auto* t = dynamic_cast<wxTextCtrl*>(w)) typed(id, t->GetValue());
+    else if (auto* cb = dynamic_cast<wxComboBox*>(w)) typed(id, cb->GetValue());
+}
+
+void CEditCfgDlg::handOverAll() {
+    // A box whose text is what the model shows stores nothing.
+    for (const CEditCfg::Control& c : CEditCfg::controls())
+        if (c.kind == CEditCfg::Kind::Edit || c.kind == CEditCfg::Kind::Combo) handOver(c.id);
+}
+
 bool CEditCfgDlg::save() {
+    handOverAll();
     if (m_model.OnSaveCfg()) return true;
     std::string why = !m_model.connectionError().empty() ? m_model.connectionError() : m_model.saveError();
     tellFailure(why.empty() ? "The parameters could not be saved." : why, "Connection Error");
@@ -341,13 +361,8 @@ bool CEditCfgDlg::save() {
 void CEditCfgDlg::reset() { m_model.OnReturnToOrigParam(); showModel(); }
 
 bool CEditCfgDlg::tryClose() {
-    // The box with the focus hands its text over first.
-    if (wxWindow* f = FindFocus())
-        for (const auto& [id, w] : m_controls)
-            if (w == f) {
-                if (auto* t = dynamic_cast<wxTextCtrl*>(w)) typed(id, t->GetValue());
-                else if (auto* cb = dynamic_cast<wxComboBox*>(w)) typed(id, cb->GetValue());
-            }
+    // Every box hands its text over first, not only the one with the focus.
+    handOverAll();
     if (!m_model.DestroyWindow(askToSave(m_model.closingQuestion()))) {
         std::string why = !m_model.connectionError().empty() ? m_model.connectionError() : m_model.saveError();
         tellFailure(why.empty() ? "The parameters could not be saved; the changes are kept." : why, "Connection Error");

@@ -69,6 +69,10 @@ public:
 
 private:
     void showControl(const CEditCfg::Control& c);
+    // The text of edit or combo box id to the model, as leaving it does.
+    void handOver(int id);
+    // Every edit and combo box handed over: what Save and closing take.
+    void handOverAll();
     static void limitTyping(wxWindow* w, int maxChars);
 
     CEditCfg& m_model;

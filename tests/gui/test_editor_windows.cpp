@@ -227,24 +227,40 @@ std::vector<wxRect> visibleWindows() {
     return out;
 }
 
-// Opens the list of a toolkit combo box with Alt+Down (a click on the box
-// does not open it under a display without a window manager) and clicks
-// entry `index` of the `count` it lists.
-void mousePickFromList(wxWindow* combo, int index, int count) {
-    combo->SetFocus();
-    settle(60);
-    std::vector<wxRect> before = visibleWindows();
-    key(WXK_DOWN, wxMOD_ALT);
-    settle(300);
-    wxRect list;
+// The windows shown since `before` was taken (an open list, a menu).
+std::vector<wxRect> newWindows(const std::vector<wxRect>& before) {
+    std::vector<wxRect> out;
     for (const wxRect& r : visibleWindows()) {
         bool old = false;
         for (const wxRect& b : before) old = old || b == r;
-        if (!old && r.height > 15 && r.height > list.height) list = r;
+        if (!old && r.height > 15) out.push_back(r);
     }
+    return out;
+}
+
+// Clicks the arrow at the right end of a toolkit combo box, as a mouse user
+// opens its list: the box is not given the focus first. Answers the list
+// that opened (empty when none did).
+wxRect clickComboArrow(wxWindow* combo) {
+    std::vector<wxRect> before = visibleWindows();
+    wxRect box = combo->GetScreenRect();
+    clickAt(wxPoint(box.GetRight() - 10, box.y + box.height / 2));
+    settle(300);
+    wxRect list;
+    for (const wxRect& r : newWindows(before))
+        if (r.height > list.height) list = r;
+    return list;
+}
+
+// Opens a combo's list from its arrow and clicks entry `index` of the
+// `count` it lists, never focusing the box first.
+void arrowPickFromList(wxWindow* combo, int index, int count) {
+    ASSERT_NE(wxWindow::FindFocus(), combo) << "the box has the focus already";
+    wxRect list = clickComboArrow(combo);
     ASSERT_GT(list.height, 0) << "the list did not open";
     const int row = list.height / count;
     clickAt(wxPoint(list.x + list.width / 2, list.y + row * index + row / 2));
+    settle(200);
 }
 
 // Opens a property's drop-down with Alt+Down and moves to the entry with
@@ -455,6 +471,54 @@ TEST(EditorWindows, ParameterDialogStoresATypedValueAndNothingElse) {
         vq::db::execute(*c, "UPDATE configdetail SET value = ? WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?",
                         {valueOf(before, tag), tag});
     EXPECT_EQ(demoDetail(), before);
+}
+
+TEST(EditorWindows, ParameterDialogStoresAMatchPickedWithTheMouse) {
+    SetConfiguration(&wxGetApp(), "DEMO", "DEMOINS");
+    const vq::db::Rows delivered = demoDetail();
+    const char* tags[] = {"RATEMATCH1", "RATEMATCH2"};
+    // A configuration that matches rates has the match parameters, empty
+    // until chosen (the delivered demo has none, so nothing could be stored).
+    for (const char* tag : tags)
+        vq::db::execute(*db(), "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', ?, '')", {tag});
+    const vq::db::Rows before = demoDetail();
+    // Picked from the list of MATCH1, then Save and OK: stored, nothing
+    // asked. Picked in MATCH2, then OK alone: the closing question, and Yes
+    // stores it.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(tags[k]);
+        gSeen.clear();
+        wxString shown;
+        openParameterDialog(k ? "pairmatch2" : "pairmatch1", [&](CEditCfgDlg& dlg) {
+            auto* match = dynamic_cast<wxComboBox*>(dlg.control(1101 + k));
+            ASSERT_NE(match, nullptr);
+            const int entry = match->FindString("<MOD1>");
+            ASSERT_GE(entry, 0);
+            arrowPickFromList(match, entry, static_cast<int>(match->GetCount()));
+            shown = match->GetValue();
+            if (k == 0) click(dlg.FindWindow(wxID_SAVE));
+            click(dlg.FindWindow(wxID_OK));
+            EXPECT_FALSE(dlg.IsModal());
+        });
+        EXPECT_EQ(shown, "<MOD1>");
+        if (k == 0) {
+            EXPECT_TRUE(gSeen.empty()) << gSeen.front().text;
+        } else {
+            ASSERT_EQ(gSeen.size(), 1u);
+            EXPECT_NE(gSeen[0].text.find("Some of the values have changed since last save to file."), std::string::npos)
+                << gSeen[0].text;
+        }
+        const vq::db::Rows after = demoDetail();
+        EXPECT_EQ(valueOf(after, tags[k]), "<MOD1>");
+        EXPECT_EQ(without(after, {tags[k]}), without(before, {tags[k]}));
+        auto c = db();
+        vq::db::execute(*c, "UPDATE configdetail SET value = ? WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?",
+                        {valueOf(before, tags[k]), tags[k]});
+    }
+    EXPECT_EQ(demoDetail(), before);
+    for (const char* tag : tags)
+        vq::db::execute(*db(), "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?", {tag});
+    EXPECT_EQ(demoDetail(), delivered);
 }
 
 // ---- the settings form ----
@@ -722,26 +786,28 @@ TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
     gSeen.clear();
     drive<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
         shot(dlg, "editor-insdefaults");
-        // The version list opened and an entry picked with the mouse: the
-        // entry below the current one lies one row lower.
+        // The version list opened from its arrow and an entry clicked: the
+        // entry below the current one. The box never had the focus.
         wxComboBox* version = dlg.version();
-        mousePickFromList(version, 1, static_cast<int>(version->GetCount()));
-        settle(200);
-        EXPECT_EQ(version->GetSelection(), 1);
-        // Then an insurance and its NPI box.
         wxComboBox* ins = dlg.insurance();
-        mousePickFromList(ins, ins->FindString("BS803: NY Blue Cross"), static_cast<int>(ins->GetCount()));
+        // The dialog opens with the focus in the version box: a click into
+        // the insurance text takes it there first.
+        clickAt(ins->ClientToScreen(wxPoint(20, ins->GetClientSize().y / 2)));
+        arrowPickFromList(version, 1, static_cast<int>(version->GetCount()));
+        EXPECT_EQ(version->GetSelection(), 1);
+        // Then an insurance, the same way, and its NPI box.
+        arrowPickFromList(ins, ins->FindString("BS803: NY Blue Cross"), static_cast<int>(ins->GetCount()));
         EXPECT_EQ(ins->GetValue(), "BS803: NY Blue Cross");
         EXPECT_TRUE(dlg.npi()->GetValue());
         click(dlg.npi());
         EXPECT_FALSE(dlg.npi()->GetValue());
-        // Another insurance from the list: the guard holds, the focus goes
-        // to the version and the insurance stays.
-        ins->SetFocus();
-        settle(60);
-        key(WXK_DOWN, wxMOD_ALT);
-        settle(200);
-        key(WXK_ESCAPE);
+        // The insurance list opened from its arrow again, with a change not
+        // saved: the guard closes it at once, the message says why, the
+        // focus goes to the version and the insurance stays.
+        ASSERT_NE(wxWindow::FindFocus(), ins);
+        wxRect list = clickComboArrow(ins);
+        EXPECT_EQ(list.height, 0) << "the insurance list stayed open";
+        if (list.height) key(WXK_ESCAPE);
         EXPECT_EQ(dlg.message()->GetLabel(), "You must save, reset or cancel first before changing the insurance.");
         EXPECT_EQ(ins->GetValue(), "BS803: NY Blue Cross");
         click(dlg.FindWindow(EditInsDefaults::IDC_SAVE));
