@@ -9,6 +9,7 @@
 
 #include "app/credentials.h"
 #include "gui/gui_app.h"
+#include "gui/window_helpers.h"
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
 #include "platform/app_services.h"
@@ -73,6 +74,7 @@ ResetTranID::ResetTranID(wxWindow* parent, const wxString& current)
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
+    startTypingIn(this, m_new);
     CentreOnParent();
 }
 
@@ -113,7 +115,7 @@ CLogon::CLogon(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome to Varnoq
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
     m_password->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { TryAccept(); });
-    m_password->SetFocus();
+    startTypingIn(this, m_password);
     CentreOnScreen();
 }
 
@@ -143,6 +145,7 @@ CChgPassword::CChgPassword(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Chang
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
+    startTypingIn(this, m_new);
     CentreOnParent();
 }
 

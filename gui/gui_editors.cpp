@@ -17,6 +17,7 @@
 #include "gui/gui_app.h"
 #include "gui/gui_dialogs.h"
 #include "gui/gui_frame.h"
+#include "gui/window_helpers.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/cfgparam.h"
@@ -466,7 +467,7 @@ EditInsDefaultsDlg::EditInsDefaultsDlg(wxWindow* parent, EditInsDefaults& model)
 }
 
 void EditInsDefaultsDlg::showModel() {
-    m_message->SetLabel(toWx(m_model.messageLine()));
+    showMessageLine(m_message, toWx(m_model.messageLine()));
     m_current->ChangeValue(toWx(m_model.currentVersion()));
     if (m_model.versionSelection() >= 0) m_version->SetSelection(m_model.versionSelection());
     else m_version->SetSelection(wxNOT_FOUND);
@@ -535,6 +536,7 @@ CNewParameterName::CNewParameterName(wxWindow* parent, const wxString& name)
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { TryAccept(); }, wxID_OK);
+    startTypingIn(this, m_name);
 }
 
 wxString CNewParameterName::name() const { return m_name->GetValue(); }

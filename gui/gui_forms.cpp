@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "gui/gui_app.h"
+#include "gui/window_helpers.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
 
@@ -237,7 +238,7 @@ CEditPracticeDlg::CEditPracticeDlg(wxWindow* parent, EditPractice& model)
 // The grid shows the model's rows and, last, the line where a new row is
 // typed.
 void CEditPracticeDlg::showModel() {
-    m_message->SetLabel(toWx(m_model.connectionError()));
+    showMessageLine(m_message, toWx(m_model.connectionError()));
     int want = static_cast<int>(m_model.grid().rowCount()) + 1;
     if (m_grid->GetNumberRows() > want) m_grid->DeleteRows(want, m_grid->GetNumberRows() - want);
     if (m_grid->GetNumberRows() < want) m_grid->AppendRows(want - m_grid->GetNumberRows());

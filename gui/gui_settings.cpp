@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 
 #include "gui/gui_app.h"
+#include "gui/window_helpers.h"
 #include "gui/gui_frame.h"
 #include "app/selection.h"
 #include "editors/settings_form.h"
@@ -139,7 +140,7 @@ CMaintenanceDlg::CMaintenanceDlg(wxWindow* parent, Maintenance::Form1& form)
     });
     m_grid->Bind(wxEVT_PG_CHANGED, &CMaintenanceDlg::onGridChanged, this);
     m_grid->Bind(wxEVT_PG_SELECTED, [this, help](wxPropertyGridEvent& e) {
-        help->SetLabel(e.GetProperty() ? e.GetProperty()->GetHelpString() : wxString());
+        showMessageLine(help, e.GetProperty() ? e.GetProperty()->GetHelpString() : wxString());
     });
     loadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { load(); });
     saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });

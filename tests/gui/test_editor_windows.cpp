@@ -227,6 +227,29 @@ std::vector<wxRect> visibleWindows() {
     return out;
 }
 
+// A label's text with the line breaks of its wrapping put back as blanks.
+wxString flat(wxString label) {
+    label.Replace("\n", " ");
+    return label;
+}
+
+// True when a static text shows its whole text: each line fits the width
+// the text has on screen inside its window, and all its lines its height.
+bool showsWhole(wxStaticText* t) {
+    const wxSize room = t->GetParent()->GetClientSize();
+    const wxPoint at = t->GetPosition();
+    const int width = std::min(t->GetSize().x, room.x - at.x), height = std::min(t->GetSize().y, room.y - at.y);
+    wxClientDC dc(t);
+    dc.SetFont(t->GetFont());
+    int needed = 0;
+    for (const wxString& line : wxSplit(t->GetLabel(), '\n', '\0')) {
+        wxSize e = dc.GetTextExtent(line);
+        if (e.x > width) return false;
+        needed += e.y;
+    }
+    return needed <= height + 1;
+}
+
 // The windows shown since `before` was taken (an open list, a menu).
 std::vector<wxRect> newWindows(const std::vector<wxRect>& before) {
     std::vector<wxRect> out;
@@ -808,7 +831,8 @@ TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
         wxRect list = clickComboArrow(ins);
         EXPECT_EQ(list.height, 0) << "the insurance list stayed open";
         if (list.height) key(WXK_ESCAPE);
-        EXPECT_EQ(dlg.message()->GetLabel(), "You must save, reset or cancel first before changing the insurance.");
+        EXPECT_EQ(flat(dlg.message()->GetLabel()), "You must save, reset or cancel first before changing the insurance.");
+        EXPECT_TRUE(showsWhole(dlg.message())) << dlg.message()->GetLabel() << " in " << dlg.message()->GetSize().x;
         EXPECT_EQ(ins->GetValue(), "BS803: NY Blue Cross");
         click(dlg.FindWindow(EditInsDefaults::IDC_SAVE));
         click(dlg.FindWindow(wxID_OK));
@@ -824,6 +848,30 @@ TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
         click(dlg.FindWindow(wxID_CANCEL));
     });
     menu(ID_FILE_CHANGEINSDEFAULTS);
+}
+
+// A message longer than the dialog is wide shows whole: a save that fails
+// names the whole path of the file.
+TEST(EditorWindows, InsuranceDefaultsShowALongMessageWhole) {
+    const std::string file = sDataDir.str() + "insDefault.ctl";
+    const std::string kept = vqtest::readFile(file);
+    bool came = false;
+    drive<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
+        came = true;
+        // Once the dialog has read the file, a folder takes its place:
+        // nothing can be renamed onto it.
+        fs::remove(file);
+        fs::create_directories(file + "/in-the-way");
+        click(dlg.FindWindow(EditInsDefaults::IDC_SAVE));
+        EXPECT_EQ(flat(dlg.message()->GetLabel()), "Cannot save the insurance defaults to " + file + ".");
+        EXPECT_TRUE(showsWhole(dlg.message())) << dlg.message()->GetLabel() << " in " << dlg.message()->GetSize().x;
+        shot(dlg, "editor-insdefaults-message");
+        click(dlg.FindWindow(wxID_CANCEL));
+    });
+    menu(ID_FILE_CHANGEINSDEFAULTS);
+    EXPECT_TRUE(came);
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << kept;
 }
 
 // ---- the pay table ----
