@@ -801,6 +801,43 @@ TEST(EditorWindows, NoNpiGridAddsAndEditsRowsThroughItsMenuCommand) {
     menu(ID_SETTINGS_EDITNONPI);
 }
 
+// Two medicaid ids exchanged by typing in their cells are saved by OK; a
+// key another row of the database took meanwhile is refused in the
+// program's words, never the database's.
+TEST(EditorWindows, NoNpiGridSwapsTwoIds) {
+    {
+        auto c = db();
+        vq::db::execute(*c, "DELETE FROM no_npi");
+        vq::db::execute(*c, "INSERT INTO no_npi (schedule, medicaid_id, description) VALUES "
+                            "(NULL, '11111111', 'First'), (NULL, '22222222', 'Second')");
+    }
+    gSeen.clear();
+    drive<CEditNoNPIDlg>([&](CEditNoNPIDlg& dlg) {
+        wxGrid* g = dlg.grid();
+        const int first = gridRowOf(g, "11111111", 1), second = gridRowOf(g, "22222222", 1);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        typeIntoCell(g, first, 1, "22222222");
+        typeIntoCell(g, second, 1, "11111111");
+        // Meanwhile another user stores a row under the id typed next.
+        vq::db::execute(*db(), "INSERT INTO no_npi (schedule, medicaid_id, description) VALUES (NULL, '33333333', 'Theirs')");
+        typeIntoCell(g, first, 2, "First, now 3");
+        typeIntoCell(g, first, 1, "33333333");
+        click(dlg.FindWindow(wxID_APPLY));
+        EXPECT_TRUE(sawText("The medicaid_id \"33333333\" is already in the table")) << (gSeen.empty() ? "" : gSeen.back().text);
+        for (const auto& s : gSeen) EXPECT_EQ(s.text.find("constraint"), std::string::npos) << s.text;
+        ASSERT_TRUE(dlg.IsModal());
+        typeIntoCell(g, first, 1, "22222222");
+        gSeen.clear();
+        click(dlg.FindWindow(wxID_OK));
+        EXPECT_TRUE(gSeen.empty()) << gSeen.front().text;
+        EXPECT_FALSE(dlg.IsModal());
+    });
+    menu(ID_SETTINGS_EDITNONPI);
+    EXPECT_EQ(vq::db::query(*db(), "SELECT medicaid_id, description FROM no_npi ORDER BY medicaid_id"),
+              (vq::db::Rows{{"11111111", "Second"}, {"22222222", "First, now 3"}, {"33333333", "Theirs"}}));
+}
+
 // ---- the insurance defaults ----
 
 TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
