@@ -315,7 +315,7 @@ void CEditCfgDlg::browse(int browseId) {
     if (!c) return;
     CVarnoquisteApp& app = wxGetApp();
     if (c->browseFolder) {
-        CString chosen = pickFolder(app, this, m_model.folderBrowseStart(browseId));
+        CString chosen = pickFolder(app, this, m_model.folderBrowseStart(browseId, sCurDir));
         if (chosen.IsEmpty()) return;
         m_model.OnFolderChosen(browseId, chosen);
     } else {

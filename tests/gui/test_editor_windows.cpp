@@ -27,6 +27,7 @@
 #include <functional>
 #include <sstream>
 
+#include "app/folders.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/configdb.h"
@@ -542,6 +543,40 @@ TEST(EditorWindows, ParameterDialogStoresAMatchPickedWithTheMouse) {
     for (const char* tag : tags)
         vq::db::execute(*db(), "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?", {tag});
     EXPECT_EQ(demoDetail(), delivered);
+}
+
+// A relative folder typed beside "Browse" is the folder the picker shows
+// and checks, taken from the picker's base; nothing is made before the
+// picker's own question, and Yes makes it with the folder above it.
+TEST(EditorWindows, ParameterBrowseOnARelativeFolderMakesItOnlyOnYes) {
+    SetConfiguration(&wxGetApp(), "DEMO", "DEMOINS");
+    const vq::db::Rows before = demoDetail();
+    // A configuration with a billing folder of its own (the demo has none).
+    vq::db::execute(*db(), "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', 'BILLFILEDIR', '')");
+    std::string base, shown;
+    gSeen.clear();
+    openParameterDialog("pairbrowse", [&](CEditCfgDlg& dlg) {
+        base = sCurDir.str();
+        typeInto(dlg.control(1036), "relbills/In");
+        click(dlg.control(1094));  // the box is left: stored as typed
+        drive<CSelectFolderDialog>([&](CSelectFolderDialog& pick) {
+            shown = pick.folderName()->GetValue().ToStdString();
+            EXPECT_FALSE(vqtest::exists(base + "relbills")) << "made before the question";
+            click(pick.FindWindow(wxID_OK));  // Yes to the question
+        });
+        click(dlg.FindWindow(1079));
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dlg.control(1036))->GetValue(), wxString(vq::upper(base + "relbills/In/")));
+        dlg.cancel();
+    });
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(shown, base + "relbills/In");
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, base + "relbills/In\n\nThis path does not exist. Do you want to create it?");
+    EXPECT_TRUE(fs::is_directory(base + "relbills/In"));
+    EXPECT_FALSE(fs::exists("relbills"));  // nothing beside the process
+    vq::db::execute(*db(), "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = 'BILLFILEDIR'");
+    EXPECT_EQ(demoDetail(), before);
+    fs::remove_all(base + "relbills");
 }
 
 // ---- the settings form ----
