@@ -116,13 +116,33 @@ void CTerminalView::onPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(kNavy));
     dc.Clear();
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(kSilver);
-    dc.SetTextBackground(kNavy);
     const auto& s = m_control.screen();
     int rows = vq::TerminalScreen::kRows;
     int top = m_top < 0 ? s.lineCount() - rows : m_top;
-    for (int r = 0; r < rows; ++r) dc.DrawText(wx(s.line(top + r)), 2, 2 + r * m_cell.y);
+    // Cell by cell with its attributes: reverse swaps the colours, bold and
+    // underline choose the font; the line-drawing set comes as box
+    // characters, which the fixed-pitch font draws.
+    const wxFont plain = GetFont(), bold = plain.Bold(), underlined = plain.Underlined(),
+                 boldUnderlined = plain.Bold().Underlined();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<vq::TerminalScreen::Cell> cells = s.cells(top + r);
+        const int y = 2 + r * m_cell.y;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const vq::TerminalScreen::Cell& cell = cells[c];
+            const int x = 2 + static_cast<int>(c) * m_cell.x;
+            if (cell.reverse) {
+                dc.SetBrush(wxBrush(kSilver));
+                dc.DrawRectangle(x, y, m_cell.x, m_cell.y);
+            }
+            const bool blank = cell.ch == 0 || cell.ch == U' ';
+            if (blank && !cell.underline) continue;
+            dc.SetFont(cell.bold ? (cell.underline ? boldUnderlined : bold) : (cell.underline ? underlined : plain));
+            dc.SetTextForeground(cell.reverse ? kNavy : kSilver);
+            dc.DrawText(blank ? wxString(" ") : wxString(wxUniChar(static_cast<unsigned>(cell.ch))), x, y);
+        }
+    }
     // The cursor, where the screen is shown and the terminal takes keys.
     if (m_top < 0 && m_control.TerminalActive) {
         dc.SetBrush(wxBrush(kSilver));

@@ -48,6 +48,10 @@ public:
     CTerminalView(wxWindow* parent, vq::CommControl& control, std::function<void()> onEnter);
     // Repaints when the screen changed.
     void refresh();
+    // The size of one character place, and where row 0, column 0 is drawn
+    // (client coordinates).
+    wxSize cellSize() const { return m_cell; }
+    static wxPoint origin() { return wxPoint(2, 2); }
 
 private:
     void onPaint(wxPaintEvent&);
