@@ -17,7 +17,11 @@
 #include "app/credentials.h"
 #include "app/desktop_entry.h"
 #include "app/folders.h"
-#include "gui/gui_dialogs.h"
+#include "gui/logon_dialog.h"
+#include "gui/process_confirmation_dialog.h"
+#include "gui/process_result_dialog.h"
+#include "gui/reset_tran_id_dialog.h"
+#include "gui/view_parameters_dialog.h"
 #include "gui/gui_frame.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
@@ -35,8 +39,6 @@ const char* kTextEditorKey = "/Settings/TextEditor";
 const char* kMasterPasswordKey = "/Settings/MasterPassword";
 const char* kInitialPasswordKey = "/Settings/InitialPassword";
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 int answerOf(int wxId) {
     switch (wxId) {

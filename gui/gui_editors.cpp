@@ -15,7 +15,7 @@
 
 #include "app/folders.h"
 #include "gui/gui_app.h"
-#include "gui/gui_dialogs.h"
+#include "gui/select_folder_dialog.h"
 #include "gui/gui_frame.h"
 #include "gui/window_helpers.h"
 #include "app/resource_ids.h"
@@ -28,9 +28,6 @@
 
 namespace {
 
-wxString toWx(const CString& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-CString fromWx(const wxString& s) { return CString(std::string(s.mb_str(wxConvISO8859_1))); }
 
 bool endsWith(const std::string& s, const char* tail) {
     std::string t(tail);
@@ -590,7 +587,7 @@ void NewParameterFile(CVarnoquisteApp& app, const CString& startingDir, bool set
     const std::string ext = dot == std::string::npos ? std::string() : base.substr(dot + 1);
     CNewParameterName dlg(app.frame(), setDefaultNewName ? toWx(base) : wxString());
     if (app.RunModal(dlg) != wxID_OK) return;
-    std::string typed = fromWx(dlg.name()).str();
+    std::string typed = fromWx(dlg.name());
     // An empty name would make a hidden ".cfg"; nothing is created.
     if (typed.empty()) return;
     CString made = CreateNewParameterFile(&app, CString(source), CString(newParameterFileName(typed, ext)));

@@ -22,8 +22,6 @@ using Varnoquiste::SelectPractice;
 
 namespace {
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 void tell(const std::string& text, const char* title) { wxGetApp().ShowMessageBox(text, title, vq::MB_TYPE_OK); }
 

@@ -27,7 +27,8 @@
 
 #include "app/folders.h"
 #include "gui/gui_app.h"
-#include "gui/gui_dialogs.h"
+#include "gui/about_dialog.h"
+#include "gui/change_password_dialog.h"
 #include "gui/gui_editors.h"
 #include "gui/gui_forms.h"
 #include "gui/gui_settings.h"
@@ -44,8 +45,6 @@ namespace {
 
 const char* kNotBuilt = "Not available in this version of Varnoquiste";
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 int wxId(int command) { return commandToWxId(command); }
 

@@ -21,8 +21,6 @@
 
 namespace {
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 void finish(wxDialog& d, int code) {
     if (d.IsModal()) d.EndModal(code);

@@ -1,6 +1,8 @@
 #include "gui/window_helpers.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/clntdata.h>
@@ -40,4 +42,34 @@ void showMessageLine(wxStaticText* line, const wxString& text) {
         top->SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
         top->Layout();
     }
+}
+
+void endOk(wxDialog& d) {
+    if (d.IsModal()) d.EndModal(wxID_OK);
+    else d.SetReturnCode(wxID_OK);
+}
+
+CShellDialog::CShellDialog(wxWindow* parent, int resourceId, const wxString& caption)
+    : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+    SetName(wxString::Format("dialog%d", resourceId));
+}
+
+void CShellDialog::build(const wxString& text, std::initializer_list<std::pair<int, wxString>> buttons) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    // A plain static text: the message's line ends show as line breaks.
+    top->Add(new wxStaticText(this, 1001, text), 1, wxALL | wxEXPAND, 12);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    bool first = true;
+    for (const auto& [id, label] : buttons) {
+        auto* b = new wxButton(this, id, label);
+        if (first) b->SetDefault();
+        first = false;
+        b->Bind(wxEVT_BUTTON, [this, id = id](wxCommandEvent&) { EndModal(id); });
+        row->Add(b, 0, wxALL, 4);
+    }
+    top->Add(row, 0, wxALIGN_CENTER | wxBOTTOM, 8);
+    SetSizerAndFit(top);
+    m_body = top;
+    SetEscapeId(wxID_CANCEL);
+    CentreOnParent();
 }

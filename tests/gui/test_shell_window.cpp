@@ -26,7 +26,7 @@
 #include "config/cfgparam.h"
 #include "gui/gui_app.h"
 #include "gui/gui_frame.h"
-#include "gui/gui_dialogs.h"
+#include "gui/select_folder_dialog.h"
 #include "gui/gui_settings.h"
 #include "editors/settings_form.h"
 #include "gui/ui_driver.h"
