@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+#include "gui/gui_app.h"
+#include "platform/app_services.h"
+
 void startTypingIn(wxDialog* dialog, wxTextCtrl* box) {
     auto take = [box] {
         box->SetFocus();
@@ -72,4 +75,18 @@ void CShellDialog::build(const wxString& text, std::initializer_list<std::pair<i
     m_body = top;
     SetEscapeId(wxID_CANCEL);
     CentreOnParent();
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+    std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+bool askToSave(const std::string& question) {
+    if (question.empty()) return false;
+    return wxGetApp().ShowMessageBox(question, "", vq::MB_TYPE_YES_NO) == vq::ANSWER_YES;
+}
+
+void tellFailure(const std::string& text, const char* title) {
+    wxGetApp().ShowMessageBox(text, title, vq::MB_TYPE_OK);
 }

@@ -46,3 +46,11 @@ void startTypingIn(wxDialog* dialog, wxTextCtrl* box);
 // Shows text in a message line whole: wrapped to the width the line has,
 // and its window grown when the wrapped text needs more room.
 void showMessageLine(wxStaticText* line, const wxString& text);
+
+// True when s ends with tail.
+bool endsWith(const std::string& s, const char* tail);
+// The closing question of an editor's model, asked Yes/No with an empty
+// caption; false when there is none or the answer is No.
+bool askToSave(const std::string& question);
+// A failure shown in a message box with OK.
+void tellFailure(const std::string& text, const char* title);

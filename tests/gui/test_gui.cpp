@@ -30,7 +30,10 @@
 #include "gui/logon_dialog.h"
 #include "gui/process_confirmation_dialog.h"
 #include "gui/process_result_dialog.h"
-#include "gui/gui_editors.h"
+#include "gui/insurance_defaults_dialog.h"
+#include "gui/new_name_dialog.h"
+#include "gui/parameter_dialog.h"
+#include "gui/pay_table_dialog.h"
 #include "gui/gui_forms.h"
 #include "gui/gui_settings.h"
 #include <wx/notebook.h>
