@@ -21,12 +21,6 @@
 
 namespace {
 
-
-void finish(wxDialog& d, int code) {
-    if (d.IsModal()) d.EndModal(code);
-    else d.SetReturnCode(code);
-}
-
 // The settings form's message boxes, through the application's RunModal.
 class CFormPrompter : public Maintenance::FormPrompter {
 public:

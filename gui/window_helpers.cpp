@@ -90,3 +90,8 @@ bool askToSave(const std::string& question) {
 void tellFailure(const std::string& text, const char* title) {
     wxGetApp().ShowMessageBox(text, title, vq::MB_TYPE_OK);
 }
+
+void finish(wxDialog& d, int code) {
+    if (d.IsModal()) d.EndModal(code);
+    else d.SetReturnCode(code);
+}

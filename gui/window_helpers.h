@@ -54,3 +54,5 @@ bool endsWith(const std::string& s, const char* tail);
 bool askToSave(const std::string& question);
 // A failure shown in a message box with OK.
 void tellFailure(const std::string& text, const char* title);
+// Ends a modal dialog; one driven without being shown keeps the code.
+void finish(wxDialog& d, int code);

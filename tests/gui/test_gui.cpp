@@ -34,7 +34,8 @@
 #include "gui/new_name_dialog.h"
 #include "gui/parameter_dialog.h"
 #include "gui/pay_table_dialog.h"
-#include "gui/gui_forms.h"
+#include "gui/practice_grid_dialog.h"
+#include "gui/select_practice_dialog.h"
 #include "gui/gui_settings.h"
 #include <wx/notebook.h>
 #include <wx/propgrid/advprops.h>
