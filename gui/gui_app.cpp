@@ -22,7 +22,7 @@
 #include "gui/process_result_dialog.h"
 #include "gui/reset_tran_id_dialog.h"
 #include "gui/view_parameters_dialog.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
 #include "platform/paths.h"

@@ -13,7 +13,7 @@
 
 #include "gui/gui_app.h"
 #include "gui/window_helpers.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "app/selection.h"
 #include "editors/settings_form.h"
 #include "editors/settings_model.h"

@@ -13,7 +13,7 @@
 #include "app/resource_ids.h"
 #include "gui/gui_app.h"
 #include "gui/window_helpers.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 
 EditInsDefaultsDlg::EditInsDefaultsDlg(wxWindow* parent, EditInsDefaults& model)
     : wxDialog(parent, 103, "Insurance Default Parameter File"), m_model(model) {

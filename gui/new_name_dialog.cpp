@@ -9,7 +9,7 @@
 #include "app/folders.h"
 #include "gui/gui_app.h"
 #include "gui/window_helpers.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "gui/parameter_dialog.h"
 #include "editors/nonpi_form.h"
 #include "tables/ctlfile.h"

@@ -14,7 +14,7 @@
 #include "app/selection.h"
 #include "gui/gui_app.h"
 #include "gui/window_helpers.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "gui/select_folder_dialog.h"
 #include "tables/globals.h"
 

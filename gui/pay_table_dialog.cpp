@@ -9,7 +9,7 @@
 
 #include "config/cfgparam.h"
 #include "gui/gui_app.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "gui/window_helpers.h"
 #include "tables/globals.h"
 

@@ -42,7 +42,7 @@
 #include "gui/nonpi_dialog.h"
 #include "gui/practice_grid_dialog.h"
 #include "gui/select_practice_dialog.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "gui/gui_settings.h"
 #include "platform/db.h"
 #include "gui/scratch_install.h"

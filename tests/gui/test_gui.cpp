@@ -44,7 +44,8 @@
 #include "config/configdb.h"
 #include "tables/connection_info.h"
 #include "platform/db.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
+#include "gui/child_frame.h"
 #include "gui/gui_transmit.h"
 #include <wx/checkbox.h>
 #include <wx/combobox.h>

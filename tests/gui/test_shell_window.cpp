@@ -25,7 +25,7 @@
 #include "app/resource_ids.h"
 #include "config/cfgparam.h"
 #include "gui/gui_app.h"
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 #include "gui/select_folder_dialog.h"
 #include "gui/gui_settings.h"
 #include "editors/settings_form.h"

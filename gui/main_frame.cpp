@@ -1,4 +1,4 @@
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 
 #include "app/package.h"
 #include "app/remit_cmds.h"
@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "app/folders.h"
+#include "gui/child_frame.h"
 #include "gui/gui_app.h"
 #include "gui/about_dialog.h"
 #include "gui/change_password_dialog.h"
@@ -109,13 +110,6 @@ wxMenu* makeMenu(const Entry (&entries)[N]) {
         else m->Append(wxId(e.command), menuLabel(e.text), CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
     }
     return m;
-}
-
-std::string readWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 }  // namespace
@@ -397,15 +391,3 @@ void CMainFrame::OnClose(wxCloseEvent& e) {
     wxGetApp().ExitInstance();
     e.Skip();
 }
-
-CChildFrame::CChildFrame(wxMDIParentFrame* parent, const std::string& file)
-    : wxMDIChildFrame(parent, wxID_ANY, toWx(file)), m_file(file) {
-    // Read-only and word-wrapped: long X12 lines wrap instead of scrolling.
-    m_text = new wxTextCtrl(this, wxID_ANY, toWx(readWhole(file)), wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
-    m_text->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    m_text->SetInsertionPoint(0);
-    m_text->ShowPosition(0);
-}
-
-bool CChildFrame::isReadOnly() const { return !m_text->IsEditable(); }
