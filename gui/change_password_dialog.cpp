@@ -5,7 +5,7 @@
 #include <wx/textctrl.h>
 
 #include "app/credentials.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 
 CChgPassword::CChgPassword(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Change Password") {

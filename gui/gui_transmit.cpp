@@ -15,7 +15,7 @@
 
 #include "app/folders.h"
 #include "app/resource_ids.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "platform/settings.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/folders.h"
 #include "app/resource_ids.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 #include "gui/main_frame.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/credentials.h"
 #include "app/resource_ids.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 
 CLogon::CLogon(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Welcome to Varnoquiste") {

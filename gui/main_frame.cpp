@@ -27,7 +27,7 @@
 
 #include "app/folders.h"
 #include "gui/child_frame.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/about_dialog.h"
 #include "gui/change_password_dialog.h"
 #include "gui/insurance_defaults_dialog.h"
@@ -36,7 +36,7 @@
 #include "gui/nonpi_dialog.h"
 #include "gui/practice_grid_dialog.h"
 #include "gui/select_practice_dialog.h"
-#include "gui/gui_settings.h"
+#include "gui/settings_dialog.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"

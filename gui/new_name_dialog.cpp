@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "app/folders.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 #include "gui/main_frame.h"
 #include "gui/parameter_dialog.h"

@@ -10,7 +10,7 @@
 #include "config/practice.h"
 #include "config/vqsql.h"
 #include "gui/grid_helpers.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 
 using Varnoquiste::EditNoNPI;

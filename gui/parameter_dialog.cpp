@@ -12,7 +12,7 @@
 #include "app/folders.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 #include "gui/main_frame.h"
 #include "gui/select_folder_dialog.h"

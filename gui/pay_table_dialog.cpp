@@ -8,7 +8,7 @@
 #include <array>
 
 #include "config/cfgparam.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/main_frame.h"
 #include "gui/window_helpers.h"
 #include "tables/globals.h"

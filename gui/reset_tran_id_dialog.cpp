@@ -6,7 +6,7 @@
 
 #include "app/resource_ids.h"
 #include "app/shell_cmds.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 #include "platform/app_services.h"
 

@@ -7,7 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "app/shell_cmds.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 
 CSelectFolderDialog::CSelectFolderDialog(bool showFiles, const wxString& initialFolder, const wxString& filter,

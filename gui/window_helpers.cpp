@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "platform/app_services.h"
 
 void startTypingIn(wxDialog* dialog, wxTextCtrl* box) {

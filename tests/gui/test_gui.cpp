@@ -26,7 +26,7 @@
 
 #include "app/credentials.h"
 #include "app/folders.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/logon_dialog.h"
 #include "gui/process_confirmation_dialog.h"
 #include "gui/process_result_dialog.h"
@@ -36,7 +36,7 @@
 #include "gui/pay_table_dialog.h"
 #include "gui/practice_grid_dialog.h"
 #include "gui/select_practice_dialog.h"
-#include "gui/gui_settings.h"
+#include "gui/settings_dialog.h"
 #include <wx/notebook.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>

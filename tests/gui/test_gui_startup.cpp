@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/main_frame.h"
 #include "gui/ui_driver.h"
 #include "gui/scratch_install.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <numeric>
 
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/gui_transmit.h"
 #include "platform/settings.h"
 #include "support/ptymodem.h"

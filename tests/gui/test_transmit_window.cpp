@@ -19,7 +19,7 @@
 #include <optional>
 
 #include "config/cfgparam.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/gui_transmit.h"
 #include "platform/clock.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 
 #include "gui/gui_transmit.h"
 

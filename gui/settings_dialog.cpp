@@ -1,4 +1,4 @@
-#include "gui/gui_settings.h"
+#include "gui/settings_dialog.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -11,7 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 #include "gui/window_helpers.h"
 #include "gui/main_frame.h"
 #include "app/selection.h"
