@@ -1,6 +1,6 @@
 #include "gui/varnoquiste_app.h"
 
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 
 #include <wx/config.h>
 #include <wx/filedlg.h>

@@ -46,7 +46,7 @@
 #include "platform/db.h"
 #include "gui/main_frame.h"
 #include "gui/child_frame.h"
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>

@@ -15,7 +15,7 @@
 #include <numeric>
 
 #include "gui/varnoquiste_app.h"
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 #include "platform/settings.h"
 #include "support/ptymodem.h"
 #include "support/testenv.h"

@@ -20,7 +20,7 @@
 
 #include "config/cfgparam.h"
 #include "gui/varnoquiste_app.h"
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
