@@ -54,6 +54,10 @@ void fillChoice(wxChoice* c, const std::vector<std::string>& entries, int sel, b
     for (const auto& e : entries) c->Append(toWx(e));
     c->SetSelection(sel);
     c->Enable(enabled);
+    // Wide enough for its longest entry, so the one shown is never cut short.
+    c->InvalidateBestSize();
+    const int want = c->GetBestSize().x;
+    if (want > c->GetMinSize().x) c->SetMinSize(wxSize(want, -1));
 }
 
 }  // namespace
@@ -154,6 +158,13 @@ void CMaintenanceDlg::showModel() {
     fillChoice(m_prac, m_form.practiceNames(), m_form.practiceIndex(), m_form.practiceEnabled());
     fillChoice(m_copyIns, m_form.copyInsuranceNames(), m_form.copyInsuranceIndex(), m_form.copyInsuranceEnabled());
     fillChoice(m_copyPrac, m_form.copyPracticeNames(), m_form.copyPracticeIndex(), m_form.copyPracticeEnabled());
+    // The window grows when the lists have grown wider than it.
+    Layout();
+    const wxSize best = GetBestSize(), now = GetSize();
+    if (best.x > now.x) {
+        SetSize(best.x, now.y);
+        Layout();
+    }
     showGrid();
 }
 

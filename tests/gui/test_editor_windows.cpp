@@ -601,6 +601,11 @@ TEST(EditorWindows, SettingsFormShowsListValuesAndSavesTheDeliveredDemo) {
     drive<CMaintenanceDlg>([&](CMaintenanceDlg& dlg) {
         came = true;
         wxPropertyGrid* g = dlg.grid();
+        // The lists above the tabs show their entries whole.
+        for (wxChoice* list : {dlg.level(), dlg.insurance(), dlg.practice(), dlg.copyInsurance(), dlg.copyPractice()}) {
+            EXPECT_GE(list->GetSize().x, list->GetBestSize().x) << list->GetName() << ": " << list->GetStringSelection();
+            EXPECT_LE(list->GetScreenRect().GetRight(), dlg.GetScreenRect().GetRight()) << list->GetName();
+        }
         // Practice tab: a typed free-form value.
         ASSERT_NE(g->GetProperty("rptname"), nullptr);
         clickAt(valuePoint(g, "rptname"));
