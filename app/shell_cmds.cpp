@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -236,7 +237,10 @@ CString selectFolderOnOK(vq::AppServices* app, const CString& typed, const CStri
     if (app->ShowMessageBox((name + "\n\nThis path does not exist. Do you want to create it?").str(), "Select folder",
                             vq::MB_TYPE_YES_NO) != vq::ANSWER_YES)
         return checked;  // later steps create missing folders
-    if (::mkdir(full.c_str(), 0755) != 0 && !exists(full)) {
+    // The folders above it are made too when missing.
+    std::error_code ec;
+    std::filesystem::create_directories(full.str(), ec);
+    if (!exists(full)) {
         app->ShowMessageBox(("Could not create folder:\n" + name).str(), "Select folder", vq::MB_TYPE_OK);
         return "";
     }

@@ -87,30 +87,76 @@ std::string GridTable::check() const {
 void GridTable::save(vq::db::Connection& c) {
     if (std::string why = check(); !why.empty()) throw vq::db::DbError(why);
     const vq::db::Dialect& d = c.dialect();
+    const std::string table = d.quote(table_), keyCol = d.quote(columns_[key_]);
+    auto label = [this](std::size_t i) { return i < labels_.size() ? labels_[i] : columns_[i]; };
     std::string cols, marks, sets;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         cols += (i ? ", " : "") + d.quote(columns_[i]);
         marks += i ? ", ?" : "?";
         if (i != key_ || keyEditable_) sets += (sets.empty() ? "" : ", ") + d.quote(columns_[i]) + " = ?";
     }
-    std::string insert = "INSERT INTO " + d.quote(table_) + " (" + cols + ") VALUES (" + marks + ")";
-    std::string update = "UPDATE " + d.quote(table_) + " SET " + sets + " WHERE " + d.quote(columns_[key_]) + " = ?";
+    const std::string insert = "INSERT INTO " + table + " (" + cols + ") VALUES (" + marks + ")";
+    const std::string update = "UPDATE " + table + " SET " + sets + " WHERE " + keyCol + " = ?";
+    const std::string rekey = "UPDATE " + table + " SET " + keyCol + " = ? WHERE " + keyCol + " = ?";
+    const std::string taken = "SELECT COUNT(*) FROM " + table + " WHERE " + keyCol + " = ?";
     auto param = [](const Cell& cell) { return cell.null ? vq::db::Param::null() : vq::db::Param(cell.text); };
+    auto isTaken = [&](const std::string& key) {
+        auto rows = vq::db::query(c, taken, {key});
+        return !rows.empty() && !rows[0].empty() && rows[0][0] != "0";
+    };
+    // A key another row of the database holds (one this grid does not
+    // show, or gave up only in a row still to be written) is refused in
+    // the grid's own words, before the database's constraint would be.
+    auto refuseTaken = [&](const std::string& key) {
+        if (isTaken(key))
+            throw vq::db::DbError("The " + label(key_) + " \"" + key +
+                                  "\" is already in the table: each row needs its own. Reload to see the table as it is.");
+    };
+    auto gone = [&](const Row& r) {
+        return vq::db::DbError("The row " + r.originalKey + " of " + table_ +
+                               " is no longer in the database; reload to see the table as it is.");
+    };
+    // Any other refusal of the database names the row it came on.
+    auto run = [&](const std::string& sql, const std::vector<vq::db::Param>& p, const std::string& key) {
+        try {
+            return vq::db::execute(c, sql, p);
+        } catch (const vq::db::DbError& e) {
+            throw vq::db::DbError("The row " + key + " of " + table_ + " could not be saved, so nothing was: " + e.what());
+        }
+    };
+    auto keyMoves = [&](const Row& r) {
+        return keyEditable_ && r.state == RowState::Changed && r.cells[key_].text != r.originalKey;
+    };
 
     vq::db::Transaction tx(c);
-    for (const auto& r : rows_) {
+    // Rows whose key changes first move to a free temporary key, so that
+    // keys can be exchanged between rows (a swap, a rotation) without two
+    // rows ever holding the same key.
+    std::vector<std::string> heldAt(rows_.size());
+    int serial = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (!keyMoves(rows_[i])) continue;
+        std::string temp;
+        do temp = "~" + std::to_string(++serial) + "~moving"; while (isTaken(temp));
+        if (run(rekey, {temp, rows_[i].originalKey}, rows_[i].originalKey) != 1) throw gone(rows_[i]);
+        heldAt[i] = temp;
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        if (r.state != RowState::Changed) continue;
+        if (keyMoves(r)) refuseTaken(r.cells[key_].text);
         std::vector<vq::db::Param> p;
-        if (r.state == RowState::Added) {
-            for (const auto& cell : r.cells) p.push_back(param(cell));
-            vq::db::execute(c, insert, p);
-        } else if (r.state == RowState::Changed) {
-            for (std::size_t i = 0; i < r.cells.size(); ++i)
-                if (i != key_ || keyEditable_) p.push_back(param(r.cells[i]));
-            p.emplace_back(r.originalKey);
-            if (vq::db::execute(c, update, p) != 1)
-                throw vq::db::DbError("The row " + r.originalKey + " of " + table_ +
-                                      " is no longer in the database; reload to see the table as it is.");
-        }
+        for (std::size_t k = 0; k < r.cells.size(); ++k)
+            if (k != key_ || keyEditable_) p.push_back(param(r.cells[k]));
+        p.emplace_back(heldAt[i].empty() ? r.originalKey : heldAt[i]);
+        if (run(update, p, r.originalKey) != 1) throw gone(r);
+    }
+    for (const auto& r : rows_) {
+        if (r.state != RowState::Added) continue;
+        refuseTaken(r.cells[key_].text);
+        std::vector<vq::db::Param> p;
+        for (const auto& cell : r.cells) p.push_back(param(cell));
+        run(insert, p, r.cells[key_].text);
     }
     tx.commit();
     for (auto& r : rows_) {

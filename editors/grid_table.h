@@ -63,8 +63,11 @@ public:
     std::string check() const;
 
     // Inserts the added and updates the changed rows in one transaction;
-    // then every row counts as loaded. Throws vq::db::DbError with check()'s
-    // message, or the database's own when it refuses.
+    // then every row counts as loaded. Keys may be exchanged between rows
+    // (the rows whose key changes pass through free temporary keys). Throws
+    // vq::db::DbError with check()'s message, with a message of its own for
+    // a key another row of the database holds, or naming the row the
+    // database refused; nothing of the save is then stored.
     void save(vq::db::Connection& c);
 
 private:

@@ -200,17 +200,15 @@ void CEditCfg::OnClicked(int id) {
     show(*c, working_);  // a refused value shows the stored state again
 }
 
-CString CEditCfg::folderBrowseStart(int browseId) {
+CString CEditCfg::folderBrowseStart(int browseId, const CString& base) {
     const Control* c = controlOfBrowse(browseId);
     if (!c || !c->browseFolder) return CString();
     // The stored value, not the upper-cased text the box shows: a folder
-    // made here must carry the case the user gave it.
+    // the picker makes must carry the case the user gave it.
     CString folder = working_.getValNoCaseChange(c->tag);
     if (folder.IsEmpty()) return folder;
-    std::string path = vq::resolvePath(folder.str());
-    std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) std::filesystem::create_directories(path, ec);
-    return CString(path);
+    // Resolved once, so the picker shows and checks the folder it names.
+    return CString(vq::resolvePath(folder.str(), base.str()));
 }
 
 void CEditCfg::OnFolderChosen(int browseId, const CString& folder) {

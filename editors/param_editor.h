@@ -48,8 +48,10 @@ public:
     // A check box was clicked.
     void OnClicked(int id);
     // Folder browse: the folder the picker starts in, from the stored value
-    // with its own case (created when missing); then the folder chosen.
-    CString folderBrowseStart(int browseId);
+    // with its own case, a relative one taken from base (the folder the
+    // picker takes relative names from). Nothing is created here: the picker
+    // offers to create a missing folder. Then the folder chosen.
+    CString folderBrowseStart(int browseId, const CString& base);
     void OnFolderChosen(int browseId, const CString& folder);
     // Table-file browse: configDir is the configuration folder (created
     // when missing); answers the initial file, inside configDir.

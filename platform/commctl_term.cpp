@@ -13,6 +13,21 @@ std::string rtrim(std::string s) {
     return s;
 }
 
+TerminalScreen::Cell cellOf(const VTermScreenCell& c) {
+    TerminalScreen::Cell out;
+    out.ch = c.chars[0];
+    out.bold = c.attrs.bold;
+    out.underline = c.attrs.underline != 0;
+    out.reverse = c.attrs.reverse;
+    return out;
+}
+
+std::string textOf(const std::vector<TerminalScreen::Cell>& cells) {
+    std::string s;
+    for (const auto& c : cells) s += byteOf(c.ch);
+    return rtrim(s);
+}
+
 int onPushLine(int cols, const VTermScreenCell* cells, void* user);
 
 const VTermScreenCallbacks kCallbacks = {
@@ -28,9 +43,9 @@ int onPushLine(int cols, const VTermScreenCell* cells, void* user) {
 int TerminalScreen::pushLine(int cols, const void* cellsV, void* user) {
     auto* self = static_cast<TerminalScreen*>(user);
     auto* cells = static_cast<const VTermScreenCell*>(cellsV);
-    std::string row;
-    for (int c = 0; c < cols; ++c) row += byteOf(cells[c].chars[0]);
-    self->scroll_.push_back(rtrim(row));
+    std::vector<Cell> row(static_cast<std::size_t>(kCols));
+    for (int c = 0; c < cols && c < kCols; ++c) row[static_cast<std::size_t>(c)] = cellOf(cells[c]);
+    self->scroll_.push_back(std::move(row));
     while (self->scroll_.size() > static_cast<std::size_t>(kScrollBack)) self->scroll_.pop_front();
     return 1;
 }
@@ -93,20 +108,25 @@ void TerminalScreen::typeKey(Key k) {
     vterm_keyboard_key(vt_, v, VTERM_MOD_NONE);
 }
 
-std::string TerminalScreen::screenRow(int row) const {
-    std::string s;
+std::vector<TerminalScreen::Cell> TerminalScreen::screenRow(int row) const {
+    std::vector<Cell> out(static_cast<std::size_t>(kCols));
     for (int c = 0; c < kCols; ++c) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row, c}, &cell);
-        s += byteOf(cell.chars[0]);
+        out[static_cast<std::size_t>(c)] = cellOf(cell);
     }
-    return rtrim(s);
+    return out;
+}
+
+std::vector<TerminalScreen::Cell> TerminalScreen::cells(int i) const {
+    int sb = static_cast<int>(scroll_.size());
+    if (i < 0 || i >= lineCount()) return std::vector<Cell>(static_cast<std::size_t>(kCols));
+    return i < sb ? scroll_[static_cast<std::size_t>(i)] : screenRow(i - sb);
 }
 
 std::string TerminalScreen::line(int i) const {
-    int sb = static_cast<int>(scroll_.size());
     if (i < 0 || i >= lineCount()) return "";
-    return i < sb ? scroll_[static_cast<std::size_t>(i)] : screenRow(i - sb);
+    return textOf(cells(i));
 }
 
 std::string TerminalScreen::text() const {

@@ -1,12 +1,15 @@
 // The terminal of the communication control: a VT100 screen of 80 columns
 // by 24 rows over libvterm, with 200 rows of scroll-back, and the keys the
-// user types turned into the bytes a VT100 sends.
+// user types turned into the bytes a VT100 sends. Each cell keeps its
+// character and the attributes a view draws (bold, underline, reverse);
+// the VT100 line-drawing set arrives as the Unicode box characters.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -18,6 +21,13 @@ public:
     static constexpr int kRows = 24, kCols = 80, kScrollBack = 200;
     // Keys other than text the terminal knows.
     enum class Key { Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Backspace, Tab, Enter, F1, F2, F3, F4 };
+
+    // One character place of the screen.
+    struct Cell {
+        char32_t ch = 0;  // Unicode; 0 for a place never written
+        bool bold = false, underline = false, reverse = false;
+        bool operator==(const Cell&) const = default;
+    };
 
     TerminalScreen();
     ~TerminalScreen();
@@ -35,9 +45,11 @@ public:
     void typeKey(Key k);
 
     // The scroll-back rows (oldest first) and then the screen rows, each
-    // without trailing blanks.
+    // without trailing blanks; a character outside 8-bit text shows as "?".
     int lineCount() const { return static_cast<int>(scroll_.size()) + kRows; }
     std::string line(int i) const;
+    // The kCols cells of row i, numbered as line numbers them.
+    std::vector<Cell> cells(int i) const;
     // Every line joined by "\n", blank lines at the end dropped.
     std::string text() const;
     int cursorRow() const;
@@ -49,11 +61,11 @@ public:
     static int pushLine(int cols, const void* cells, void* user);
 
 private:
-    std::string screenRow(int row) const;
+    std::vector<Cell> screenRow(int row) const;
 
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
-    std::deque<std::string> scroll_;
+    std::deque<std::vector<Cell>> scroll_;
     std::function<void(const std::string&)> out_;
     unsigned long gen_ = 0;
 };

@@ -169,12 +169,13 @@ TEST(FolderPicker, SelectCreatesOnRequestAndRefusesMalformedNames) {
                  {"have/", 0, "have/", false},  // an existing relative name comes back as typed
                  {"new1", vq::ANSWER_YES, dir.file("new1/"), true},
                  {"new2", vq::ANSWER_NO, "new2/", false},
+                 {"deep/er", vq::ANSWER_YES, dir.file("deep/er/"), true},  // the folder above made too
                  {dir.file("a//b"), 0, "", false}};
     for (const Case& c : cases) {
         ShellApp app;
         if (c.answer) app.answers = {c.answer};
         EXPECT_EQ(selectFolderOnOK(&app, CString(c.typed), ""), c.want) << c.typed;
-        std::string created = c.typed.find('/') == std::string::npos ? dir.file(c.typed) : c.typed;
+        std::string created = c.typed[0] != '/' ? dir.file(c.typed) : c.typed;
         EXPECT_EQ(vqtest::exists(created) && c.typed.rfind("have", 0) != 0 && c.typed != dir.file("have"), c.created)
             << c.typed;
         if (c.want.empty()) {

@@ -130,10 +130,16 @@ TEST_F(ParamEditorTest, BrowsingForTablesAndFolders) {
     EXPECT_EQ(ed.working().getValue("PROCTBL"), "MyRates.tbl");
     EXPECT_EQ(ed.tableBrowseStart(1091, CString(cfg)), CString(cfg + "/MyRates.tbl"));
 
+    // The picker starts on the folder named, made nowhere: a relative name
+    // is taken from the picker's base.
     std::string bills = db->dir.file("lytec/bills");
     ed.OnKillFocus(1036, CString(bills));
-    EXPECT_EQ(ed.folderBrowseStart(1079), CString(bills));
-    EXPECT_TRUE(std::filesystem::is_directory(bills));
+    EXPECT_EQ(ed.folderBrowseStart(1079, CString(db->dir.file("elsewhere/"))), CString(bills));
+    EXPECT_FALSE(std::filesystem::exists(db->dir.file("lytec")));
+    ed.OnKillFocus(1036, "Lytec/Bills");
+    EXPECT_EQ(ed.folderBrowseStart(1079, CString(db->dir.path() + "/")), CString(db->dir.file("Lytec/Bills")));
+    EXPECT_FALSE(std::filesystem::exists(db->dir.file("Lytec")));
+    EXPECT_FALSE(std::filesystem::exists("Lytec"));
     ed.OnFolderChosen(1079, CString(db->dir.file("other")));
     EXPECT_EQ(ed.working().getValue("BILLFILEDIR"), db->dir.file("other"));
 }

@@ -2,6 +2,7 @@
 // embedded database, and the new-parameter-file name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "editors/nonpi_form.h"
@@ -229,6 +230,57 @@ TEST_F(PracticeFormsTest, NoNpiGrid) {
     EXPECT_EQ(rows("SELECT medicaid_id FROM no_npi ORDER BY medicaid_id"), (vq::db::Rows{{"M2"}, {"M3"}, {"M9"}}));
     ASSERT_TRUE(g.setCell(0, 1, "m2"));  // taken
     EXPECT_THROW(f.saveFile(), vq::db::DbError);
+}
+
+// Medicaid ids exchanged between rows are saved: a swap, a rotation of
+// three, a key given up by one row and taken by a new one. A key that a row
+// the grid does not show holds is refused in the program's words, and
+// nothing of that save is stored.
+TEST_F(PracticeFormsTest, NoNpiGridExchangesKeysBetweenRows) {
+    exec("INSERT INTO no_npi (schedule, medicaid_id, description) VALUES ('S', 'A', 'one'), ('S', 'B', 'two'), "
+         "('S', 'C', 'three')");
+    EditNoNPI f;
+    ASSERT_TRUE(f.EditFile_Load());
+    GridTable& g = f.grid();
+    auto rowOf = [&](const std::string& key) {
+        for (std::size_t i = 0; i < g.rowCount(); ++i)
+            if (g.cell(i, 1) == key) return i;
+        return g.rowCount();
+    };
+    const std::size_t one = rowOf("A"), two = rowOf("B"), three = rowOf("C");
+    ASSERT_LT(std::max({one, two, three}), g.rowCount());
+    auto stored = [&] { return rows("SELECT medicaid_id, description FROM no_npi ORDER BY medicaid_id"); };
+
+    // The swap.
+    g.setCell(one, 1, "B");
+    g.setCell(two, 1, "A");
+    ASSERT_NO_THROW(f.saveFile());
+    EXPECT_EQ(stored(), (vq::db::Rows{{"A", "two"}, {"B", "one"}, {"C", "three"}}));
+    // A rotation, and the key the last row gives up taken by a new row.
+    g.setCell(one, 1, "C");
+    g.setCell(two, 1, "B");
+    g.setCell(three, 1, "D");
+    g.setCell(one, 2, "one again");
+    std::size_t added = g.addRow();
+    g.setCell(added, 1, "A");
+    g.setCell(added, 2, "four");
+    ASSERT_NO_THROW(f.saveFile());
+    EXPECT_EQ(stored(), (vq::db::Rows{{"A", "four"}, {"B", "two"}, {"C", "one again"}, {"D", "three"}}));
+
+    // Another user's row holds the key typed: the program's message, nothing stored.
+    exec("INSERT INTO no_npi (schedule, medicaid_id, description) VALUES ('S', 'E', 'theirs')");
+    const vq::db::Rows before = stored();
+    g.setCell(rowOf("B"), 2, "changed");
+    g.setCell(rowOf("D"), 1, "e");
+    try {
+        f.saveFile();
+        ADD_FAILURE() << "saved over another row's key";
+    } catch (const vq::db::DbError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The medicaid_id \"e\" is already in the table: each row needs its own. Reload to see the table as it is.");
+    }
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM no_npi WHERE medicaid_id LIKE '~%'"), (vq::db::Rows{{"0"}}));
 }
 
 TEST(NewParameterName, NameLengthAndCompletion) {

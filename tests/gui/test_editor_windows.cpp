@@ -27,16 +27,23 @@
 #include <functional>
 #include <sstream>
 
+#include "app/folders.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "config/configdb.h"
 #include "config/insdefault.h"
-#include "gui/gui_app.h"
-#include "gui/gui_dialogs.h"
-#include "gui/gui_editors.h"
-#include "gui/gui_forms.h"
-#include "gui/gui_frame.h"
-#include "gui/gui_settings.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/logon_dialog.h"
+#include "gui/select_folder_dialog.h"
+#include "gui/insurance_defaults_dialog.h"
+#include "gui/new_name_dialog.h"
+#include "gui/parameter_dialog.h"
+#include "gui/pay_table_dialog.h"
+#include "gui/nonpi_dialog.h"
+#include "gui/practice_grid_dialog.h"
+#include "gui/select_practice_dialog.h"
+#include "gui/main_frame.h"
+#include "gui/settings_dialog.h"
 #include "platform/db.h"
 #include "gui/scratch_install.h"
 #include "support/testenv.h"
@@ -227,24 +234,63 @@ std::vector<wxRect> visibleWindows() {
     return out;
 }
 
-// Opens the list of a toolkit combo box with Alt+Down (a click on the box
-// does not open it under a display without a window manager) and clicks
-// entry `index` of the `count` it lists.
-void mousePickFromList(wxWindow* combo, int index, int count) {
-    combo->SetFocus();
-    settle(60);
-    std::vector<wxRect> before = visibleWindows();
-    key(WXK_DOWN, wxMOD_ALT);
-    settle(300);
-    wxRect list;
+// A label's text with the line breaks of its wrapping put back as blanks.
+wxString flat(wxString label) {
+    label.Replace("\n", " ");
+    return label;
+}
+
+// True when a static text shows its whole text: each line fits the width
+// the text has on screen inside its window, and all its lines its height.
+bool showsWhole(wxStaticText* t) {
+    const wxSize room = t->GetParent()->GetClientSize();
+    const wxPoint at = t->GetPosition();
+    const int width = std::min(t->GetSize().x, room.x - at.x), height = std::min(t->GetSize().y, room.y - at.y);
+    wxClientDC dc(t);
+    dc.SetFont(t->GetFont());
+    int needed = 0;
+    for (const wxString& line : wxSplit(t->GetLabel(), '\n', '\0')) {
+        wxSize e = dc.GetTextExtent(line);
+        if (e.x > width) return false;
+        needed += e.y;
+    }
+    return needed <= height + 1;
+}
+
+// The windows shown since `before` was taken (an open list, a menu).
+std::vector<wxRect> newWindows(const std::vector<wxRect>& before) {
+    std::vector<wxRect> out;
     for (const wxRect& r : visibleWindows()) {
         bool old = false;
         for (const wxRect& b : before) old = old || b == r;
-        if (!old && r.height > 15 && r.height > list.height) list = r;
+        if (!old && r.height > 15) out.push_back(r);
     }
+    return out;
+}
+
+// Clicks the arrow at the right end of a toolkit combo box, as a mouse user
+// opens its list: the box is not given the focus first. Answers the list
+// that opened (empty when none did).
+wxRect clickComboArrow(wxWindow* combo) {
+    std::vector<wxRect> before = visibleWindows();
+    wxRect box = combo->GetScreenRect();
+    clickAt(wxPoint(box.GetRight() - 10, box.y + box.height / 2));
+    settle(300);
+    wxRect list;
+    for (const wxRect& r : newWindows(before))
+        if (r.height > list.height) list = r;
+    return list;
+}
+
+// Opens a combo's list from its arrow and clicks entry `index` of the
+// `count` it lists, never focusing the box first.
+void arrowPickFromList(wxWindow* combo, int index, int count) {
+    ASSERT_NE(wxWindow::FindFocus(), combo) << "the box has the focus already";
+    wxRect list = clickComboArrow(combo);
     ASSERT_GT(list.height, 0) << "the list did not open";
     const int row = list.height / count;
     clickAt(wxPoint(list.x + list.width / 2, list.y + row * index + row / 2));
+    settle(200);
 }
 
 // Opens a property's drop-down with Alt+Down and moves to the entry with
@@ -457,6 +503,88 @@ TEST(EditorWindows, ParameterDialogStoresATypedValueAndNothingElse) {
     EXPECT_EQ(demoDetail(), before);
 }
 
+TEST(EditorWindows, ParameterDialogStoresAMatchPickedWithTheMouse) {
+    SetConfiguration(&wxGetApp(), "DEMO", "DEMOINS");
+    const vq::db::Rows delivered = demoDetail();
+    const char* tags[] = {"RATEMATCH1", "RATEMATCH2"};
+    // A configuration that matches rates has the match parameters, empty
+    // until chosen (the delivered demo has none, so nothing could be stored).
+    for (const char* tag : tags)
+        vq::db::execute(*db(), "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', ?, '')", {tag});
+    const vq::db::Rows before = demoDetail();
+    // Picked from the list of MATCH1, then Save and OK: stored, nothing
+    // asked. Picked in MATCH2, then OK alone: the closing question, and Yes
+    // stores it.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(tags[k]);
+        gSeen.clear();
+        wxString shown;
+        openParameterDialog(k ? "pairmatch2" : "pairmatch1", [&](CEditCfgDlg& dlg) {
+            auto* match = dynamic_cast<wxComboBox*>(dlg.control(1101 + k));
+            ASSERT_NE(match, nullptr);
+            const int entry = match->FindString("<MOD1>");
+            ASSERT_GE(entry, 0);
+            arrowPickFromList(match, entry, static_cast<int>(match->GetCount()));
+            shown = match->GetValue();
+            if (k == 0) click(dlg.FindWindow(wxID_SAVE));
+            click(dlg.FindWindow(wxID_OK));
+            EXPECT_FALSE(dlg.IsModal());
+        });
+        EXPECT_EQ(shown, "<MOD1>");
+        if (k == 0) {
+            EXPECT_TRUE(gSeen.empty()) << gSeen.front().text;
+        } else {
+            ASSERT_EQ(gSeen.size(), 1u);
+            EXPECT_NE(gSeen[0].text.find("Some of the values have changed since last save to file."), std::string::npos)
+                << gSeen[0].text;
+        }
+        const vq::db::Rows after = demoDetail();
+        EXPECT_EQ(valueOf(after, tags[k]), "<MOD1>");
+        EXPECT_EQ(without(after, {tags[k]}), without(before, {tags[k]}));
+        auto c = db();
+        vq::db::execute(*c, "UPDATE configdetail SET value = ? WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?",
+                        {valueOf(before, tags[k]), tags[k]});
+    }
+    EXPECT_EQ(demoDetail(), before);
+    for (const char* tag : tags)
+        vq::db::execute(*db(), "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = ?", {tag});
+    EXPECT_EQ(demoDetail(), delivered);
+}
+
+// A relative folder typed beside "Browse" is the folder the picker shows
+// and checks, taken from the picker's base; nothing is made before the
+// picker's own question, and Yes makes it with the folder above it.
+TEST(EditorWindows, ParameterBrowseOnARelativeFolderMakesItOnlyOnYes) {
+    SetConfiguration(&wxGetApp(), "DEMO", "DEMOINS");
+    const vq::db::Rows before = demoDetail();
+    // A configuration with a billing folder of its own (the demo has none).
+    vq::db::execute(*db(), "INSERT INTO configdetail (Practice, Ins, tag, value) VALUES ('DEMO', 'DEMOINS', 'BILLFILEDIR', '')");
+    std::string base, shown;
+    gSeen.clear();
+    openParameterDialog("pairbrowse", [&](CEditCfgDlg& dlg) {
+        base = sCurDir.str();
+        typeInto(dlg.control(1036), "relbills/In");
+        click(dlg.control(1094));  // the box is left: stored as typed
+        drive<CSelectFolderDialog>([&](CSelectFolderDialog& pick) {
+            shown = pick.folderName()->GetValue().ToStdString();
+            EXPECT_FALSE(vqtest::exists(base + "relbills")) << "made before the question";
+            click(pick.FindWindow(wxID_OK));  // Yes to the question
+        });
+        click(dlg.FindWindow(1079));
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dlg.control(1036))->GetValue(), wxString(vq::upper(base + "relbills/In/")));
+        dlg.cancel();
+    });
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(shown, base + "relbills/In");
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].text, base + "relbills/In\n\nThis path does not exist. Do you want to create it?");
+    EXPECT_TRUE(fs::is_directory(base + "relbills/In"));
+    EXPECT_FALSE(fs::exists("relbills"));  // nothing beside the process
+    vq::db::execute(*db(), "DELETE FROM configdetail WHERE Practice = 'DEMO' AND Ins = 'DEMOINS' AND tag = 'BILLFILEDIR'");
+    EXPECT_EQ(demoDetail(), before);
+    fs::remove_all(base + "relbills");
+}
+
 // ---- the settings form ----
 
 TEST(EditorWindows, SettingsFormShowsListValuesAndSavesTheDeliveredDemo) {
@@ -473,6 +601,11 @@ TEST(EditorWindows, SettingsFormShowsListValuesAndSavesTheDeliveredDemo) {
     drive<CMaintenanceDlg>([&](CMaintenanceDlg& dlg) {
         came = true;
         wxPropertyGrid* g = dlg.grid();
+        // The lists above the tabs show their entries whole.
+        for (wxChoice* list : {dlg.level(), dlg.insurance(), dlg.practice(), dlg.copyInsurance(), dlg.copyPractice()}) {
+            EXPECT_GE(list->GetSize().x, list->GetBestSize().x) << list->GetName() << ": " << list->GetStringSelection();
+            EXPECT_LE(list->GetScreenRect().GetRight(), dlg.GetScreenRect().GetRight()) << list->GetName();
+        }
         // Practice tab: a typed free-form value.
         ASSERT_NE(g->GetProperty("rptname"), nullptr);
         clickAt(valuePoint(g, "rptname"));
@@ -714,6 +847,43 @@ TEST(EditorWindows, NoNpiGridAddsAndEditsRowsThroughItsMenuCommand) {
     menu(ID_SETTINGS_EDITNONPI);
 }
 
+// Two medicaid ids exchanged by typing in their cells are saved by OK; a
+// key another row of the database took meanwhile is refused in the
+// program's words, never the database's.
+TEST(EditorWindows, NoNpiGridSwapsTwoIds) {
+    {
+        auto c = db();
+        vq::db::execute(*c, "DELETE FROM no_npi");
+        vq::db::execute(*c, "INSERT INTO no_npi (schedule, medicaid_id, description) VALUES "
+                            "(NULL, '11111111', 'First'), (NULL, '22222222', 'Second')");
+    }
+    gSeen.clear();
+    drive<CEditNoNPIDlg>([&](CEditNoNPIDlg& dlg) {
+        wxGrid* g = dlg.grid();
+        const int first = gridRowOf(g, "11111111", 1), second = gridRowOf(g, "22222222", 1);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        typeIntoCell(g, first, 1, "22222222");
+        typeIntoCell(g, second, 1, "11111111");
+        // Meanwhile another user stores a row under the id typed next.
+        vq::db::execute(*db(), "INSERT INTO no_npi (schedule, medicaid_id, description) VALUES (NULL, '33333333', 'Theirs')");
+        typeIntoCell(g, first, 2, "First, now 3");
+        typeIntoCell(g, first, 1, "33333333");
+        click(dlg.FindWindow(wxID_APPLY));
+        EXPECT_TRUE(sawText("The medicaid_id \"33333333\" is already in the table")) << (gSeen.empty() ? "" : gSeen.back().text);
+        for (const auto& s : gSeen) EXPECT_EQ(s.text.find("constraint"), std::string::npos) << s.text;
+        ASSERT_TRUE(dlg.IsModal());
+        typeIntoCell(g, first, 1, "22222222");
+        gSeen.clear();
+        click(dlg.FindWindow(wxID_OK));
+        EXPECT_TRUE(gSeen.empty()) << gSeen.front().text;
+        EXPECT_FALSE(dlg.IsModal());
+    });
+    menu(ID_SETTINGS_EDITNONPI);
+    EXPECT_EQ(vq::db::query(*db(), "SELECT medicaid_id, description FROM no_npi ORDER BY medicaid_id"),
+              (vq::db::Rows{{"11111111", "Second"}, {"22222222", "First, now 3"}, {"33333333", "Theirs"}}));
+}
+
 // ---- the insurance defaults ----
 
 TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
@@ -722,27 +892,30 @@ TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
     gSeen.clear();
     drive<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
         shot(dlg, "editor-insdefaults");
-        // The version list opened and an entry picked with the mouse: the
-        // entry below the current one lies one row lower.
+        // The version list opened from its arrow and an entry clicked: the
+        // entry below the current one. The box never had the focus.
         wxComboBox* version = dlg.version();
-        mousePickFromList(version, 1, static_cast<int>(version->GetCount()));
-        settle(200);
-        EXPECT_EQ(version->GetSelection(), 1);
-        // Then an insurance and its NPI box.
         wxComboBox* ins = dlg.insurance();
-        mousePickFromList(ins, ins->FindString("BS803: NY Blue Cross"), static_cast<int>(ins->GetCount()));
+        // The dialog opens with the focus in the version box: a click into
+        // the insurance text takes it there first.
+        clickAt(ins->ClientToScreen(wxPoint(20, ins->GetClientSize().y / 2)));
+        arrowPickFromList(version, 1, static_cast<int>(version->GetCount()));
+        EXPECT_EQ(version->GetSelection(), 1);
+        // Then an insurance, the same way, and its NPI box.
+        arrowPickFromList(ins, ins->FindString("BS803: NY Blue Cross"), static_cast<int>(ins->GetCount()));
         EXPECT_EQ(ins->GetValue(), "BS803: NY Blue Cross");
         EXPECT_TRUE(dlg.npi()->GetValue());
         click(dlg.npi());
         EXPECT_FALSE(dlg.npi()->GetValue());
-        // Another insurance from the list: the guard holds, the focus goes
-        // to the version and the insurance stays.
-        ins->SetFocus();
-        settle(60);
-        key(WXK_DOWN, wxMOD_ALT);
-        settle(200);
-        key(WXK_ESCAPE);
-        EXPECT_EQ(dlg.message()->GetLabel(), "You must save, reset or cancel first before changing the insurance.");
+        // The insurance list opened from its arrow again, with a change not
+        // saved: the guard closes it at once, the message says why, the
+        // focus goes to the version and the insurance stays.
+        ASSERT_NE(wxWindow::FindFocus(), ins);
+        wxRect list = clickComboArrow(ins);
+        EXPECT_EQ(list.height, 0) << "the insurance list stayed open";
+        if (list.height) key(WXK_ESCAPE);
+        EXPECT_EQ(flat(dlg.message()->GetLabel()), "You must save, reset or cancel first before changing the insurance.");
+        EXPECT_TRUE(showsWhole(dlg.message())) << dlg.message()->GetLabel() << " in " << dlg.message()->GetSize().x;
         EXPECT_EQ(ins->GetValue(), "BS803: NY Blue Cross");
         click(dlg.FindWindow(EditInsDefaults::IDC_SAVE));
         click(dlg.FindWindow(wxID_OK));
@@ -758,6 +931,30 @@ TEST(EditorWindows, InsuranceDefaultsStoreAVersionPickedWithTheMouse) {
         click(dlg.FindWindow(wxID_CANCEL));
     });
     menu(ID_FILE_CHANGEINSDEFAULTS);
+}
+
+// A message longer than the dialog is wide shows whole: a save that fails
+// names the whole path of the file.
+TEST(EditorWindows, InsuranceDefaultsShowALongMessageWhole) {
+    const std::string file = sDataDir.str() + "insDefault.ctl";
+    const std::string kept = vqtest::readFile(file);
+    bool came = false;
+    drive<EditInsDefaultsDlg>([&](EditInsDefaultsDlg& dlg) {
+        came = true;
+        // Once the dialog has read the file, a folder takes its place:
+        // nothing can be renamed onto it.
+        fs::remove(file);
+        fs::create_directories(file + "/in-the-way");
+        click(dlg.FindWindow(EditInsDefaults::IDC_SAVE));
+        EXPECT_EQ(flat(dlg.message()->GetLabel()), "Cannot save the insurance defaults to " + file + ".");
+        EXPECT_TRUE(showsWhole(dlg.message())) << dlg.message()->GetLabel() << " in " << dlg.message()->GetSize().x;
+        shot(dlg, "editor-insdefaults-message");
+        click(dlg.FindWindow(wxID_CANCEL));
+    });
+    menu(ID_FILE_CHANGEINSDEFAULTS);
+    EXPECT_TRUE(came);
+    fs::remove_all(file);
+    std::ofstream(file, std::ios::binary) << kept;
 }
 
 // ---- the pay table ----

@@ -27,11 +27,17 @@
 
 #include "app/credentials.h"
 #include "app/folders.h"
-#include "gui/gui_app.h"
-#include "gui/gui_dialogs.h"
-#include "gui/gui_editors.h"
-#include "gui/gui_forms.h"
-#include "gui/gui_settings.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/logon_dialog.h"
+#include "gui/process_confirmation_dialog.h"
+#include "gui/process_result_dialog.h"
+#include "gui/insurance_defaults_dialog.h"
+#include "gui/new_name_dialog.h"
+#include "gui/parameter_dialog.h"
+#include "gui/pay_table_dialog.h"
+#include "gui/practice_grid_dialog.h"
+#include "gui/select_practice_dialog.h"
+#include "gui/settings_dialog.h"
 #include <wx/notebook.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/propgrid.h>
@@ -39,8 +45,9 @@
 #include "config/configdb.h"
 #include "tables/connection_info.h"
 #include "platform/db.h"
-#include "gui/gui_frame.h"
-#include "gui/gui_transmit.h"
+#include "gui/main_frame.h"
+#include "gui/child_frame.h"
+#include "gui/transmit_dialog.h"
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/grid.h>

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/gui_app.h"
-#include "gui/gui_frame.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/main_frame.h"
 #include "gui/ui_driver.h"
 #include "gui/scratch_install.h"
 #include "support/testenv.h"

@@ -25,10 +25,10 @@
 #include "app/folders.h"
 #include "app/resource_ids.h"
 #include "config/cfgparam.h"
-#include "gui/gui_app.h"
-#include "gui/gui_frame.h"
-#include "gui/gui_dialogs.h"
-#include "gui/gui_settings.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/main_frame.h"
+#include "gui/select_folder_dialog.h"
+#include "gui/settings_dialog.h"
 #include "editors/settings_form.h"
 #include "gui/ui_driver.h"
 #include "gui/scratch_install.h"
@@ -572,6 +572,51 @@ TEST(ShellWindow, ResetTranIDRefusesWhatIsNotAnId) {
     clickButton(d, "Cancel");
     ASSERT_TRUE(waitForNoDialog());
     EXPECT_EQ(vqtest::readFile(tracker), before);
+}
+
+// The dialogs that ask for a typed answer open with the keyboard in their
+// box, its text selected: typed at once, with nothing clicked, and Enter,
+// the answer takes effect.
+TEST(ShellWindow, DialogsOpenWithTheKeyboardInTheirBox) {
+    // The new-name dialog offers the template's name: the typed name
+    // replaces it.
+    const std::string made = global(sCurConfigDirName) + "typedatonce.cfg";
+    ::unlink(made.c_str());
+    menu("File", "Create New Table from Template");
+    wxDialog* files = waitForDialog("Varnoquiste - New/Copy Parameter File");
+    ASSERT_NE(files, nullptr);
+    chooseFile(files, gDir->file("prog/data/demo.cfg"));
+    wxDialog* name = waitForDialog("New Parameter File Name");
+    ASSERT_NE(name, nullptr);
+    typeText("typedatonce");
+    pressKey("Return");
+    wxDialog* params = waitForDialog("Configuration Parameter File - " + made);
+    ASSERT_NE(params, nullptr) << "no parameter dialog for the typed name";
+    clickButton(params, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_TRUE(vqtest::exists(made));
+    ::unlink(made.c_str());
+
+    // Reset Tran ID: the new id typed at once.
+    const std::string tracker = gDir->file("prog/data/LastTransmissionIDUsed.bin");
+    const std::string before = vqtest::readFile(tracker);
+    menu("Settings", "Reset Tran ID");
+    ASSERT_NE(waitForDialog("Reset Last Transmission ID"), nullptr);
+    typeText("77");
+    pressKey("Return");
+    EXPECT_EQ(answer("Varnoquiste - Process Result", "OK"), "Are you sure you want to reset \nthe Last Transmission ID to 77?");
+    ASSERT_TRUE(waitForNoDialog());
+    EXPECT_EQ(vqtest::readFile(tracker).substr(0, 9), "000000077");
+    gDir->write("prog/data/LastTransmissionIDUsed.bin", before);
+
+    // Change Password: the new password is typed into its box.
+    menu("File", "Change Password");
+    wxDialog* pw = waitForDialog("Change Password");
+    ASSERT_NE(pw, nullptr);
+    typeText("abc");
+    EXPECT_EQ(onMain([&] { return static_cast<wxTextCtrl*>(pw->FindWindow(1096))->GetValue().ToStdString(); }), "abc");
+    clickButton(pw, "Cancel");
+    ASSERT_TRUE(waitForNoDialog());
 }
 
 // Recent-file entries show at most 32 characters of their names and open

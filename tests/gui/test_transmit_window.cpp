@@ -24,8 +24,8 @@
 #include <optional>
 
 #include "config/cfgparam.h"
-#include "gui/gui_app.h"
-#include "gui/gui_transmit.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/transmit_dialog.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/settings.h"

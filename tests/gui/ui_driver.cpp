@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 
 extern char** environ;
 

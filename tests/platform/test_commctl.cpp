@@ -211,6 +211,31 @@ TEST(CommControl, TerminalIsAVt100OfLimitedHistory) {
     EXPECT_EQ(sent, "a\x1b[A\x1b[D\r");
 }
 
+// Reverse, bold and underlined text keeps its attributes cell by cell, also
+// once scrolled off the screen; the line-drawing set (ESC ( 0) gives box
+// characters until ESC ( B brings ASCII back.
+TEST(CommControl, TerminalKeepsAttributesAndLineDrawing) {
+    using Cell = vq::TerminalScreen::Cell;
+    vq::CommControl c;
+    auto& s = c.screen();
+    c.TerminalWriteString("\x1b[7mR\x1b[0m \x1b[1mB\x1b[0m \x1b[4mU\x1b[0m \x1b[1;4;7mA\x1b[0mp\r\n\x1b(0lqkxmj\x1b(Bq");
+    const Cell plain{U' '}, rev{U'R', false, false, true}, bold{U'B', true, false, false}, under{U'U', false, true, false},
+        all{U'A', true, true, true}, p{U'p'};
+    std::vector<Cell> row = s.cells(0);
+    ASSERT_EQ(row.size(), static_cast<std::size_t>(vq::TerminalScreen::kCols));
+    EXPECT_EQ(std::vector<Cell>(row.begin(), row.begin() + 9), (std::vector<Cell>{rev, plain, bold, plain, under, plain, all, p, {}}));
+    EXPECT_EQ(s.line(0), "R B U Ap");
+    std::u32string drawn;
+    for (const Cell& cell : s.cells(1)) drawn += cell.ch ? cell.ch : U' ';
+    EXPECT_EQ(drawn.substr(0, 7), U"\u250C\u2500\u2510\u2502\u2514\u2518q");
+    EXPECT_EQ(s.line(1), "??????q");
+    // Scrolled into the history: the attributes stay.
+    for (int i = 0; i < vq::TerminalScreen::kRows; ++i) c.TerminalWriteStringCRLF("");
+    ASSERT_GT(s.lineCount(), vq::TerminalScreen::kRows);
+    EXPECT_EQ(s.cells(0)[0], rev);
+    EXPECT_EQ(s.cells(1)[0].ch, U'\u250C');
+}
+
 TEST(CommControl, UploadsWithZmodemToARealReceiver) {
     if (!vqtest::have("sz") || !vqtest::have("rz")) GTEST_SKIP() << "lrzsz is not installed";
     vqtest::TempDir d;

@@ -1,9 +1,8 @@
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
-#include <wx/dcbuffer.h>
 #include <wx/dir.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -15,201 +14,14 @@
 
 #include "app/folders.h"
 #include "app/resource_ids.h"
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/window_helpers.h"
 #include "platform/settings.h"
 
 namespace {
 
-wxString wx(const std::string& s) { return wxString::From8BitData(s.c_str()); }
-std::string narrow(const wxString& s) { return std::string(s.To8BitData().data()); }
-
-const wxColour kNavy(0, 0, 128), kSilver(192, 192, 192);
 const char* kLightNames[8] = {"CD", "DTR", "RTS", "CTS", "DSR", "RI", "TX", "RX"};
 
-// The serial devices present, for the device dialog's list.
-wxArrayString serialDevices() {
-    wxArrayString found;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev", ec)) {
-        std::string n = e.path().filename().string();
-        for (const char* prefix : {"ttyS", "ttyUSB", "ttyACM", "rfcomm"})
-            if (n.rfind(prefix, 0) == 0) found.Add(wx(e.path().string()));
-    }
-    std::error_code ec2;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/serial/by-id", ec2)) found.Add(wx(e.path().string()));
-    found.Sort();
-    return found;
-}
-
-}  // namespace
-
-// --- device dialog -----------------------------------------------------------
-
-CModemDeviceDialog::CModemDeviceDialog(wxWindow* parent, const std::string& device, const std::string& init)
-    : wxDialog(parent, wxID_ANY, "Modem Device") {
-    SetName("modemDevice");
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(2, 6, 6);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Device :"), 0, wxALIGN_CENTER_VERTICAL);
-    wxArrayString devices = serialDevices();
-    if (devices.Index(wx(device)) == wxNOT_FOUND) devices.Insert(wx(device), 0);
-    m_device = new wxComboBox(this, wxID_ANY, wx(device), wxDefaultPosition, wxSize(280, -1), devices);
-    m_device->SetName("device");
-    grid->Add(m_device, 1, wxEXPAND);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Init string :"), 0, wxALIGN_CENTER_VERTICAL);
-    m_init = new wxTextCtrl(this, wxID_ANY, wx(init));
-    m_init->SetName("init");
-    grid->Add(m_init, 1, wxEXPAND);
-    grid->AddGrowableCol(1);
-    top->Add(grid, 1, wxALL | wxEXPAND, 10);
-    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 10);
-    SetSizerAndFit(top);
-    m_device->SetFocus();
-    CentreOnParent();
-}
-
-std::string CModemDeviceDialog::device() const { return narrow(m_device->GetValue()); }
-std::string CModemDeviceDialog::init() const { return narrow(m_init->GetValue()); }
-
-// --- terminal ----------------------------------------------------------------
-
-CTerminalView::CTerminalView(wxWindow* parent, vq::CommControl& control, std::function<void()> onEnter)
-    : wxWindow(parent, 1008, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxVSCROLL | wxBORDER_SUNKEN),
-      m_control(control), m_onEnter(std::move(onEnter)) {
-    SetName("terminal");
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE)));
-    wxClientDC dc(this);
-    dc.SetFont(GetFont());
-    m_cell = wxSize(dc.GetCharWidth(), dc.GetCharHeight());
-    SetMinClientSize(wxSize(m_cell.x * vq::TerminalScreen::kCols + 4, m_cell.y * vq::TerminalScreen::kRows + 4));
-    Bind(wxEVT_PAINT, &CTerminalView::onPaint, this);
-    Bind(wxEVT_KEY_DOWN, &CTerminalView::onKeyDown, this);
-    Bind(wxEVT_CHAR, &CTerminalView::onChar, this);
-    Bind(wxEVT_MOUSEWHEEL, &CTerminalView::onWheel, this);
-    for (auto t : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
-                   wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
-                   wxEVT_SCROLLWIN_THUMBRELEASE})
-        Bind(t, &CTerminalView::onScroll, this);
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        SetFocus();
-        e.Skip();
-    });
-    updateScrollbar();
-}
-
-void CTerminalView::refresh() {
-    if (m_control.screen().generation() == m_seen) return;
-    m_seen = m_control.screen().generation();
-    updateScrollbar();
-    Refresh(false);
-}
-
-void CTerminalView::updateScrollbar() {
-    const auto& s = m_control.screen();
-    int total = s.lineCount(), rows = vq::TerminalScreen::kRows;
-    int top = m_top < 0 ? total - rows : m_top;
-    SetScrollbar(wxVERTICAL, top, rows, total);
-}
-
-void CTerminalView::onPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    dc.SetBackground(wxBrush(kNavy));
-    dc.Clear();
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(kSilver);
-    dc.SetTextBackground(kNavy);
-    const auto& s = m_control.screen();
-    int rows = vq::TerminalScreen::kRows;
-    int top = m_top < 0 ? s.lineCount() - rows : m_top;
-    for (int r = 0; r < rows; ++r) dc.DrawText(wx(s.line(top + r)), 2, 2 + r * m_cell.y);
-    // The cursor, where the screen is shown and the terminal takes keys.
-    if (m_top < 0 && m_control.TerminalActive) {
-        dc.SetBrush(wxBrush(kSilver));
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        int cy = 2 + s.cursorRow() * m_cell.y + m_cell.y - 2;
-        dc.DrawRectangle(2 + s.cursorCol() * m_cell.x, cy, m_cell.x, 2);
-    }
-}
-
-void CTerminalView::onKeyDown(wxKeyEvent& e) {
-    using K = vq::TerminalScreen::Key;
-    int code = e.GetKeyCode();
-    // Escape closes the dialog; keys reach the line only while the terminal is active.
-    if (code == WXK_ESCAPE || !m_control.TerminalActive) {
-        e.Skip();
-        return;
-    }
-    auto& s = m_control.screen();
-    switch (code) {
-        case WXK_RETURN:
-        case WXK_NUMPAD_ENTER:
-            if (m_onEnter) m_onEnter();
-            break;
-        case WXK_UP: s.typeKey(K::Up); break;
-        case WXK_DOWN: s.typeKey(K::Down); break;
-        case WXK_LEFT: s.typeKey(K::Left); break;
-        case WXK_RIGHT: s.typeKey(K::Right); break;
-        case WXK_HOME: s.typeKey(K::Home); break;
-        case WXK_END: s.typeKey(K::End); break;
-        case WXK_PAGEUP: s.typeKey(K::PageUp); break;
-        case WXK_PAGEDOWN: s.typeKey(K::PageDown); break;
-        case WXK_INSERT: s.typeKey(K::Insert); break;
-        case WXK_DELETE: s.typeKey(K::Delete); break;
-        case WXK_BACK: s.typeKey(K::Backspace); break;
-        case WXK_TAB: s.typeKey(K::Tab); break;
-        case WXK_F1: s.typeKey(K::F1); break;
-        case WXK_F2: s.typeKey(K::F2); break;
-        case WXK_F3: s.typeKey(K::F3); break;
-        case WXK_F4: s.typeKey(K::F4); break;
-        default: e.Skip(); return;  // text comes as a character event
-    }
-    m_top = -1;
-}
-
-void CTerminalView::onChar(wxKeyEvent& e) {
-    if (!m_control.TerminalActive) return;
-    wxChar c = e.GetUnicodeKey();
-    if (c == WXK_NONE) c = static_cast<wxChar>(e.GetKeyCode());
-    if (c == WXK_ESCAPE || c == WXK_RETURN || c <= 0 || c > 255) {
-        e.Skip();
-        return;
-    }
-    m_control.screen().typeChar(static_cast<unsigned>(c));
-    m_top = -1;
-}
-
-void CTerminalView::onWheel(wxMouseEvent& e) {
-    const auto& s = m_control.screen();
-    int bottom = s.lineCount() - vq::TerminalScreen::kRows;
-    int top = m_top < 0 ? bottom : m_top;
-    top = std::clamp(top - e.GetWheelRotation() / std::max(1, e.GetWheelDelta()) * 3, 0, bottom);
-    m_top = top >= bottom ? -1 : top;
-    updateScrollbar();
-    Refresh(false);
-}
-
-void CTerminalView::onScroll(wxScrollWinEvent& e) {
-    const auto& s = m_control.screen();
-    int bottom = s.lineCount() - vq::TerminalScreen::kRows;
-    int top = m_top < 0 ? bottom : m_top;
-    wxEventType t = e.GetEventType();
-    if (t == wxEVT_SCROLLWIN_TOP) top = 0;
-    else if (t == wxEVT_SCROLLWIN_BOTTOM) top = bottom;
-    else if (t == wxEVT_SCROLLWIN_LINEUP) --top;
-    else if (t == wxEVT_SCROLLWIN_LINEDOWN) ++top;
-    else if (t == wxEVT_SCROLLWIN_PAGEUP) top -= vq::TerminalScreen::kRows;
-    else if (t == wxEVT_SCROLLWIN_PAGEDOWN) top += vq::TerminalScreen::kRows;
-    else top = e.GetPosition();
-    top = std::clamp(top, 0, bottom);
-    m_top = top >= bottom ? -1 : top;
-    updateScrollbar();
-    Refresh(false);
-}
-
-// --- transmission dialog -----------------------------------------------------
-
-namespace {
 TransmitSetup programSetup() {
     CVarnoquisteApp& app = wxGetApp();
     TransmitSetup s;
@@ -236,7 +48,7 @@ CTransmitDialog::CTransmitDialog(wxWindow* parent, const wxString& name, const w
     SetName("dialog133");
     applyDevice();
     m_model = std::make_unique<CTransmitConnection>(
-        m_control, CString(narrow(name)), CString(narrow(phone)), CString(narrow(retries)), CString(narrow(delay)),
+        m_control, CString(fromWx(name)), CString(fromWx(phone)), CString(fromWx(retries)), CString(fromWx(delay)),
         CString(m_setup.sendDir), CString(m_setup.receiveDir), CString(m_setup.defaultFile),
         [this](const std::string& folder, const std::string& offered) {
             return m_setup.chooseFile ? m_setup.chooseFile(folder, offered) : std::string();
@@ -248,7 +60,7 @@ CTransmitDialog::CTransmitDialog(wxWindow* parent, const wxString& name, const w
                          [this] { m_model->OnTapiPortClose(); refresh(); },
                          [this](int e) { m_model->OnProtocolFinish(e); refresh(); },
                          [this](const std::string& s) {
-                             if (m_status) m_status->SetLabel(wx(s));
+                             if (m_status) m_status->SetLabel(toWx(s));
                          }});
     build(name, phone, retries, delay);
     m_model->OnInitDialog();
@@ -301,7 +113,7 @@ void CTransmitDialog::build(const wxString& name, const wxString& phone, const w
         m_lights[i] = light;
         bar->Add(light, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     }
-    m_deviceText = new wxStaticText(this, wxID_ANY, wx(m_control.device()));
+    m_deviceText = new wxStaticText(this, wxID_ANY, toWx(m_control.device()));
     bar->Add(m_deviceText, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 8);
     m_status = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
     m_status->SetName("status");
@@ -324,13 +136,13 @@ void CTransmitDialog::build(const wxString& name, const wxString& phone, const w
     SetEscapeId(wxID_CANCEL);
 
     // Edits take effect when they lose the focus.
-    m_phone->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setPhone(CString(narrow(m_phone->GetValue()))); e.Skip(); });
-    m_retries->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setRetries(CString(narrow(m_retries->GetValue()))); e.Skip(); });
-    m_delay->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setDelay(CString(narrow(m_delay->GetValue()))); e.Skip(); });
+    m_phone->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setPhone(CString(fromWx(m_phone->GetValue()))); e.Skip(); });
+    m_retries->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setRetries(CString(fromWx(m_retries->GetValue()))); e.Skip(); });
+    m_delay->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { m_model->setDelay(CString(fromWx(m_delay->GetValue()))); e.Skip(); });
     m_connect->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        m_model->setPhone(CString(narrow(m_phone->GetValue())));
-        m_model->setRetries(CString(narrow(m_retries->GetValue())));
-        m_model->setDelay(CString(narrow(m_delay->GetValue())));
+        m_model->setPhone(CString(fromWx(m_phone->GetValue())));
+        m_model->setRetries(CString(fromWx(m_retries->GetValue())));
+        m_model->setDelay(CString(fromWx(m_delay->GetValue())));
         m_model->OnConnect();
         refresh();
     });
@@ -367,14 +179,14 @@ const char* kProfileInit = "/Settings/ModemInit";
 std::string profileOr(const char* key, const std::string& fallback) {
     wxConfigBase* cfg = wxConfigBase::Get(false);
     wxString v;
-    return cfg && cfg->Read(key, &v) ? narrow(v) : fallback;
+    return cfg && cfg->Read(key, &v) ? fromWx(v) : fallback;
 }
 }  // namespace
 
 void CTransmitDialog::applyDevice() {
     m_control.setDevice(profileOr(kProfileDevice, vq::settings::modemDevice()));
     m_control.InitString = profileOr(kProfileInit, vq::settings::modemInit());
-    if (m_deviceText) m_deviceText->SetLabel(wx(m_control.device()));
+    if (m_deviceText) m_deviceText->SetLabel(toWx(m_control.device()));
 }
 
 void CTransmitDialog::chooseDevice() {
@@ -386,8 +198,8 @@ void CTransmitDialog::chooseDevice() {
         vq::settings::setModemDevice(dlg.device());
         vq::settings::setModemInit(dlg.init());
         if (wxConfigBase* cfg = wxConfigBase::Get(false)) {
-            cfg->Write(kProfileDevice, wx(dlg.device()));
-            cfg->Write(kProfileInit, wx(dlg.init()));
+            cfg->Write(kProfileDevice, toWx(dlg.device()));
+            cfg->Write(kProfileInit, toWx(dlg.init()));
             cfg->Flush();
         }
     }

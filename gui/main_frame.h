@@ -51,15 +51,3 @@ private:
     wxMenu* m_fileMenu = nullptr;
     std::size_t m_recentPos = 0;  // position of the first recent-file entry in the File menu
 };
-
-// The text window: a read-only, word-wrapped view of a file.
-class CChildFrame : public wxMDIChildFrame {
-public:
-    CChildFrame(wxMDIParentFrame* parent, const std::string& file);
-    const std::string& file() const { return m_file; }
-    bool isReadOnly() const;
-
-private:
-    std::string m_file;
-    class wxTextCtrl* m_text = nullptr;
-};

@@ -1,4 +1,4 @@
-#include "gui/gui_frame.h"
+#include "gui/main_frame.h"
 
 #include "app/package.h"
 #include "app/remit_cmds.h"
@@ -26,11 +26,17 @@
 #include <sstream>
 
 #include "app/folders.h"
-#include "gui/gui_app.h"
-#include "gui/gui_dialogs.h"
-#include "gui/gui_editors.h"
-#include "gui/gui_forms.h"
-#include "gui/gui_settings.h"
+#include "gui/child_frame.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/about_dialog.h"
+#include "gui/change_password_dialog.h"
+#include "gui/insurance_defaults_dialog.h"
+#include "gui/new_name_dialog.h"
+#include "gui/pay_table_dialog.h"
+#include "gui/nonpi_dialog.h"
+#include "gui/practice_grid_dialog.h"
+#include "gui/select_practice_dialog.h"
+#include "gui/settings_dialog.h"
 #include "app/resource_ids.h"
 #include "app/selection.h"
 #include "app/workflow.h"
@@ -45,8 +51,6 @@ namespace {
 
 const char* kNotBuilt = "Not available in this version of Varnoquiste";
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 int wxId(int command) { return commandToWxId(command); }
 
@@ -107,13 +111,6 @@ wxMenu* makeMenu(const Entry (&entries)[N]) {
         else m->Append(wxId(e.command), menuLabel(e.text), CMainFrame::isCommandBuilt(e.command) ? "" : kNotBuilt);
     }
     return m;
-}
-
-std::string readWhole(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 }  // namespace
@@ -397,15 +394,3 @@ void CMainFrame::OnClose(wxCloseEvent& e) {
     wxGetApp().ExitInstance();
     e.Skip();
 }
-
-CChildFrame::CChildFrame(wxMDIParentFrame* parent, const std::string& file)
-    : wxMDIChildFrame(parent, wxID_ANY, toWx(file)), m_file(file) {
-    // Read-only and word-wrapped: long X12 lines wrap instead of scrolling.
-    m_text = new wxTextCtrl(this, wxID_ANY, toWx(readWhole(file)), wxDefaultPosition, wxDefaultSize,
-                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP);
-    m_text->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    m_text->SetInsertionPoint(0);
-    m_text->ShowPosition(0);
-}
-
-bool CChildFrame::isReadOnly() const { return !m_text->IsEditable(); }

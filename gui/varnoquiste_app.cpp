@@ -1,6 +1,6 @@
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 
-#include "gui/gui_transmit.h"
+#include "gui/transmit_dialog.h"
 
 #include <wx/config.h>
 #include <wx/filedlg.h>
@@ -18,8 +18,12 @@
 #include "app/credentials.h"
 #include "app/desktop_entry.h"
 #include "app/folders.h"
-#include "gui/gui_dialogs.h"
-#include "gui/gui_frame.h"
+#include "gui/logon_dialog.h"
+#include "gui/process_confirmation_dialog.h"
+#include "gui/process_result_dialog.h"
+#include "gui/reset_tran_id_dialog.h"
+#include "gui/view_parameters_dialog.h"
+#include "gui/main_frame.h"
 #include "app/selection.h"
 #include "app/shell_cmds.h"
 #include "platform/paths.h"
@@ -36,8 +40,6 @@ const char* kTextEditorKey = "/Settings/TextEditor";
 const char* kMasterPasswordKey = "/Settings/MasterPassword";
 const char* kInitialPasswordKey = "/Settings/InitialPassword";
 
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
 
 int answerOf(int wxId) {
     switch (wxId) {

@@ -1,4 +1,4 @@
 // The desktop program varnoquiste.
-#include "gui/gui_app.h"
+#include "gui/varnoquiste_app.h"
 
 wxIMPLEMENT_APP(CVarnoquisteApp);

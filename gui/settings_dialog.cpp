@@ -1,4 +1,4 @@
-#include "gui/gui_settings.h"
+#include "gui/settings_dialog.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -11,22 +11,15 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "gui/gui_app.h"
-#include "gui/gui_frame.h"
+#include "gui/varnoquiste_app.h"
+#include "gui/window_helpers.h"
+#include "gui/main_frame.h"
 #include "app/selection.h"
 #include "editors/settings_form.h"
 #include "editors/settings_model.h"
 #include "tables/globals.h"
 
 namespace {
-
-wxString toWx(const std::string& s) { return wxString(s.c_str(), wxConvISO8859_1); }
-std::string fromWx(const wxString& s) { return std::string(s.mb_str(wxConvISO8859_1)); }
-
-void finish(wxDialog& d, int code) {
-    if (d.IsModal()) d.EndModal(code);
-    else d.SetReturnCode(code);
-}
 
 // The settings form's message boxes, through the application's RunModal.
 class CFormPrompter : public Maintenance::FormPrompter {
@@ -61,6 +54,10 @@ void fillChoice(wxChoice* c, const std::vector<std::string>& entries, int sel, b
     for (const auto& e : entries) c->Append(toWx(e));
     c->SetSelection(sel);
     c->Enable(enabled);
+    // Wide enough for its longest entry, so the one shown is never cut short.
+    c->InvalidateBestSize();
+    const int want = c->GetBestSize().x;
+    if (want > c->GetMinSize().x) c->SetMinSize(wxSize(want, -1));
 }
 
 }  // namespace
@@ -139,7 +136,7 @@ CMaintenanceDlg::CMaintenanceDlg(wxWindow* parent, Maintenance::Form1& form)
     });
     m_grid->Bind(wxEVT_PG_CHANGED, &CMaintenanceDlg::onGridChanged, this);
     m_grid->Bind(wxEVT_PG_SELECTED, [this, help](wxPropertyGridEvent& e) {
-        help->SetLabel(e.GetProperty() ? e.GetProperty()->GetHelpString() : wxString());
+        showMessageLine(help, e.GetProperty() ? e.GetProperty()->GetHelpString() : wxString());
     });
     loadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { load(); });
     saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { save(); });
@@ -161,6 +158,13 @@ void CMaintenanceDlg::showModel() {
     fillChoice(m_prac, m_form.practiceNames(), m_form.practiceIndex(), m_form.practiceEnabled());
     fillChoice(m_copyIns, m_form.copyInsuranceNames(), m_form.copyInsuranceIndex(), m_form.copyInsuranceEnabled());
     fillChoice(m_copyPrac, m_form.copyPracticeNames(), m_form.copyPracticeIndex(), m_form.copyPracticeEnabled());
+    // The window grows when the lists have grown wider than it.
+    Layout();
+    const wxSize best = GetBestSize(), now = GetSize();
+    if (best.x > now.x) {
+        SetSize(best.x, now.y);
+        Layout();
+    }
     showGrid();
 }
 

@@ -12,10 +12,11 @@
 #include <string>
 
 #include "app/transmit.h"
+#include "gui/modem_device_dialog.h"
+#include "gui/terminal_view.h"
 #include "platform/commctl.h"
 
 class wxButton;
-class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -26,42 +27,6 @@ struct TransmitSetup {
     std::function<std::string(const std::string& folder, const std::string& offered)> chooseFile;
     std::function<int(wxDialog&)> runModal;
     std::function<void(const std::string&)> message;
-};
-
-// The device dialog: the serial device (the ones present offered, any typed)
-// and the modem's init string, stored as settings when confirmed.
-class CModemDeviceDialog : public wxDialog {
-public:
-    CModemDeviceDialog(wxWindow* parent, const std::string& device, const std::string& init);
-    std::string device() const;
-    std::string init() const;
-
-private:
-    wxComboBox* m_device;
-    wxTextCtrl* m_init;
-};
-
-// The terminal window: 80 columns by 24 rows of the control's screen, the
-// scroll-back above, key-by-key input to the line.
-class CTerminalView : public wxWindow {
-public:
-    CTerminalView(wxWindow* parent, vq::CommControl& control, std::function<void()> onEnter);
-    // Repaints when the screen changed.
-    void refresh();
-
-private:
-    void onPaint(wxPaintEvent&);
-    void onKeyDown(wxKeyEvent&);
-    void onChar(wxKeyEvent&);
-    void onScroll(wxScrollWinEvent&);
-    void onWheel(wxMouseEvent&);
-    void updateScrollbar();
-
-    vq::CommControl& m_control;
-    std::function<void()> m_onEnter;
-    wxSize m_cell;
-    int m_top = -1;  // first line shown; -1 follows the screen
-    unsigned long m_seen = 0;
 };
 
 class CTransmitDialog : public wxDialog {
