@@ -14,6 +14,7 @@
 // adjustments).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,15 @@ inline std::string readEraSets(const std::string& text, std::vector<EraSet>& set
 
 // The text as the program's reader takes it: the runs of segments marked
 // "1" .. "2" and "3" .. "4" (notes of the office kept in the file) dropped.
-inline std::string dropMarkedRuns(const std::string& text) {
+// A file as the readers take it: a UTF-8 byte-order mark and blanks or line
+// breaks before the ISA are no part of it.
+inline std::string fromIsa(const std::string& file) {
+    std::size_t start = file.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return file.substr(std::min(file.size(), file.find_first_not_of(" \t\r\n", start)));
+}
+
+inline std::string dropMarkedRuns(const std::string& file) {
+    const std::string text = fromIsa(file);
     if (text.size() < 106) return text;
     const char term = text[105];
     std::string out, cur;
@@ -134,7 +143,7 @@ inline std::string eraCents(long long v) {
 // text; "" when they are a sound split of it.
 inline std::string checkEraSplit(const std::string& remittance, const std::vector<std::string>& parts) {
     std::vector<EraSet> in;
-    std::string why = readEraSets(remittance, in);
+    std::string why = readEraSets(fromIsa(remittance), in);
     if (!why.empty()) return "the remittance: " + why;
     std::size_t set = 0, claim = 0;  // where in the remittance the next piece starts
     long long paidBefore = 0;        // BPR02 of the set's pieces so far
