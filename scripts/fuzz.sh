@@ -24,10 +24,13 @@
 #
 # A finding is saved as OUT/TARGET-crash-* (or -leak-, -timeout-, -oom-),
 # where OUT is build-asan/fuzz-runs or $VQ_FUZZ_DIR, and fails the run; its
-# log is OUT/TARGET.log. FUZZ_ARGS adds libFuzzer options.
+# log is OUT/TARGET.log. FUZZ_ARGS adds libFuzzer options; VQ_FUZZ_BIN names
+# another folder of the targets (a copy, so that a long run goes on while the
+# tree is rebuilt).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 b="$top/build-asan"
+bin="${VQ_FUZZ_BIN:-$b/tests}"
 runs="" jobs=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,7 +42,7 @@ done
 secs=""
 if [ -z "$runs" ]; then secs="${1:-600}"; shift || true; fi
 targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(fuzz_billfile fuzz_remit fuzz_ctl fuzz_money)
-for t in "${targets[@]}"; do [ -x "$b/tests/${t%%:*}" ] || bash "$top/scripts/test-asan.sh" --build-only >/dev/null; done
+for t in "${targets[@]}"; do [ -x "$bin/${t%%:*}" ] || bash "$top/scripts/test-asan.sh" --build-only >/dev/null; done
 source "$top/scripts/sanitizer-env.sh"
 samples="$top/../shared/x12-samples"
 
@@ -91,7 +94,7 @@ for i in "${!targets[@]}"; do
     scratch="$shm/vqfuzz-runs/$t"
     rm -rf "$scratch"; mkdir -p "$(dirname "$scratch")"
     # shellcheck disable=SC2086
-    (cd "$out" && VQ_FUZZ_SCRATCH="$scratch" "${norand[@]}" "$b/tests/$t" -runs="$n" -seed=1 -use_cmp=0 -use_memmem=0 "${opts[@]}" \
+    (cd "$out" && VQ_FUZZ_SCRATCH="$scratch" "${norand[@]}" "$bin/$t" -runs="$n" -seed=1 -use_cmp=0 -use_memmem=0 "${opts[@]}" \
        -seed_inputs=@"$list" ${FUZZ_ARGS:-} "$out/$t" > "$out/$t.log" 2>&1; rc=$?; rm -rf "$scratch"; exit $rc) &
   else
     mkdir -p "$out/$t"
@@ -101,7 +104,7 @@ for i in "${!targets[@]}"; do
     existing=()
     for d in "${seeds[@]}"; do [ -d "$d" ] && existing+=("$d"); done
     # shellcheck disable=SC2086
-    (cd "$out" && "$b/tests/$t" -max_total_time="$secs" "${mode[@]}" "${opts[@]}" ${FUZZ_ARGS:-} \
+    (cd "$out" && "$bin/$t" -max_total_time="$secs" "${mode[@]}" "${opts[@]}" ${FUZZ_ARGS:-} \
        "$out/$t" "${existing[@]}" > "$out/$t.log" 2>&1) &
   fi
   pids+=($!)
