@@ -75,7 +75,7 @@ inline Scratch& scratch() {
 // folder; the system error log goes nowhere. The clock and the time zone are
 // pinned: dates reach the checks, and a run must not depend on its day.
 inline void setUpDemoRun() {
-    vq::setClock([] { return std::time_t{1767225600}; });  // 2026-01-01 00:00 UTC
+    vq::setClock([] { return std::time_t{1798761600}; });  // 2027-01-01 00:00 UTC, after the demo bills
     vq::setTimeZone("UTC");
     vq::setTempNameSeed(1);
     Scratch& s = scratch();
