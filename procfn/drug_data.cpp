@@ -37,7 +37,7 @@ struct Saved {
     bool held = false;  // the variable was held before the save
     CString before;
 };
-Saved gSaved[] = {{"<NDCUNITS>"}, {"<NDCMEASURE>"}, {"<NDCUNITPRICE>"}};
+Saved gSaved[] = {{"<NDCUNITS>", false, false, {}}, {"<NDCMEASURE>", false, false, {}}, {"<NDCUNITPRICE>", false, false, {}}};
 
 void saveFromFile(int which, const CString& value) {
     Saved& s = gSaved[which];

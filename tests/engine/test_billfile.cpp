@@ -221,9 +221,13 @@ TEST(BillFile, RawIsTextOnlyWhenTheWriterWouldWriteIt) {
         Segment s;
         while (r.file.getNxtSeg(s, 0) > 0) {
             got.push_back(s.bRawIsText);
-            if (s.bRawIsText) EXPECT_EQ(writeSegment(s), CString(r.file.lastRaw())) << r.file.lastRaw();
+            if (s.bRawIsText) {
+                EXPECT_EQ(writeSegment(s), CString(r.file.lastRaw())) << r.file.lastRaw();
+            }
         }
-        if (!want.empty()) EXPECT_EQ(got, want);
+        if (!want.empty()) {
+            EXPECT_EQ(got, want);
+        }
         return got.size();
     };
     std::string many = "X";

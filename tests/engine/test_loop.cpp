@@ -169,7 +169,9 @@ TEST(SegmentLoop, CriticalCheckEndsRunAndLeavesNoClaimFile) {
         std::vector<std::string> left;
         for (auto& e : std::filesystem::directory_iterator(env.dir.file("out"))) left.push_back(e.path().filename());
         EXPECT_EQ(left, earlier ? std::vector<std::string>{"000000777.clm"} : std::vector<std::string>{});
-        if (earlier) EXPECT_EQ(env.claim(), "old claim file");
+        if (earlier) {
+            EXPECT_EQ(env.claim(), "old claim file");
+        }
         EXPECT_FALSE(lastRunOutcome().claimWritten);
     }
 }

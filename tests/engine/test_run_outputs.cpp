@@ -149,7 +149,9 @@ TEST(RunOutputs, AnEarlierRunsSetStaysUnlessTheRunPutsItsWholeSetInPlace) {
             EXPECT_EQ(r.Find("earlier run"), -1) << r;
         } else {
             EXPECT_NE(r.Find(noteFor(env)), -1) << r;
-            if (c.countsShown) EXPECT_TRUE(r.str().ends_with("Press OK to continue or Cancel to stop.")) << r;
+            if (c.countsShown) {
+                EXPECT_TRUE(r.str().ends_with("Press OK to continue or Cancel to stop.")) << r;
+            }
         }
     }
 }
@@ -186,7 +188,9 @@ TEST(RunOutputs, PlantedLinksAreReplacedAndTheirTargetsNeverWritten) {
             ASSERT_EQ(::lstat((env.stem + e).c_str(), &st), 0) << e;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << e;
             EXPECT_GT(st.st_size, 0) << e;
-            if (!devFull) EXPECT_EQ(vqtest::readFile(env.dir.file("elsewhere/victim" + e)), "the user's " + e);
+            if (!devFull) {
+                EXPECT_EQ(vqtest::readFile(env.dir.file("elsewhere/victim" + e)), "the user's " + e);
+            }
         }
         EXPECT_TRUE(lastRunOutcome().claimWritten);
     }

@@ -143,9 +143,10 @@ TEST_F(ConnectionInfoTest, WrittenTableReadsBackOwnerOnly) {
         struct stat st;
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        if (!c.v.password.IsEmpty())
+        if (!c.v.password.IsEmpty()) {
             EXPECT_EQ(vqtest::readFile(file).find("\n" + c.v.password.str() + ","), std::string::npos)
                 << "the password is stored scrambled";
+        }
         stSQLConnectionInfoValues = {};
         vqtest::LogCapture log;
         loadConnectionInfoTbl(CString(file));
