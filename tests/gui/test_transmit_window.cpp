@@ -52,6 +52,23 @@ void typeInto(wxWindow* w, const std::string& text) {
     pump(100);
 }
 
+// The dialogs as the user answers them: in the device dialog the line's
+// device typed into the device box, then Enter; seen is set when it came.
+std::function<int(wxDialog&)> answerDeviceDialog(const vqtest::Line& line, bool& seen) {
+    return [&line, &seen](wxDialog& dlg) {
+        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
+            seen = true;
+            dev->CallAfter([&line, dev] {
+                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
+                if (box) typeInto(box, line.device);
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            return dev->ShowModal();
+        }
+        return dlg.ShowModal();
+    };
+}
+
 template <class T>
 T* child(wxWindow& parent, long id) {
     return dynamic_cast<T*>(parent.FindWindow(id));
@@ -94,19 +111,7 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
         offered = o;
         return vq::joinPath(d.file("out"), o);  // the user takes the file offered
     };
-    setup.runModal = [&](wxDialog& dlg) {
-        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
-            deviceDialog = true;
-            // The user types the device into the device box and presses Enter.
-            dev->CallAfter([&, dev] {
-                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
-                if (box) typeInto(box, line.device);
-                wxUIActionSimulator().Char(WXK_RETURN);
-            });
-            return dev->ShowModal();
-        }
-        return dlg.ShowModal();
-    };
+    setup.runModal = answerDeviceDialog(line, deviceDialog);
     setup.message = [&](const std::string& m) { messages.push_back(m); };
 
     auto* dlg = new CTransmitDialog(nullptr, "DEMO", "", "3", "0", setup);
@@ -262,18 +267,7 @@ TEST_P(TransmitWindow, NoCarrierMidUploadEndsTheCall) {
     setup.defaultFile = "000000124.clm";
     setup.chooseFile = [&](const std::string&, const std::string& o) { return vq::joinPath(d.file("out"), o); };
     bool deviceDialog = false;
-    setup.runModal = [&](wxDialog& dlg) {
-        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
-            deviceDialog = true;
-            dev->CallAfter([&, dev] {
-                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
-                if (box) typeInto(box, line.device);
-                wxUIActionSimulator().Char(WXK_RETURN);
-            });
-            return dev->ShowModal();
-        }
-        return dlg.ShowModal();
-    };
+    setup.runModal = answerDeviceDialog(line, deviceDialog);
     std::vector<std::string> messages;
     setup.message = [&](const std::string& m) { messages.push_back(m); };
     auto* dlg = new CTransmitDialog(nullptr, "DEMO", "5551234", "1", "0", setup);
