@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,19 @@ inline std::vector<std::string> split(const std::string& text, char sep) {
             s = i + 1;
         }
     return out;
+}
+
+// Hands each public 837 sample of professional claims to take, with its
+// file name, in name order; none when the samples are missing.
+inline void forEachSample837(const std::function<void(const std::string& name, const std::string& text)>& take) {
+    namespace fs = std::filesystem;
+    std::string samples = VQ_SAMPLES_DIR "/X222A1";
+    if (!fs::is_directory(samples)) return;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(samples))
+        if (e.path().extension() == ".edi") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& f : files) take(fs::path(f).filename().string(), readFile(f));
 }
 
 // The bills (ST..SE) of a file, line ends dropped, each with the "<V>" lines

@@ -27,7 +27,6 @@
 #include "procfn/provlic.h"
 #include "support/engine_env.h"
 
-namespace fs = std::filesystem;
 using vqtest::billsOf;
 using vqtest::firstDifference;
 using vqtest::RunOutput;
@@ -244,14 +243,7 @@ const Corpus& corpus() {
         };
         take("demo837.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837.txt"));
         take("demo837-variables.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837-variables.txt"));
-        std::string samples = VQ_SAMPLES_DIR "/X222A1";
-        if (fs::is_directory(samples)) {
-            std::vector<std::string> files;
-            for (const auto& e : fs::directory_iterator(samples))
-                if (e.path().extension() == ".edi") files.push_back(e.path().string());
-            std::sort(files.begin(), files.end());
-            for (const std::string& f : files) take(fs::path(f).filename().string(), vqtest::readFile(f));
-        }
+        vqtest::forEachSample837(take);
         for (std::size_t i = 0; i < k.gen.size(); ++i) {
             std::string st = std::to_string(9001 + i);
             k.bills.push_back({"generated " + k.gen[i].claims.front().id, billText(k.gen[i], st), &k.gen[i], st});

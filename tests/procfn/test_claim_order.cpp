@@ -226,14 +226,7 @@ Corpus corpus() {
         }
     };
     take("demo837.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837.txt"));
-    std::string samples = VQ_SAMPLES_DIR "/X222A1";
-    if (fs::is_directory(samples)) {
-        std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(samples))
-            if (e.path().extension() == ".edi") files.push_back(e.path().string());
-        std::sort(files.begin(), files.end());
-        for (const std::string& f : files) take(fs::path(f).filename().string(), vqtest::readFile(f));
-    }
+    vqtest::forEachSample837(take);
     auto gen = generatedBills();
     for (std::size_t i = 0; i < gen.size(); ++i) {
         c.names.push_back("generated #" + std::to_string(i + 1));
