@@ -60,14 +60,9 @@ EditInsDefaultsDlg::EditInsDefaultsDlg(wxWindow* parent, EditInsDefaults& model)
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(m_message, 0, wxALL | wxEXPAND, 8);
     top->Add(grid, 1, wxLEFT | wxRIGHT | wxEXPAND, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* saveBtn = new wxButton(this, E::IDC_SAVE, "SAVE");
     auto* resetBtn = new wxButton(this, wxID_RESET, "Reset");
-    buttons->Add(saveBtn, 0, wxRIGHT, 8);
-    buttons->Add(resetBtn, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_OK, "OK"));
-    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    addSaveResetRow(this, top, saveBtn, resetBtn);
     SetSizerAndFit(top);
     showModel();
 

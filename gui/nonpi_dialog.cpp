@@ -1,6 +1,5 @@
 #include "gui/nonpi_dialog.h"
 
-#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -20,41 +19,24 @@ CEditNoNPIDlg::CEditNoNPIDlg(wxWindow* parent, EditNoNPI& model)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(model) {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_grid = new wxGrid(this, wxID_ANY);
-    m_grid->CreateGrid(0, static_cast<int>(EditNoNPI::headers().size()));
-    m_grid->EnableDragColMove(true);
-    for (std::size_t c = 0; c < EditNoNPI::headers().size(); ++c)
-        m_grid->SetColLabelValue(static_cast<int>(c), toWx(EditNoNPI::headers()[c]));
+    m_grid = newHeaderGrid(this, EditNoNPI::headers());
     top->Add(m_grid, 1, wxALL | wxEXPAND, 6);
     m_message = new wxStaticText(this, wxID_ANY, "");
     m_message->SetName("bottomMessage");
     top->Add(m_message, 0, wxLEFT | wxRIGHT | wxEXPAND, 6);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* reloadButton = new wxButton(this, wxID_ANY, "Reload");
-    reloadButton->SetName("reload");
-    auto* applyButton = new wxButton(this, wxID_APPLY, "Apply");
-    auto* cancelButton = new wxButton(this, wxID_CANCEL, "CANCEL");
-    auto* okButton = new wxButton(this, wxID_OK, "OK");
-    for (wxButton* b : {reloadButton, applyButton, cancelButton, okButton}) buttons->Add(b, 0, wxLEFT, 8);
-    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    addGridButtons(
+        this, top, [this] { reload(); }, [this] { apply(); }, [this] { cancel(); }, [this] { ok(); });
     SetSizer(top);
 
     m_grid->Bind(wxEVT_GRID_CELL_CHANGED, [this](wxGridEvent& e) {
         cellTyped(e.GetRow(), e.GetCol(), m_grid->GetCellValue(e.GetRow(), e.GetCol()));
     });
-    reloadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload(); });
-    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); });
-    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ok(); });
-    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { cancel(); });
     showModel();
 }
 
 // The rows, then the line where a new row is typed; every cell editable.
 void CEditNoNPIDlg::showModel() {
-    int want = static_cast<int>(m_model.grid().rowCount()) + 1;
-    if (m_grid->GetNumberRows() > want) m_grid->DeleteRows(want, m_grid->GetNumberRows() - want);
-    if (m_grid->GetNumberRows() < want) m_grid->AppendRows(want - m_grid->GetNumberRows());
+    int want = fitGridRows(m_grid, m_model.grid().rowCount());
     wxArrayString schedules;
     for (const auto& c : m_model.scheduleChoices()) schedules.Add(toWx(c.display));
     for (int r = 0; r < want; ++r) {
@@ -71,25 +53,12 @@ void CEditNoNPIDlg::showModel() {
 
 void CEditNoNPIDlg::cellTyped(int row, int col, const wxString& text) {
     auto& table = m_model.grid();
-    if (row < 0 || col < 0 || col >= static_cast<int>(table.columns().size())) return;
-    auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r > table.rowCount()) return;
-    std::string value = fromWx(text);
     // The schedule stores a choice made; an empty cell shows "DEFAULT".
-    if (col == 0 && !comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string("DEFAULT"),
-                                 m_model.scheduleChoices(), value)) {
-        showModel();
-        return;
-    }
-    if (r == table.rowCount()) {
-        if (vq::trimmed(value).empty()) {
-            showModel();
-            return;
-        }
-        table.addRow();
-    }
-    table.setCell(r, c, value);
-    showModel();
+    auto accept = [&](std::size_t r, std::size_t c, std::string& value) {
+        return c != 0 || comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string("DEFAULT"),
+                                     m_model.scheduleChoices(), value);
+    };
+    if (storeTypedCell(table, row, col, text, accept)) showModel();
 }
 
 void CEditNoNPIDlg::reload() {

@@ -95,16 +95,11 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
     }
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(sections, 1, wxALL | wxEXPAND, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* saveBtn = new wxButton(this, wxID_SAVE, "Save");
     saveBtn->SetToolTip(CEditCfg::tooltip(3));
     auto* resetBtn = new wxButton(this, wxID_RESET, "Reset");
     resetBtn->SetToolTip(CEditCfg::tooltip(4));
-    buttons->Add(saveBtn, 0, wxRIGHT, 8);
-    buttons->Add(resetBtn, 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_OK, "OK"));
-    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    addSaveResetRow(this, top, saveBtn, resetBtn);
     SetSizerAndFit(top);
     showModel();
 

@@ -1,6 +1,5 @@
 #include "gui/practice_grid_dialog.h"
 
-#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -33,28 +32,13 @@ CEditPracticeDlg::CEditPracticeDlg(wxWindow* parent, EditPractice& model)
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_message = new wxStaticText(this, wxID_ANY, "");
     top->Add(m_message, 0, wxALL | wxEXPAND, 6);
-    m_grid = new wxGrid(this, wxID_ANY);
-    m_grid->CreateGrid(0, static_cast<int>(EditPractice::headers().size()));
-    m_grid->EnableDragColMove(true);
-    for (std::size_t c = 0; c < EditPractice::headers().size(); ++c)
-        m_grid->SetColLabelValue(static_cast<int>(c), toWx(EditPractice::headers()[c]));
+    m_grid = newHeaderGrid(this, EditPractice::headers());
     top->Add(m_grid, 1, wxALL | wxEXPAND, 6);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* reloadButton = new wxButton(this, wxID_ANY, "Reload");
-    reloadButton->SetName("reload");
-    auto* applyButton = new wxButton(this, wxID_APPLY, "Apply");
-    auto* cancelButton = new wxButton(this, wxID_CANCEL, "CANCEL");
-    auto* okButton = new wxButton(this, wxID_OK, "OK");
-    for (wxButton* b : {reloadButton, applyButton, cancelButton, okButton}) buttons->Add(b, 0, wxLEFT, 8);
-    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+    addGridButtons(
+        this, top, [this] { reload(); }, [this] { apply(); }, [this] { cancel(); }, [this] { ok(); });
     SetSizer(top);
 
     m_grid->Bind(wxEVT_GRID_CELL_CHANGED, &CEditPracticeDlg::onCellChanged, this);
-    reloadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { reload(); });
-    applyButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { apply(); });
-    okButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ok(); });
-    cancelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { cancel(); });
     showModel();
 }
 
@@ -62,9 +46,7 @@ CEditPracticeDlg::CEditPracticeDlg(wxWindow* parent, EditPractice& model)
 // typed.
 void CEditPracticeDlg::showModel() {
     showMessageLine(m_message, toWx(m_model.connectionError()));
-    int want = static_cast<int>(m_model.grid().rowCount()) + 1;
-    if (m_grid->GetNumberRows() > want) m_grid->DeleteRows(want, m_grid->GetNumberRows() - want);
-    if (m_grid->GetNumberRows() < want) m_grid->AppendRows(want - m_grid->GetNumberRows());
+    int want = fitGridRows(m_grid, m_model.grid().rowCount());
     auto choices = [](const std::vector<Varnoquiste::Choice>& list) {
         wxArrayString a;
         for (const auto& c : list) a.Add(toWx(c.display));
@@ -86,25 +68,12 @@ void CEditPracticeDlg::showModel() {
 
 void CEditPracticeDlg::cellTyped(int row, int col, const wxString& text) {
     auto& table = m_model.grid();
-    if (row < 0 || col < 0 || col >= static_cast<int>(table.columns().size())) return;
-    auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r > table.rowCount()) return;
-    std::string value = fromWx(text);
-    if (isComboColumn(col) && !comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string(),
-                                           col == 4 ? m_model.sqlCatalogChoices() : m_model.yesNoChoices(), value)) {
-        showModel();
-        return;
-    }
-    if (r == table.rowCount()) {
-        // Blanks alone start no row.
-        if (vq::trimmed(value).empty()) {
-            showModel();
-            return;
-        }
-        table.addRow();
-    }
-    table.setCell(r, c, value);
-    showModel();
+    auto accept = [&](std::size_t r, std::size_t c, std::string& value) {
+        return !isComboColumn(static_cast<int>(c)) ||
+               comboChoice(r < table.rowCount() ? m_model.displayText(r, c) : std::string(),
+                           c == 4 ? m_model.sqlCatalogChoices() : m_model.yesNoChoices(), value);
+    };
+    if (storeTypedCell(table, row, col, text, accept)) showModel();
 }
 
 void CEditPracticeDlg::onCellChanged(wxGridEvent& e) {

@@ -12,6 +12,15 @@
 #include "gui/varnoquiste_app.h"
 #include "platform/app_services.h"
 
+void addSaveResetRow(wxWindow* parent, wxSizer* top, wxButton* save, wxButton* reset) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(save, 0, wxRIGHT, 8);
+    buttons->Add(reset, 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(parent, wxID_CANCEL, "Cancel"), 0, wxRIGHT, 8);
+    buttons->Add(new wxButton(parent, wxID_OK, "OK"));
+    top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 8);
+}
+
 void startTypingIn(wxDialog* dialog, wxTextCtrl* box) {
     auto take = [box] {
         box->SetFocus();

@@ -1,5 +1,6 @@
 // Small helpers that several windows share: text between the program's
-// 8-bit strings and the toolkit's, the layout of the shell's small dialogs,
+// 8-bit strings and the toolkit's, the layout of the shell's small dialogs and of an
+// editor's buttons,
 // how a dialog ends with OK, where the keyboard starts in a dialog, and
 // message lines that show their whole text.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "platform/CString.h"
 
+class wxButton;
 class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
@@ -46,6 +48,10 @@ void startTypingIn(wxDialog* dialog, wxTextCtrl* box);
 // Shows text in a message line whole: wrapped to the width the line has,
 // and its window grown when the wrapped text needs more room.
 void showMessageLine(wxStaticText* line, const wxString& text);
+
+// An editor window's row of buttons, right-aligned below what top holds:
+// its own save and reset buttons, then Cancel and OK.
+void addSaveResetRow(wxWindow* parent, wxSizer* top, wxButton* save, wxButton* reset);
 
 // True when s ends with tail.
 bool endsWith(const std::string& s, const char* tail);

@@ -17,6 +17,7 @@
 #include "gui/varnoquiste_app.h"
 #include "gui/transmit_dialog.h"
 #include "platform/settings.h"
+#include "gui/modem_window_env.h"
 #include "support/ptymodem.h"
 #include "support/testenv.h"
 
@@ -28,32 +29,8 @@ wxIMPLEMENT_APP_NO_MAIN(CVarnoquisteApp);
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool pumpUntil(const std::function<bool()>& done, int ms, vqtest::Line* line = nullptr, std::string* sent = nullptr) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && Clock::now() < end) {
-        wxYield();
-        if (line && sent && line->master >= 0) {
-            int fl = ::fcntl(line->master, F_GETFL);
-            ::fcntl(line->master, F_SETFL, fl | O_NONBLOCK);
-            char b[512];
-            ssize_t n = ::read(line->master, b, sizeof b);
-            if (n > 0) sent->append(b, static_cast<std::size_t>(n));
-            ::fcntl(line->master, F_SETFL, fl);
-        }
-        wxMilliSleep(5);
-    }
-    return done();
-}
-
-void click(wxWindow* w) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-    pumpUntil([] { return false; }, 50);
-    sim.MouseClick();
-    pumpUntil([] { return false; }, 100);
-}
+using vqtest::click;
+using vqtest::pumpUntil;
 
 // The pixels of a screen rectangle as the X server shows them: for each,
 // its red (the terminal draws silver on navy, so a lit pixel has red in it).
@@ -118,10 +95,7 @@ TEST(TerminalView, DrawsAttributesAndLineDrawingAsSent) {
     // Dialled and connected through the simulated modem.
     std::string sent;
     click(connect);
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nOK\r\n");
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nCONNECT 19200\r\n");
+    ASSERT_NO_FATAL_FAILURE(vqtest::answerDial(line, sent, "\r\nCONNECT 19200\r\n"));
     auto* upload = dynamic_cast<wxButton*>(dlg->FindWindow(3));
     ASSERT_TRUE(pumpUntil([&] { return upload && upload->IsEnabled(); }, 3000));
 
@@ -169,20 +143,4 @@ TEST(TerminalView, DrawsAttributesAndLineDrawingAsSent) {
     vq::resetSettings();
 }
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    vqtest::TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-    wxApp::SetInstance(new CVarnoquisteApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display\n");
-        return 1;
-    }
-    wxConfigBase::Set(new wxConfig("VarnoquisteTerminalTest"));
-    int rc = RUN_ALL_TESTS();
-    delete wxConfigBase::Set(nullptr);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
-}
+int main(int argc, char** argv) { return vqtest::runUnderDisplay(argc, argv, "VarnoquisteTerminalTest"); }

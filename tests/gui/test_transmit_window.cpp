@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "gui/modem_window_env.h"
 #include "support/ptymodem.h"
 #include "support/testenv.h"
 
@@ -37,39 +38,9 @@ wxIMPLEMENT_APP_NO_MAIN(CVarnoquisteApp);
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-// Handles events until done() or the time is up; what the control sends to
-// the line is collected from the far end meanwhile.
-bool pumpUntil(const std::function<bool()>& done, int ms, vqtest::Line* line = nullptr, std::string* sent = nullptr) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && Clock::now() < end) {
-        wxYield();
-        if (line && sent && line->master >= 0) {
-            int fl = ::fcntl(line->master, F_GETFL);
-            ::fcntl(line->master, F_SETFL, fl | O_NONBLOCK);
-            char b[512];
-            ssize_t n = ::read(line->master, b, sizeof b);
-            if (n > 0) sent->append(b, static_cast<std::size_t>(n));
-            ::fcntl(line->master, F_SETFL, fl);
-        }
-        wxMilliSleep(5);
-    }
-    return done();
-}
-
-void pump(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
-
-// Clicks a control with the mouse, as the user does.
-void click(wxWindow* w) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(w->GetScreenRect().GetPosition() + w->GetSize() / 2);
-    pump(50);
-    sim.MouseClick();
-    pump(100);
-}
+using vqtest::click;
+using vqtest::pump;
+using vqtest::pumpUntil;
 
 // Replaces the text of an edit by typing.
 void typeInto(wxWindow* w, const std::string& text) {
@@ -79,6 +50,23 @@ void typeInto(wxWindow* w, const std::string& text) {
     pump(30);
     sim.Text(text.c_str());
     pump(100);
+}
+
+// The dialogs as the user answers them: in the device dialog the line's
+// device typed into the device box, then Enter; seen is set when it came.
+std::function<int(wxDialog&)> answerDeviceDialog(const vqtest::Line& line, bool& seen) {
+    return [&line, &seen](wxDialog& dlg) {
+        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
+            seen = true;
+            dev->CallAfter([&line, dev] {
+                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
+                if (box) typeInto(box, line.device);
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            return dev->ShowModal();
+        }
+        return dlg.ShowModal();
+    };
 }
 
 template <class T>
@@ -123,19 +111,7 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
         offered = o;
         return vq::joinPath(d.file("out"), o);  // the user takes the file offered
     };
-    setup.runModal = [&](wxDialog& dlg) {
-        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
-            deviceDialog = true;
-            // The user types the device into the device box and presses Enter.
-            dev->CallAfter([&, dev] {
-                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
-                if (box) typeInto(box, line.device);
-                wxUIActionSimulator().Char(WXK_RETURN);
-            });
-            return dev->ShowModal();
-        }
-        return dlg.ShowModal();
-    };
+    setup.runModal = answerDeviceDialog(line, deviceDialog);
     setup.message = [&](const std::string& m) { messages.push_back(m); };
 
     auto* dlg = new CTransmitDialog(nullptr, "DEMO", "", "3", "0", setup);
@@ -174,15 +150,9 @@ TEST_P(TransmitWindow, DialConnectUploadAndTheSentName) {
     // Dial: the modem is initialised, answers BUSY once, then CONNECT.
     typeInto(phone, "555-1234");
     click(connect);
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nOK\r\n");
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nBUSY\r\n");
+    ASSERT_NO_FATAL_FAILURE(vqtest::answerDial(line, sent, "\r\nBUSY\r\n"));
     sent.clear();
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nOK\r\n");
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nCONNECT 19200\r\n");
+    ASSERT_NO_FATAL_FAILURE(vqtest::answerDial(line, sent, "\r\nCONNECT 19200\r\n"));
     ASSERT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 3000));
     EXPECT_FALSE(connect->IsEnabled());
     EXPECT_TRUE(disconnect->IsEnabled());
@@ -297,18 +267,7 @@ TEST_P(TransmitWindow, NoCarrierMidUploadEndsTheCall) {
     setup.defaultFile = "000000124.clm";
     setup.chooseFile = [&](const std::string&, const std::string& o) { return vq::joinPath(d.file("out"), o); };
     bool deviceDialog = false;
-    setup.runModal = [&](wxDialog& dlg) {
-        if (auto* dev = dynamic_cast<CModemDeviceDialog*>(&dlg)) {
-            deviceDialog = true;
-            dev->CallAfter([&, dev] {
-                auto* box = dynamic_cast<wxComboBox*>(dev->FindWindow("device"));
-                if (box) typeInto(box, line.device);
-                wxUIActionSimulator().Char(WXK_RETURN);
-            });
-            return dev->ShowModal();
-        }
-        return dlg.ShowModal();
-    };
+    setup.runModal = answerDeviceDialog(line, deviceDialog);
     std::vector<std::string> messages;
     setup.message = [&](const std::string& m) { messages.push_back(m); };
     auto* dlg = new CTransmitDialog(nullptr, "DEMO", "5551234", "1", "0", setup);
@@ -327,10 +286,7 @@ TEST_P(TransmitWindow, NoCarrierMidUploadEndsTheCall) {
 
     std::string sent;
     click(connect);
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATZ\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nOK\r\n");
-    ASSERT_TRUE(pumpUntil([&] { return sent.find("ATDT5551234\r") != std::string::npos; }, 3000, &line, &sent)) << sent;
-    line.say("\r\nCONNECT 19200\r\n");
+    ASSERT_NO_FATAL_FAILURE(vqtest::answerDial(line, sent, "\r\nCONNECT 19200\r\n"));
     ASSERT_TRUE(pumpUntil([&] { return upload->IsEnabled(); }, 3000));
 
     click(upload);
@@ -381,20 +337,5 @@ INSTANTIATE_TEST_SUITE_P(Protocols, TransmitWindow,
                          [](const ::testing::TestParamInfo<Protocol>& i) { return std::string(i.param.name); });
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    vqtest::TempDir home;
-    ::setenv("HOME", home.path().c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-    wxApp::SetInstance(new CVarnoquisteApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display\n");
-        return 1;
-    }
-    wxInitAllImageHandlers();
-    wxConfigBase::Set(new wxConfig("VarnoquisteTransmitTest"));
-    int rc = RUN_ALL_TESTS();
-    delete wxConfigBase::Set(nullptr);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return rc;
+    return vqtest::runUnderDisplay(argc, argv, "VarnoquisteTransmitTest", [] { wxInitAllImageHandlers(); });
 }

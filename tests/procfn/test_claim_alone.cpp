@@ -21,18 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "config/lytecsql.h"
-#include "config/practice.h"
-#include "config/vqsql.h"
 #include "engine/ctlload.h"
-#include "engine/practice_db.h"
 #include "engine/state.h"
-#include "platform/settings.h"
+#include "procfn/claim_run_env.h"
 #include "procfn/provlic.h"
 #include "support/engine_env.h"
-#include "tables/connection_info.h"
 
-namespace fs = std::filesystem;
+using vqtest::billsOf;
+using vqtest::firstDifference;
+using vqtest::RunOutput;
+using vqtest::split;
+using vqtest::Written;
 
 namespace {
 
@@ -72,22 +71,6 @@ std::string shippedSegmentIds() {
     s = insertBefore(s, "99,DEFAULT", kExtraSegments);
     s = insertBefore(s, "<END_SEG_PROC_FN_TABLE>", kExtraProcs);
     return insertBefore(s, "<END_SEG_ERR_FN_TABLE>", kExtraChecks);
-}
-
-const char* kIsa =
-    "ISA*00*          *00*          *ZZ*SUBMITTER01    *ZZ*RECEIVER01     *261221*1200*^*00501*000000777*0*T*:~"
-    "GS*HC*S*R*20261221*1200*777*X*005010X222A1~";
-const char* kTrailer = "GE*1*777~IEA*1*000000777~";
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> out;
-    std::size_t s = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == sep) {
-            out.push_back(text.substr(s, i - s));
-            s = i + 1;
-        }
-    return out;
 }
 
 using Vars = std::vector<std::pair<std::string, std::string>>;
@@ -244,32 +227,6 @@ struct Entry {
     std::string st;
 };
 
-// The bills (ST..SE) of a file, with the lines before each ST that are not
-// envelope segments.
-std::vector<std::string> billsOf(const std::string& fileText) {
-    std::string flat;
-    for (char c : fileText)
-        if (c != '\r' && c != '\n') flat += c;
-    std::vector<std::string> out;
-    std::string cur, pending;
-    bool in = false;
-    for (const std::string& seg : split(flat, '~')) {
-        if (seg.empty()) continue;
-        if (seg.rfind("ST*", 0) == 0) {
-            in = true;
-            cur = pending;
-            pending.clear();
-        }
-        if (in) cur += seg + "~";
-        else if (seg.rfind("<V>", 0) == 0) pending += seg + "~";
-        if (in && seg.rfind("SE*", 0) == 0) {
-            out.push_back(cur);
-            in = false;
-        }
-    }
-    return out;
-}
-
 struct Corpus {
     std::vector<GBill> gen;
     std::vector<Entry> bills;
@@ -286,14 +243,7 @@ const Corpus& corpus() {
         };
         take("demo837.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837.txt"));
         take("demo837-variables.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837-variables.txt"));
-        std::string samples = VQ_SAMPLES_DIR "/X222A1";
-        if (fs::is_directory(samples)) {
-            std::vector<std::string> files;
-            for (const auto& e : fs::directory_iterator(samples))
-                if (e.path().extension() == ".edi") files.push_back(e.path().string());
-            std::sort(files.begin(), files.end());
-            for (const std::string& f : files) take(fs::path(f).filename().string(), vqtest::readFile(f));
-        }
+        vqtest::forEachSample837(take);
         for (std::size_t i = 0; i < k.gen.size(); ++i) {
             std::string st = std::to_string(9001 + i);
             k.bills.push_back({"generated " + k.gen[i].claims.front().id, billText(k.gen[i], st), &k.gen[i], st});
@@ -301,61 +251,6 @@ const Corpus& corpus() {
         return k;
     }();
     return c;
-}
-
-std::string normalSegment(const std::string& seg) {
-    std::vector<std::string> e = split(seg, '*');
-    auto blank = [&](std::size_t i) {
-        if (i < e.size()) e[i] = "#";
-    };
-    if (e[0] == "HL") blank(1), blank(2);
-    if (e[0] == "ST" || e[0] == "SE") blank(1), blank(2);
-    if (e[0] == "BHT") blank(3);
-    std::string out;
-    for (std::size_t i = 0; i < e.size(); ++i) out += (i ? "*" : "") + e[i];
-    return out;
-}
-
-// What a run wrote for each bill: its index lines from its ST to its SE
-// (the errors included), and its segments in the claim file, from its BHT.
-struct Written {
-    std::vector<std::string> index, claim;
-};
-struct RunOutput {
-    std::vector<Written> bills;
-    std::vector<std::vector<std::string>> claimBills;
-};
-
-RunOutput writtenBills(const std::string& index, const std::string& claim) {
-    RunOutput r;
-    bool in = false;
-    for (const std::string& line : split(index, '\n')) {
-        std::string l = line;
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        std::vector<std::string> f = split(l, '*');
-        if (f.size() < 14) continue;
-        std::string text;
-        for (std::size_t i = 13; i < f.size(); ++i) text += (i > 13 ? "*" : "") + f[i];
-        if (text.rfind("ST*", 0) == 0) {
-            r.bills.emplace_back();
-            in = true;
-        }
-        if (!in) continue;
-        r.bills.back().index.push_back(normalSegment(text));
-        if (text.rfind("SE*", 0) == 0) in = false;
-    }
-    in = false;
-    for (const std::string& seg : split(claim, '~')) {
-        std::string s = seg;
-        while (!s.empty() && (s[0] == '\r' || s[0] == '\n')) s.erase(0, 1);
-        if (s.rfind("BHT*", 0) == 0) {
-            r.claimBills.emplace_back();
-            in = true;
-        }
-        if (s.rfind("SE*", 0) == 0) in = false;
-        if (in) r.claimBills.back().push_back(normalSegment(s));
-    }
-    return r;
 }
 
 // The lines of claim k (0-based): from its CLM to the next CLM or the end.
@@ -374,22 +269,6 @@ std::vector<std::string> claimPart(const std::vector<std::string>& lines, std::s
     return out;
 }
 
-std::string firstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b, const char* what,
-                            const char* aName, const char* bName) {
-    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-        std::string x = i < a.size() ? a[i] : "(nothing)", y = i < b.size() ? b[i] : "(nothing)";
-        if (x != y)
-            return std::string(what) + " segment " + std::to_string(i + 1) + ":\n  " + aName + " " + x + "\n  " +
-                   bName + " " + y;
-    }
-    return {};
-}
-
-std::string firstDifference(const Written& alone, const Written& paired) {
-    std::string d = firstDifference(alone.index, paired.index, "index", "alone ", "paired");
-    return d.empty() ? firstDifference(alone.claim, paired.claim, "claim file", "alone ", "paired") : d;
-}
-
 bool has(const std::vector<std::string>& lines, const std::string& seg) {
     return std::find(lines.begin(), lines.end(), seg) != lines.end();
 }
@@ -399,7 +278,7 @@ bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix)
     return false;
 }
 
-class ClaimAlone : public ::testing::TestWithParam<const char*> {
+class ClaimAlone : public vqtest::ClaimRunTest, public ::testing::WithParamInterface<const char*> {
 protected:
     const char* dLinkPay() const { return GetParam(); }
     std::vector<ConfigParam::CfgRecord> params(const std::vector<ConfigParam::CfgRecord>& more = {}) const {
@@ -412,39 +291,12 @@ protected:
         return p;
     }
     void SetUp() override {
-        vq::resetSettings();
-        vqtest::loadParams(params());
-        vqtest::ensureNameTables();
-        run = std::make_unique<vqtest::EngineRun>(shippedSegmentIds());
-        stSQLConnectionInfoValues = {"SQLITE", "config.db", "", ""};
-        VqSQLHandler h = VqSQLHandler::getHandler();
-        h.connect();
-        vq::db::execute(h.getConnection(),
-                        "INSERT INTO Practice (Practice, sqlCatalog) VALUES ('DEMO', 'DemoPractice.db')");
-        h.disconnect();
-        ASSERT_TRUE(CCurPracticeTbl.loadFromFile());
-        sSelectedPractice = "DEMO";
-        installPracticeDbHooks();
-        vq::db::SqliteOptions o;
-        o.create = true;
-        vq::db::openSqlite(run->dir.file("data/DemoPractice.db"), o)
-            ->execScript(vqtest::readFile(VQ_SOURCE_DIR "/config/sql/practice/practice_tables.sql") +
-                         vqtest::readFile(VQ_SOURCE_DIR "/data/demo/DemoPractice.sql"));
+        segmentCount = vqtest::SegmentCount::Ignored;
+        openRun(params(), shippedSegmentIds());
     }
     void TearDown() override {
-        setPracticeDbHooks({});
-        closeSQL();
-        CConfigParam.reset();
-        sSelectedPractice.Empty();
-        vq::resetSettings();
+        ClaimRunTest::TearDown();
         iSavedLicCharStrip = 0;
-    }
-    RunOutput process(const std::string& bills) {
-        // Each run on its own: a run that writes no claim file keeps the
-        // outputs of an earlier one of the same id in place.
-        std::filesystem::remove(run->stem + ".clm");
-        run->run(kIsa + bills + kTrailer);
-        return writtenBills(run->index(), run->hasClaim() ? run->claim() : "");
     }
     // Each bill's output; its claim-file part for the bills that reach the
     // claim file (reached: as they do alone; a single bill: when it does).
@@ -458,7 +310,6 @@ protected:
         EXPECT_EQ(next, r.claimBills.size()) << "the claim file holds the bills that reach it alone";
         return r.bills;
     }
-    std::unique_ptr<vqtest::EngineRun> run;
 };
 
 INSTANTIATE_TEST_SUITE_P(DLinkPay, ClaimAlone, ::testing::Values("Y", "N"));

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "config/lytecsql.h"
-#include "config/practice.h"
-#include "config/vqsql.h"
-#include "engine/practice_db.h"
-#include "platform/settings.h"
+#include "procfn/claim_run_env.h"
 #include "support/engine_env.h"
-#include "tables/connection_info.h"
 
 namespace fs = std::filesystem;
+using vqtest::billsOf;
+using vqtest::firstDifference;
+using vqtest::RunOutput;
+using vqtest::split;
+using vqtest::Written;
 
 // The generated claims name only the fields they use.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -62,11 +62,6 @@ const std::string kChecks =
     "4:2:0:FINDERRORKEYWORD:Patient responsibility\n62:2:0:FINDERRORKEYWORD:Deductible flag\n"
     "62:3:0:FINDERRORKEYWORD:Line patient responsibility\n66:3:0:FINDERRORKEYWORD:Drug unit price\n";
 
-const char* kIsa =
-    "ISA*00*          *00*          *ZZ*SUBMITTER01    *ZZ*RECEIVER01     *261221*1200*^*00501*000000777*0*T*:~"
-    "GS*HC*S*R*20261221*1200*777*X*005010X222A1~";
-const char* kTrailer = "GE*1*777~IEA*1*000000777~";
-
 // The claim variables every claim sends, as the practice system's export
 // does: a claim that does not use one sends it empty, so no value of the
 // claim before stands in for it.
@@ -82,39 +77,6 @@ std::string varLines(const std::vector<std::string>& names, const std::map<std::
     for (const std::string& n : names) {
         auto it = values.find(n);
         out += "ZZV*" + n + (it == values.end() ? "" : it->second) + "~";
-    }
-    return out;
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> out;
-    std::size_t s = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == sep) {
-            out.push_back(text.substr(s, i - s));
-            s = i + 1;
-        }
-    return out;
-}
-
-// The bills (ST..SE) of an interchange text, line ends dropped.
-std::vector<std::string> billsOf(std::string text) {
-    std::string flat;
-    for (char c : text)
-        if (c != '\r' && c != '\n') flat += c;
-    std::vector<std::string> out;
-    std::string cur;
-    bool in = false;
-    for (const std::string& seg : split(flat, '~')) {
-        if (seg.rfind("ST*", 0) == 0) {
-            in = true;
-            cur.clear();
-        }
-        if (in) cur += seg + "~";
-        if (in && seg.rfind("SE*", 0) == 0) {
-            out.push_back(cur);
-            in = false;
-        }
     }
     return out;
 }
@@ -264,14 +226,7 @@ Corpus corpus() {
         }
     };
     take("demo837.txt", vqtest::readFile(VQ_SOURCE_DIR "/data/demo/demo837.txt"));
-    std::string samples = VQ_SAMPLES_DIR "/X222A1";
-    if (fs::is_directory(samples)) {
-        std::vector<std::string> files;
-        for (const auto& e : fs::directory_iterator(samples))
-            if (e.path().extension() == ".edi") files.push_back(e.path().string());
-        std::sort(files.begin(), files.end());
-        for (const std::string& f : files) take(fs::path(f).filename().string(), vqtest::readFile(f));
-    }
+    vqtest::forEachSample837(take);
     auto gen = generatedBills();
     for (std::size_t i = 0; i < gen.size(); ++i) {
         c.names.push_back("generated #" + std::to_string(i + 1));
@@ -280,135 +235,23 @@ Corpus corpus() {
     return c;
 }
 
-// What is written for one bill, apart from control and HL numbers: the
-// segments of its index lines (every segment, the bills left out of the
-// claim file included, and its errors), and its segments in the claim file
-// (from its BHT on: the claim file holds the bills in one transaction set).
-struct Written {
-    std::vector<std::string> index, claim;
-};
-
-// A run: the index lines of each bill, and the bills of the claim file.
-struct RunOutput {
-    std::vector<Written> bills;
-    std::vector<std::vector<std::string>> claimBills;
-};
-
-std::string normalSegment(const std::string& seg) {
-    std::vector<std::string> e = split(seg, '*');
-    auto blank = [&](std::size_t i) {
-        if (i < e.size()) e[i] = "#";
-    };
-    if (e[0] == "HL") blank(1), blank(2);
-    if (e[0] == "ST" || e[0] == "SE") blank(2);
-    if (e[0] == "BHT") blank(3);
-    std::string out;
-    for (std::size_t i = 0; i < e.size(); ++i) out += (i ? "*" : "") + e[i];
-    return out;
-}
-
-// Splits a run's index and claim file into the bills, in file order.
-RunOutput writtenBills(const std::string& index, const std::string& claim) {
-    RunOutput r;
-    std::vector<Written>& out = r.bills;
-    bool in = false;
-    for (const std::string& line : split(index, '\n')) {
-        std::string l = line;
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (l.empty()) continue;
-        // Thirteen fields, then the segment (or "ERR" and the error line).
-        std::vector<std::string> f = split(l, '*');
-        if (f.size() < 14) continue;
-        std::string text;
-        for (std::size_t i = 13; i < f.size(); ++i) text += (i > 13 ? "*" : "") + f[i];
-        if (text.rfind("ST*", 0) == 0) {
-            out.emplace_back();
-            in = true;
-        }
-        if (!in) continue;
-        // The fields before it are the index's own bookkeeping (source line,
-        // loop markers as they stood, running count).
-        out.back().index.push_back(normalSegment(text));
-        if (text.rfind("SE*", 0) == 0) in = false;
-    }
-    // The claim file holds one transaction set: each bill that reached it
-    // begins with its BHT and runs to the next BHT or the SE.
-    in = false;
-    for (const std::string& seg : split(claim, '~')) {
-        std::string s = seg;
-        while (!s.empty() && (s[0] == '\r' || s[0] == '\n')) s.erase(0, 1);
-        if (s.rfind("BHT*", 0) == 0) {
-            r.claimBills.emplace_back();
-            in = true;
-        }
-        if (s.rfind("SE*", 0) == 0) in = false;
-        if (in) r.claimBills.back().push_back(normalSegment(s));
-    }
-    return r;
-}
-
-class ClaimOrder : public ::testing::Test {
+class ClaimOrder : public vqtest::ClaimRunTest {
 protected:
     // DLINKPAY: "Y" asks the practice database for what the bill leaves
     // empty; "N" looks ahead for the claim's paid amount instead.
     virtual const char* dLinkPay() const { return "Y"; }
     void SetUp() override {
-        vq::resetSettings();
-        vqtest::loadParams({{"DLINKPAY", dLinkPay(), "c"},
-                            {"SQLDATASOURCE", "SQLITE", "c"},
-                            {"SQLDEDUCTNOTE", "Y", "c"},
-                            {"SECPAYZEROISDEDUCT", "Y", "c"},
-                            {"INSPAYRATE", "0.8", "c"},
-                            {"INSTYPE", "WCMP", "c"},
-                            {"RECNAME_GS03", "NCHK", "c"},
-                            {"ONEBATCH", "NO", "c"}});
-        vqtest::ensureNameTables();
-        run = std::make_unique<vqtest::EngineRun>(vqtest::segmentIdFile(kProcs, kChecks, kSegTable));
-        stSQLConnectionInfoValues = {"SQLITE", "config.db", "", ""};
-        VqSQLHandler h = VqSQLHandler::getHandler();
-        h.connect();
-        vq::db::execute(h.getConnection(),
-                        "INSERT INTO Practice (Practice, sqlCatalog) VALUES ('DEMO', 'DemoPractice.db')");
-        h.disconnect();
-        ASSERT_TRUE(CCurPracticeTbl.loadFromFile());
-        sSelectedPractice = "DEMO";
-        installPracticeDbHooks();
-        vq::db::SqliteOptions o;
-        o.create = true;
-        vq::db::openSqlite(run->dir.file("data/DemoPractice.db"), o)
-            ->execScript(vqtest::readFile(VQ_SOURCE_DIR "/config/sql/practice/practice_tables.sql") +
-                         vqtest::readFile(VQ_SOURCE_DIR "/data/demo/DemoPractice.sql"));
+        openRun({{"DLINKPAY", dLinkPay(), "c"},
+                 {"SQLDATASOURCE", "SQLITE", "c"},
+                 {"SQLDEDUCTNOTE", "Y", "c"},
+                 {"SECPAYZEROISDEDUCT", "Y", "c"},
+                 {"INSPAYRATE", "0.8", "c"},
+                 {"INSTYPE", "WCMP", "c"},
+                 {"RECNAME_GS03", "NCHK", "c"},
+                 {"ONEBATCH", "NO", "c"}},
+                vqtest::segmentIdFile(kProcs, kChecks, kSegTable));
     }
-    void TearDown() override {
-        setPracticeDbHooks({});
-        closeSQL();
-        CConfigParam.reset();
-        sSelectedPractice.Empty();
-        vq::resetSettings();
-    }
-    RunOutput process(const std::string& bills) {
-        // Each run on its own: a run that writes no claim file keeps the
-        // outputs of an earlier one of the same id in place.
-        std::filesystem::remove(run->stem + ".clm");
-        run->run(kIsa + bills + kTrailer);
-        return writtenBills(run->index(), run->hasClaim() ? run->claim() : "");
-    }
-    std::unique_ptr<vqtest::EngineRun> run;
 };
-
-// The first line where two bills' written segments differ, or "".
-std::string firstDifference(const Written& alone, const Written& paired) {
-    auto compare = [](const std::vector<std::string>& a, const std::vector<std::string>& b, const char* what) {
-        for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-            std::string x = i < a.size() ? a[i] : "(nothing)", y = i < b.size() ? b[i] : "(nothing)";
-            if (x != y)
-                return std::string(what) + " segment " + std::to_string(i + 1) + ":\n  alone  " + x + "\n  paired " + y;
-        }
-        return std::string();
-    };
-    std::string d = compare(alone.index, paired.index, "index");
-    return d.empty() ? compare(alone.claim, paired.claim, "claim file") : d;
-}
 
 }  // namespace
 
@@ -494,16 +337,16 @@ TEST_F(ClaimOrder, DISABLED_FreshProcessWritesTheCorpus) {
     ASSERT_NE(out, nullptr);
     std::string all;
     for (const std::string& b : corpus().bills) all += b;
-    run->run(kIsa + all + kTrailer);
+    run->run(vqtest::kClaimRunIsa + all + vqtest::kClaimRunTrailer);
     std::ofstream(out, std::ios::binary) << run->claim() << "\n--index--\n" << run->index();
 }
 
 TEST_F(ClaimOrder, SecondRunInOneProcessWritesWhatAFreshProcessWrites) {
     std::string all;
     for (const std::string& b : corpus().bills) all += b;
-    run->run(kIsa + all + kTrailer);
+    run->run(vqtest::kClaimRunIsa + all + vqtest::kClaimRunTrailer);
     std::string first = run->claim() + "\n--index--\n" + run->index();
-    run->run(kIsa + all + kTrailer);
+    run->run(vqtest::kClaimRunIsa + all + vqtest::kClaimRunTrailer);
     std::string second = run->claim() + "\n--index--\n" + run->index();
 
     std::string freshFile = run->dir.file("fresh.out");
