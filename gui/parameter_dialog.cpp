@@ -85,7 +85,7 @@ CEditCfgDlg::CEditCfgDlg(wxWindow* parent, CEditCfg& model)
                 });
             // The limit applies to typing only: a stored longer value shows
             // whole and may be shortened, never lengthened.
-            w->Bind(wxEVT_TEXT, [this, w, max = c.maxChars](wxCommandEvent& e) {
+            w->Bind(wxEVT_TEXT, [w, max = c.maxChars](wxCommandEvent& e) {
                 limitTyping(w, max);
                 e.Skip();
             });

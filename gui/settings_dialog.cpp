@@ -135,7 +135,7 @@ CMaintenanceDlg::CMaintenanceDlg(wxWindow* parent, Maintenance::Form1& form)
         if (e.GetEventObject() == m_tabs) chooseTab(e.GetSelection());
     });
     m_grid->Bind(wxEVT_PG_CHANGED, &CMaintenanceDlg::onGridChanged, this);
-    m_grid->Bind(wxEVT_PG_SELECTED, [this, help](wxPropertyGridEvent& e) {
+    m_grid->Bind(wxEVT_PG_SELECTED, [help](wxPropertyGridEvent& e) {
         showMessageLine(help, e.GetProperty() ? e.GetProperty()->GetHelpString() : wxString());
     });
     loadButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { load(); });

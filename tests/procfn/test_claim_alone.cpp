@@ -27,6 +27,10 @@
 #include "procfn/provlic.h"
 #include "support/engine_env.h"
 
+// The tables of generated bills name only the fields a case sets; the others
+// keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 using vqtest::billsOf;
 using vqtest::firstDifference;
 using vqtest::RunOutput;
@@ -429,7 +433,9 @@ TEST_P(ClaimAlone, EveryBillAndEveryClaimStandsAlone) {
     EXPECT_TRUE(holds("C1", "SVD*PAYER*50.00*HC:99213**1~")) << "professional component";
     EXPECT_TRUE(holds("A1", "REF*F8*ORIG123~")) << "replacement";
     EXPECT_TRUE(holds("R1A", "REF*XX*ABC12345~")) << "referring licence type";
-    if (dLinkPay()[0] == 'Y') EXPECT_TRUE(holds("B1A", "AMT*D*76.00~")) << "the practice database's payments";
+    if (dLinkPay()[0] == 'Y') {
+        EXPECT_TRUE(holds("B1A", "AMT*D*76.00~")) << "the practice database's payments";
+    }
 
     int failures = 0;
     // Every ordered pair.
