@@ -109,8 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sCurErrFilename = CString(stem + ".err.html");
     sCurRptFilename = CString(stem + ".rpt.html");
     sCurBillCpyFilename = CString(s.root + "/bill.cpy");
-    vq::NullAppServices app;
-    CString result = ProcessBillFile(&app);
+    // No status line: its updates follow the wall clock, and coverage that
+    // follows the machine's speed would make runs of one seed differ.
+    CString result = ProcessBillFile(nullptr);
     std::string clm = stem + ".clm";
     if (fs::exists(clm)) {
         if (result.Left(13) != "Valid Claims:") fail("a claim file was left by a failed run: " + result.str());

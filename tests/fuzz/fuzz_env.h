@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -39,6 +41,20 @@ inline void spill(const std::string& p, const std::string& text) {
     std::abort();
 }
 
+// Copies a folder's tree in the order of its names: a folder lists what was
+// created in it in that order, and lookups that scan a folder then run the
+// same on every machine, whatever order the source's file system lists in.
+inline void copySorted(const fs::path& from, const fs::path& to) {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::recursive_directory_iterator(from)) names.push_back(fs::relative(e.path(), from));
+    std::sort(names.begin(), names.end());
+    fs::create_directories(to);
+    for (const fs::path& n : names) {
+        if (fs::is_directory(from / n)) fs::create_directories(to / n);
+        else fs::copy_file(from / n, to / n);
+    }
+}
+
 // The scratch folder of this process, removed when it exits. Paths reach
 // the comparisons libFuzzer learns from, so a run that must repeat exactly
 // names its folder in VQ_FUZZ_SCRATCH (a folder that does not exist yet);
@@ -57,7 +73,7 @@ struct Scratch {
         }
         data = root + "/data";
         out = root + "/out";
-        fs::copy(std::string(VQ_BIN_DIR) + "/data", data, fs::copy_options::recursive);
+        copySorted(std::string(VQ_BIN_DIR) + "/data", data);
         fs::create_directories(out);
     }
     ~Scratch() {
