@@ -30,8 +30,7 @@ std::vector<CString> RunOutputs::finish() {
         e.file->flush();
         bool good = e.file->good();
         e.file->close(true);
-        e.ok = good && e.file->good();
-        if (!e.ok) failed.push_back(e.target);
+        if (!good || !e.file->good()) failed.push_back(e.target);
     }
     return failed;
 }

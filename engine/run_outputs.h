@@ -40,7 +40,6 @@ private:
         vq::AsyncOFStream* file;
         CString target;
         std::string temp;
-        bool ok = true;
     };
     std::vector<Entry> entries_;
 };

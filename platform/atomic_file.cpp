@@ -294,7 +294,6 @@ int createTempFile(const std::string& target, std::string& temp, unsigned mode, 
 }
 
 namespace {
-long tempOwner(const std::string& name) { return tempFileOwner(name); }
 
 bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 }  // namespace
@@ -315,7 +314,7 @@ int removeStaleTemps(const std::string& folder, std::vector<std::string>* remove
     const long self = static_cast<long>(::getpid());
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        long pid = tempOwner(name);
+        long pid = tempFileOwner(name);
         if (pid <= 0 || pid == self || processAlive(pid)) continue;
         const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
         struct stat st;

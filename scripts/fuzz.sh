@@ -78,8 +78,8 @@ for i in "${!targets[@]}"; do
   seeds=("$top/tests/fuzz/corpus/$t")
   opts=(-timeout=60 -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$out/$t-")
   case "$t" in
-    fuzz_billfile) seeds+=("$samples/X222A1") ;;
-    fuzz_remit) seeds+=("$samples/X221A1") ;;
+    fuzz_billfile) [ -d "$samples/X222A1" ] && seeds+=("$samples/X222A1") ;;
+    fuzz_remit) [ -d "$samples/X221A1" ] && seeds+=("$samples/X221A1") ;;
   esac
   case "$t" in
     fuzz_billfile|fuzz_remit) opts+=(-max_len=65536 -dict="$top/tests/fuzz/x12.dict") ;;
@@ -101,11 +101,9 @@ for i in "${!targets[@]}"; do
     [ -d /dev/shm ] && export TMPDIR=/dev/shm
     mode=()
     [ "$jobs" -gt 1 ] && mode=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
-    existing=()
-    for d in "${seeds[@]}"; do [ -d "$d" ] && existing+=("$d"); done
     # shellcheck disable=SC2086
     (cd "$out" && "$bin/$t" -max_total_time="$secs" "${mode[@]}" "${opts[@]}" ${FUZZ_ARGS:-} \
-       "$out/$t" "${existing[@]}" > "$out/$t.log" 2>&1) &
+       "$out/$t" "${seeds[@]}" > "$out/$t.log" 2>&1) &
   fi
   pids+=($!)
 done
