@@ -11,6 +11,8 @@
 #include "engine/state.h"
 #include "support/engine_env.h"
 #include "support/scripted_app.h"
+#include "config/practice.h"
+#include "tables/connection_info.h"
 
 namespace {
 
@@ -19,6 +21,20 @@ using V = std::vector<std::string>;
 // A data folder with the standard tables and a tracker, an insurance folder
 // whose download and output folders do not exist yet, and a billing file.
 struct ProcessEnv {
+    // "Process" reloads the practice table as the program does, from the
+    // embedded database of this data folder, whatever connection an earlier
+    // test left in the globals.
+    struct EmbeddedConnection {
+        SQLConnectionInfoValues saved = stSQLConnectionInfoValues;
+        EmbeddedConnection() {
+            stSQLConnectionInfoValues = {"SQLITE", "VarnoquisteConfig.db", "vq", "not-used"};
+            setPracticeTableReloadHook([] { CCurPracticeTbl.loadFromFile(); });
+        }
+        ~EmbeddedConnection() {
+            stSQLConnectionInfoValues = saved;
+            setPracticeTableReloadHook(nullptr);
+        }
+    } connection;
     vqtest::TempDir dir;
     vqtest::ScriptedApp app;
     vqtest::LogCapture log;
@@ -26,6 +42,7 @@ struct ProcessEnv {
 
     explicit ProcessEnv(const std::string& isa13 = "000000777", const std::string& billBase = "bill.txt") {
         dir.write("data/SegmentID.ctl", vqtest::segmentIdFile(vqtest::kStdProcs, ""));
+        dir.write("data/configSeed.ctl", vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/configSeed.ctl"));
         dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
         setDataFolder(CString(dir.file("data")));
         vqtest::ensureNameTables();
@@ -93,7 +110,7 @@ TEST(ProcessCommand, NoTrackerNoQuestion) {
     ProcessEnv env("         ");
     ::unlink(env.dir.file("data/LastTransmissionIDUsed.bin").c_str());
     StartProcess(&env.app);
-    ASSERT_EQ(env.app.kinds(), (V{"box"}));
+    ASSERT_EQ(env.app.kinds(), (V{"box"})) << env.app.shown[0].text;
     EXPECT_EQ(env.app.shown[0].text, "Cannot generate valid transmission ID.  Please try again later.");
     EXPECT_EQ(env.app.shown[0].title, "Varnoquiste - Process Billing File");
 }

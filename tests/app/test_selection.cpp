@@ -48,7 +48,15 @@ struct StartEnv {
         sCurBillFilename.Empty();
         CCurBillFile.reset();
     }
-    ~StartEnv() { sInstallDir.Empty(); }
+    // The start reads the folder's connection table and settings into the
+    // program's globals: put them back so no later test reaches this
+    // test's server.
+    ~StartEnv() {
+        sInstallDir.Empty();
+        stSQLConnectionInfoValues = savedConnection_;
+        vq::resetSettings();
+    }
+    const SQLConnectionInfoValues savedConnection_ = stSQLConnectionInfoValues;
     std::string data(const std::string& name = "") const { return dir.file("prog/data/") + name; }
     bool logged(const std::string& line) const {
         return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
