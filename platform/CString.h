@@ -59,9 +59,11 @@ public:
     friend CString operator+(const CString& a, char b) { return CString(a.s_ + b); }
 
     friend bool operator==(const CString& a, const CString& b) { return a.s_ == b.s_; }
-    friend bool operator==(const CString& a, const char* b) { return a.s_ == b; }
+    // Lengths first: against a literal the length is a constant, so most
+    // compares end there and the rest compare a known number of bytes inline.
+    friend bool operator==(const CString& a, const char* b) { return std::string_view(a.s_) == std::string_view(b); }
     friend bool operator!=(const CString& a, const CString& b) { return a.s_ != b.s_; }
-    friend bool operator!=(const CString& a, const char* b) { return a.s_ != b; }
+    friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
     friend bool operator<(const CString& a, const CString& b) { return a.s_ < b.s_; }
 
 private:
