@@ -161,7 +161,12 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
         bool breaks = i < take && nextBreak(pos_ + i) < pos_ + take;
         if (i < take && !breaks) {
-            if (out.size() + (take - i) > max) return -2;
+            // Past the limit, reading stops after the bytes that reach it,
+            // as below: where it stops does not depend on the blocks read.
+            if (out.size() + (take - i) > max) {
+                pos_ += i + (max - out.size());
+                return -2;
+            }
             out.append(b + i, take - i);
             i = take;
         }
@@ -288,6 +293,9 @@ constexpr std::size_t kBatchText = 256 * 1024;
 // Batches read ahead of the one in use: enough to ride out a slow read; with
 // the size of a batch, what bounds the read-ahead's memory.
 constexpr std::size_t kBatchesAhead = 3;
+// Segments of one batch at most: a file of tiny segments (lone terminators)
+// must not make a batch's records many times its text.
+constexpr std::size_t kBatchSegs = 8192;
 
 // One raw segment of a batch.
 struct AheadSeg {
@@ -295,6 +303,9 @@ struct AheadSeg {
     long long end = 0;                  // the file offset after it
     std::uint32_t spans = 0;            // its first element in the batch's spans
     RawSplit split;                     // a blank segment is not split
+    // Not a segment: one longer than kMaxRawSegment stopped there, as getLine
+    // fails on it (reading goes on after it as getLine's does).
+    bool tooLong = false;
 };
 
 }  // namespace
@@ -308,8 +319,7 @@ struct AheadBatch {
     std::vector<AheadSeg> segs;
     std::vector<ElemSpan> spans;
     // After the last segment: 1 the next batch, 0 the end of the file, -1 a
-    // failed read (errno err), -2 a segment longer than kMaxRawSegment;
-    // endOffset is where reading stopped.
+    // failed read (errno err); endOffset is where reading stopped.
     int status = 1;
     int err = 0;
     long long endOffset = 0;
@@ -419,8 +429,8 @@ private:
         }
     }
 
-    // Reads raw segments into b until it holds kBatchText or reading stops,
-    // exactly as CBillFile::getLine reads them.
+    // Reads raw segments into b until it holds kBatchText or kBatchSegs, or
+    // reading stops, exactly as CBillFile::getLine reads them.
     void produce(AheadBatch& b) {
         SegInput& in = in_;
         const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
@@ -432,10 +442,19 @@ private:
         b.beginOffset = b.endOffset = in.tell();
         if (b.text.capacity() < kBatchText + 4096) b.text.reserve(kBatchText + 4096);
         ElemSpan spans[kMaxElements];
-        while (b.text.size() < kBatchText) {
+        while (b.text.size() < kBatchText && b.segs.size() < kBatchSegs) {
             const std::size_t at = b.text.size();
             // The limit counts this segment's bytes only, as getLine's does.
             const int r = in.readUntil('~', b.text, at + kMaxRawSegment);
+            if (r == -2) {
+                b.text.resize(at);
+                AheadSeg seg;
+                seg.begin = static_cast<std::uint32_t>(at);
+                seg.end = in.tell();
+                seg.tooLong = true;
+                b.segs.push_back(seg);
+                continue;
+            }
             if (r != 1) {
                 b.text.resize(at);  // what an end or a failure leaves is not a segment
                 b.status = r;
@@ -625,9 +644,16 @@ int CBillFile::nextRaw() {
         const AheadBatch& b = a.at(a.cur.batch);
         if (a.cur.index < b.segs.size()) {
             const AheadSeg& s = b.segs[a.cur.index++];
+            a.end = static_cast<long>(s.end);
+            if (s.tooLong) {
+                a.seg = nullptr;
+                a.batch = nullptr;
+                rawView_ = {};
+                readError_ = tooLongMessage(fileName_);
+                return -1;
+            }
             a.seg = &s;
             a.batch = &b;
-            a.end = static_cast<long>(s.end);
             rawView_ = std::string_view(b.text.data() + s.begin, s.size);
             return 1;
         }
@@ -642,10 +668,6 @@ int CBillFile::nextRaw() {
         a.end = static_cast<long>(b.endOffset);
         a.failed = b.status == -1;
         a.err = b.err;
-        if (b.status == -2) {
-            readError_ = tooLongMessage(fileName_);
-            return -1;
-        }
         return b.status;
     }
 }
