@@ -36,6 +36,7 @@ void setBillReadHook(std::function<long(int fd, char* buf, std::size_t n, long l
     readHook() = std::move(hook);
 }
 void setBillReadAheadThread(bool onThread) { gReadAheadThread = onThread; }
+bool billReadAheadThread() { return gReadAheadThread; }
 }  // namespace vq
 
 // ---------------------------------------------------------------- SegInput

@@ -304,4 +304,5 @@ void setBillReadHook(std::function<long(int fd, char* buf, std::size_t n, long l
 // the reading thread, a batch at a time when getNxtSeg needs one: the same
 // batches, in a run that must repeat exactly (the fuzz targets).
 void setBillReadAheadThread(bool onThread);
+bool billReadAheadThread();
 }  // namespace vq

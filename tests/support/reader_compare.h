@@ -61,14 +61,16 @@ inline const char* opName(ReaderOp op) {
 // reading ahead does so on a thread when onThread. beforeOp, when given,
 // runs before operation n on both readers' parameters (a change of the
 // separators, say). Returns "" when every step gave the same, else the first
-// difference; segments counts the segments getNxtSeg gave.
+// difference; segments counts the segments getNxtSeg gave. Leaves no system
+// error hook.
 template <class BeforeOp>
 std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg, std::uint32_t seed, bool onThread,
                            BeforeOp beforeOp, int* segments = nullptr) {
-    vq::setBillReadAheadThread(onThread);
     struct Restore {
-        ~Restore() { vq::setBillReadAheadThread(true); }
+        bool was = vq::billReadAheadThread();
+        ~Restore() { vq::setBillReadAheadThread(was); }
     } restore;
+    vq::setBillReadAheadThread(onThread);
     std::vector<std::string> log;
     vq::setSystemErrorHook([&](const std::string& m) { log.push_back(m); });
     struct Unhook {
