@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -17,6 +22,22 @@
 #include "tables/strutil.h"
 
 CBillFile CCurBillFile;
+
+namespace {
+std::function<long(int, char*, std::size_t, long long)>& readHook() {
+    static std::function<long(int, char*, std::size_t, long long)> hook;
+    return hook;
+}
+bool gReadAheadThread = true;
+}  // namespace
+
+namespace vq {
+void setBillReadHook(std::function<long(int fd, char* buf, std::size_t n, long long offset)> hook) {
+    readHook() = std::move(hook);
+}
+void setBillReadAheadThread(bool onThread) { gReadAheadThread = onThread; }
+bool billReadAheadThread() { return gReadAheadThread; }
+}  // namespace vq
 
 // ---------------------------------------------------------------- SegInput
 
@@ -71,7 +92,9 @@ bool SegInput::fill() {
     bufStart_ += static_cast<long long>(len_);
     pos_ = len_ = 0;
     for (;;) {
-        ssize_t n = ::read(fd_, buf_.data(), buf_.size());
+        const auto& hook = readHook();
+        ssize_t n = hook ? static_cast<ssize_t>(hook(fd_, buf_.data(), buf_.size(), bufStart_))
+                         : ::read(fd_, buf_.data(), buf_.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             err_ = true;
@@ -139,7 +162,12 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         while (i < take && (b[i] == '\r' || b[i] == '\n')) ++i;
         bool breaks = i < take && nextBreak(pos_ + i) < pos_ + take;
         if (i < take && !breaks) {
-            if (out.size() + (take - i) > max) return -2;
+            // Past the limit, reading stops after the bytes that reach it,
+            // as below: where it stops does not depend on the blocks read.
+            if (out.size() + (take - i) > max) {
+                pos_ += i + (max - out.size());
+                return -2;
+            }
             out.append(b + i, take - i);
             i = take;
         }
@@ -158,6 +186,20 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         pos_ += take;
         if (hit) return 1;
     }
+}
+
+void SegInput::swap(SegInput& o) noexcept {
+    std::swap(fd_, o.fd_);
+    buf_.swap(o.buf_);
+    std::swap(pos_, o.pos_);
+    std::swap(len_, o.len_);
+    std::swap(nextLF_, o.nextLF_);
+    std::swap(nextCR_, o.nextCR_);
+    std::swap(bufStart_, o.bufStart_);
+    std::swap(dataStart_, o.dataStart_);
+    std::swap(eof_, o.eof_);
+    std::swap(err_, o.err_);
+    std::swap(errno_, o.errno_);
 }
 
 bool SegInput::seek(long off) {
@@ -225,7 +267,7 @@ std::uint64_t packTag(std::string_view t) {
 
 // A raw segment of nothing but blanks, or blanks and its terminator alone,
 // is blank: it is skipped and never becomes an empty segment.
-bool blankRaw(const std::string& s) {
+bool blankRaw(std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (s[i] != ' ' && !(s[i] == '~' && i + 1 == s.size())) return false;
     return true;
@@ -241,12 +283,269 @@ bool ctxMatches(const CString& col, const CString& ctx) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- read-ahead
+
+namespace {
+
+// Raw text of one batch of the read-ahead: large enough that handing a batch
+// over costs nothing beside reading and splitting it, small enough that the
+// batches in flight stay in the processor's cache.
+constexpr std::size_t kBatchText = 256 * 1024;
+// Batches read ahead of the one in use: enough to ride out a slow read; with
+// the size of a batch, what bounds the read-ahead's memory.
+constexpr std::size_t kBatchesAhead = 3;
+// Segments of one batch at most: a file of tiny segments (lone terminators)
+// must not make a batch's records many times its text.
+constexpr std::size_t kBatchSegs = 8192;
+
+// One raw segment of a batch.
+struct AheadSeg {
+    std::uint32_t begin = 0, size = 0;  // in the batch's text, terminator included
+    long long end = 0;                  // the file offset after it
+    std::uint32_t spans = 0;            // its first element in the batch's spans
+    RawSplit split;                     // a blank segment is not split
+    // Not a segment: one longer than kMaxRawSegment stopped there, as getLine
+    // fails on it (reading goes on after it as getLine's does).
+    bool tooLong = false;
+};
+
+}  // namespace
+
+// Consecutive raw segments as getLine gives them, upper-cased and split into
+// elements, and how reading goes on after them.
+struct AheadBatch {
+    std::uint64_t seq = 0;      // its number in the file, from 0
+    long long beginOffset = 0;  // the file offset its first segment is read from
+    std::string text;
+    std::vector<AheadSeg> segs;
+    std::vector<ElemSpan> spans;
+    // After the last segment: 1 the next batch, 0 the end of the file, -1 a
+    // failed read (errno err); endOffset is where reading stopped.
+    int status = 1;
+    int err = 0;
+    long long endOffset = 0;
+};
+
+namespace {
+
+// Reads a file into batches, on a thread of its own (at most kBatchesAhead
+// batches ahead of the taker) or, without one, when a batch is taken. It
+// takes the open file and its reading state over from a SegInput, and gives
+// them back (to the same one) when it ends: meanwhile the thread touches
+// nothing but them and its queue.
+class BatchReader {
+public:
+    BatchReader(SegInput& in, const char seps[3], bool onThread)
+        : owner_(in), own_(std::make_unique<OwnInput>()), in_(own_->in), threaded_(onThread) {
+        std::copy(seps, seps + 3, seps_);
+        in_.swap(owner_);
+        try {
+            if (threaded_) thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            in_.swap(owner_);
+            throw;
+        }
+    }
+    ~BatchReader() { stop(); }
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
+
+    // The next batch, waited for. Not called after a batch whose status is
+    // not 1: there is none.
+    std::unique_ptr<AheadBatch> take() {
+        if (!threaded_) {
+            std::unique_ptr<AheadBatch> b = spare();
+            if (!b) b = std::make_unique<AheadBatch>();
+            produce(*b);
+            return b;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        ready_.wait(lock, [&] { return !queue_.empty() || failed_; });
+        if (queue_.empty()) {
+            // The thread could not make a batch (no memory): reading fails there.
+            auto b = std::make_unique<AheadBatch>();
+            b->status = -1;
+            b->err = ENOMEM;
+            b->beginOffset = b->endOffset = failedAt_;
+            return b;
+        }
+        std::unique_ptr<AheadBatch> b = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        room_.notify_one();
+        return b;
+    }
+    // A batch no longer needed, kept for its storage.
+    void give(std::unique_ptr<AheadBatch> b) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.size() <= kBatchesAhead) free_.push_back(std::move(b));
+    }
+    // Ends the thread and gives the file back, where the reading left it.
+    void stop() {
+        if (thread_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                stop_ = true;
+            }
+            room_.notify_one();
+            thread_.join();
+        }
+        if (!givenBack_) in_.swap(owner_);
+        givenBack_ = true;
+    }
+
+private:
+    std::unique_ptr<AheadBatch> spare() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty()) return nullptr;
+        std::unique_ptr<AheadBatch> b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+
+    void run() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                room_.wait(lock, [&] { return stop_ || queue_.size() < kBatchesAhead; });
+                if (stop_) return;
+            }
+            const long long at = in_.tell();
+            bool last = false;
+            try {
+                std::unique_ptr<AheadBatch> b = spare();
+                if (!b) b = std::make_unique<AheadBatch>();
+                produce(*b);
+                last = b->status != 1;
+                std::lock_guard<std::mutex> lock(m_);
+                queue_.push_back(std::move(b));
+            } catch (const std::bad_alloc&) {
+                std::lock_guard<std::mutex> lock(m_);
+                failed_ = true;
+                failedAt_ = at;
+                last = true;
+            }
+            ready_.notify_one();
+            if (last) return;
+        }
+    }
+
+    // Reads raw segments into b until it holds kBatchText or kBatchSegs, or
+    // reading stops, exactly as CBillFile::getLine reads them.
+    void produce(AheadBatch& b) {
+        SegInput& in = in_;
+        const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
+        b.text.clear();
+        b.segs.clear();
+        b.spans.clear();
+        b.status = 1;
+        b.err = 0;
+        b.beginOffset = b.endOffset = in.tell();
+        if (b.text.capacity() < kBatchText + 4096) b.text.reserve(kBatchText + 4096);
+        ElemSpan spans[kMaxElements];
+        while (b.text.size() < kBatchText && b.segs.size() < kBatchSegs) {
+            const std::size_t at = b.text.size();
+            // The limit counts this segment's bytes only, as getLine's does.
+            const int r = in.readUntil('~', b.text, at + kMaxRawSegment);
+            if (r == -2) {
+                b.text.resize(at);
+                AheadSeg seg;
+                seg.begin = static_cast<std::uint32_t>(at);
+                seg.end = in.tell();
+                seg.tooLong = true;
+                b.segs.push_back(seg);
+                continue;
+            }
+            if (r != 1) {
+                b.text.resize(at);  // what an end or a failure leaves is not a segment
+                b.status = r;
+                b.err = in.errorNumber();
+                b.endOffset = in.tell();
+                return;
+            }
+            AheadSeg seg;
+            seg.begin = static_cast<std::uint32_t>(at);
+            seg.size = static_cast<std::uint32_t>(b.text.size() - at);
+            seg.end = in.tell();
+            seg.spans = static_cast<std::uint32_t>(b.spans.size());
+            vq::asciiUpperInPlace(b.text.data() + at, seg.size);
+            const std::string_view line(b.text.data() + at, seg.size);
+            if (!blankRaw(line)) {
+                seg.split = splitRawSegment(line, elemSep, compSep, lineEnd, spans);
+                b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
+            }
+            b.segs.push_back(seg);
+        }
+        b.endOffset = in.tell();
+    }
+
+    // The file being read, on cache lines of its own: the thread writes its
+    // state at every segment, and the reading side must not wait for them.
+    struct alignas(64) OwnInput {
+        SegInput in;
+    };
+    SegInput& owner_;
+    std::unique_ptr<OwnInput> own_;
+    SegInput& in_;
+    char seps_[3];
+    const bool threaded_;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable ready_, room_;
+    std::deque<std::unique_ptr<AheadBatch>> queue_;
+    std::vector<std::unique_ptr<AheadBatch>> free_;
+    bool stop_ = false, failed_ = false;
+    long long failedAt_ = 0;
+    bool givenBack_ = false;
+};
+
+}  // namespace
+
+// The reading side of the read-ahead: the batches from the oldest one a kept
+// position is in, and where reading is.
+struct CBillFile::Ahead {
+    Ahead(SegInput& in, const char s[3], bool onThread) : startOffset(in.tell()), reader(in, s, onThread) {
+        std::copy(s, s + 3, seps);
+    }
+    // The batch numbered seq, taken from the reader when it is the next one.
+    AheadBatch& at(std::uint64_t seq) {
+        while (taken <= seq) {
+            std::unique_ptr<AheadBatch> b = reader.take();
+            b->seq = taken++;
+            held.push_back(std::move(b));
+        }
+        return *held[static_cast<std::size_t>(seq - held.front()->seq)];
+    }
+    // Gives back the batches before the one numbered seq.
+    void releaseBefore(std::uint64_t seq) {
+        while (!held.empty() && held.front()->seq < seq) {
+            reader.give(std::move(held.front()));
+            held.pop_front();
+        }
+    }
+
+    const long long startOffset;  // where the first batch is read from
+    char seps[3];                 // the separators the batches are split with
+    BatchReader reader;
+    std::deque<std::unique_ptr<AheadBatch>> held;
+    std::uint64_t taken = 0;
+    // Written at every segment: not on a cache line the reader's thread uses.
+    alignas(64) Pos cur;      // where the next segment is read from
+    long end = 0;             // the file offset after the segment read last, or where reading stopped
+    const AheadSeg* seg = nullptr;  // the segment read last, and its batch
+    const AheadBatch* batch = nullptr;
+    bool failed = false;      // reading stopped at a failed read, with errno err
+    int err = 0;
+};
+
 // ---------------------------------------------------------------- CBillFile
 
 // The segment-id table is not read here: the reader of the current run is a
 // global, and the table's name is a global of another file that is set only
 // once the data folder is known. reset() loads it at the start of a run.
 CBillFile::CBillFile() { clearState(); }
+
+CBillFile::~CBillFile() { stopReadAhead(false); }
 
 void CBillFile::reset() {
     clearState();
@@ -257,7 +556,7 @@ void CBillFile::clearState() {
     transID_.Empty();
     cfg_ = nullptr;
     fileName_.Empty();
-    in_.close();
+    close();
     segRead_ = segPeeked_ = 0;
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
@@ -270,7 +569,7 @@ void CBillFile::clearState() {
 }
 
 T_BILL_FILE_STATE CBillFile::open(const CString& name) {
-    in_.close();
+    close();
     if (!in_.open(name.str())) return BILL_FILE_CANNOT_OPEN;
     in_.seek(0);
     readPos_ = peekPos_ = 0;
@@ -287,7 +586,7 @@ T_BILL_FILE_STATE CBillFile::open(const CString& name) {
 }
 
 T_BILL_FILE_STATE CBillFile::open() {
-    in_.close();
+    close();
     return in_.open(fileName_.str()) ? BILL_FILE_VALID : BILL_FILE_CANNOT_OPEN;
 }
 
@@ -317,20 +616,128 @@ void CBillFile::currentSeparators(char& element, char& component, char& lineEnd)
     }
 }
 
+namespace {
+std::string tooLongMessage(const CString& fileName) {
+    return "A segment of " + fileName.str() + " is longer than " + std::to_string(kMaxRawSegment) +
+           " characters; the file is not a valid X12 file.";
+}
+}  // namespace
+
 int CBillFile::getLine(std::string& buf) {
     buf.clear();
     int r = in_.readUntil('~', buf, kMaxRawSegment);
     if (r == -2) {
-        readError_ = "A segment of " + fileName_.str() + " is longer than " + std::to_string(kMaxRawSegment) +
-                     " characters; the file is not a valid X12 file.";
+        readError_ = tooLongMessage(fileName_);
         return -1;
     }
     return r;
 }
 
+int CBillFile::nextRaw() {
+    if (!ahead_) {
+        const int r = getLine(raw_);
+        if (r > 0) vq::asciiUpperInPlace(raw_.data(), raw_.size());
+        rawView_ = raw_;
+        return r;
+    }
+    Ahead& a = *ahead_;
+    for (;;) {
+        const AheadBatch& b = a.at(a.cur.batch);
+        if (a.cur.index < b.segs.size()) {
+            const AheadSeg& s = b.segs[a.cur.index++];
+            a.end = static_cast<long>(s.end);
+            if (s.tooLong) {
+                a.seg = nullptr;
+                a.batch = nullptr;
+                rawView_ = {};
+                readError_ = tooLongMessage(fileName_);
+                return -1;
+            }
+            a.seg = &s;
+            a.batch = &b;
+            rawView_ = std::string_view(b.text.data() + s.begin, s.size);
+            return 1;
+        }
+        if (b.status == 1) {
+            a.cur = Pos{a.cur.batch + 1, 0};
+            continue;
+        }
+        // Where reading stopped, as getLine stops there.
+        a.seg = nullptr;
+        a.batch = nullptr;
+        rawView_ = {};
+        a.end = static_cast<long>(b.endOffset);
+        a.failed = b.status == -1;
+        a.err = b.err;
+        return b.status;
+    }
+}
+
+long CBillFile::rawEnd() const { return ahead_ ? ahead_->end : in_.tell(); }
+
+CBillFile::Pos CBillFile::here() const { return ahead_ ? ahead_->cur : Pos{}; }
+
+void CBillFile::seekTo(long offset, const Pos& p) {
+    if (!ahead_) {
+        in_.seek(offset);
+        return;
+    }
+    ahead_->cur = p;
+    ahead_->failed = false;
+}
+
+bool CBillFile::startReadAhead() {
+    if (ahead_ || !in_.isOpen() || readPos_ != peekPos_ || segRead_ != segPeeked_) return false;
+    char seps[3];
+    currentSeparators(seps[0], seps[1], seps[2]);
+    try {
+        ahead_ = std::make_unique<Ahead>(in_, seps, gReadAheadThread);
+    } catch (const std::system_error&) {
+        return false;  // no thread to be had: reading stays as it was
+    }
+    readAt_ = peekAt_ = Pos{};
+    return true;
+}
+
+void CBillFile::stopReadAhead(bool reposition) {
+    if (!ahead_) return;
+    Ahead& a = *ahead_;
+    a.reader.stop();
+    if (reposition) {
+        // The file is where the read-ahead stopped reading: reading goes on
+        // from the position reached, unless that is where the read-ahead
+        // stopped (its end, a failed read), which the file holds as it is.
+        long long off = a.startOffset;
+        bool there = false;
+        if (!a.held.empty() && a.cur.batch >= a.held.front()->seq && a.cur.batch < a.taken) {
+            const AheadBatch& b = *a.held[static_cast<std::size_t>(a.cur.batch - a.held.front()->seq)];
+            off = a.cur.index > 0 ? b.segs[a.cur.index - 1].end : b.beginOffset;
+            there = a.cur.index >= b.segs.size() && b.status != 1;
+        }
+        if (!there) in_.seek(static_cast<long>(off));
+    }
+    ahead_.reset();
+}
+
+void CBillFile::parseRaw(Segment& seg) const {
+    if (ahead_ && ahead_->seg) {
+        char e, c, l;
+        currentSeparators(e, c, l);
+        const Ahead& a = *ahead_;
+        // Split with other separators (the parameters changed): split again.
+        if (e == a.seps[0] && c == a.seps[1] && l == a.seps[2]) {
+            fillSegment(rawView_, a.seg->split, a.batch->spans.data() + a.seg->spans, c, seg);
+            return;
+        }
+    }
+    parseSegment(rawView_, seg);
+}
+
 void CBillFile::noteReadFailure() {
-    if (in_.error() && readError_.empty())
-        readError_ = "Reading " + fileName_.str() + " failed before its end (" + std::strerror(in_.errorNumber()) +
+    const bool failed = ahead_ ? ahead_->failed : in_.error();
+    const int err = ahead_ ? ahead_->err : in_.errorNumber();
+    if (failed && readError_.empty())
+        readError_ = "Reading " + fileName_.str() + " failed before its end (" + std::strerror(err) +
                      "); the file cannot be processed.";
 }
 
@@ -340,26 +747,25 @@ std::string CBillFile::unclosedRun(int segNo, char endMark) const {
 }
 
 int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
-    if (!in_.isOpen()) {
+    if (!isOpen()) {
         outputSystemError("Attempting to read from billing file " + fileName_ + "before it is open.");
         return 0;
     }
     for (;;) {
-        int r = getLine(raw_);
+        int r = nextRaw();
         if (r <= 0) break;
         ++segRead_;
         segPeeked_ = segRead_;
-        vq::asciiUpperInPlace(raw_.data(), raw_.size());
-        if (blankRaw(raw_)) continue;
-        if (raw_[0] == '1' || raw_[0] == '3') {
-            char endMark = raw_[0] == '1' ? '2' : '4';
+        if (blankRaw(rawView_)) continue;
+        if (rawView_[0] == '1' || rawView_[0] == '3') {
+            char endMark = rawView_[0] == '1' ? '2' : '4';
             const int opener = segRead_;
             bool closed = false;
             for (;;) {
-                if (getLine(raw_) <= 0) break;
+                if (nextRaw() <= 0) break;
                 ++segRead_;
                 ++segPeeked_;
-                if (vq::asciiUpper(raw_[0]) == endMark) {
+                if (rawView_[0] == endMark) {
                     closed = true;
                     break;
                 }
@@ -369,14 +775,18 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
             if (!closed) break;
             continue;
         }
-        readPos_ = peekPos_ = in_.tell();
-        parseSegment(std::string_view(raw_), seg);
+        readPos_ = peekPos_ = rawEnd();
+        readAt_ = peekAt_ = here();
+        parseRaw(seg);
         chkSeg(seg);
         lookupSegID(seg);
         seg.iLineNo = segRead_;
+        // The batches before the one read from are no longer needed.
+        if (ahead_) ahead_->releaseBefore(ahead_->cur.batch);
         return segRead_;
     }
-    readPos_ = peekPos_ = in_.tell();
+    readPos_ = peekPos_ = rawEnd();
+    readAt_ = peekAt_ = here();
     noteReadFailure();
     if (!readError_.empty()) {
         outputSystemError(readError_);
@@ -390,25 +800,24 @@ int CBillFile::peekNxtSeg(Segment& seg, int /*fileType*/) { return peek(seg, fal
 int CBillFile::peekAsRead(Segment& seg) { return peek(seg, true); }
 
 int CBillFile::peek(Segment& seg, bool allRuns) {
-    if (!in_.isOpen()) {
+    if (!isOpen()) {
         outputSystemError("Attempting to peek from billing file " + fileName_ + "before it is open.");
         return 0;
     }
-    in_.seek(peekPos_);
+    seekTo(peekPos_, peekAt_);
     for (;;) {
-        int r = getLine(raw_);
+        int r = nextRaw();
         if (r <= 0) break;
         ++segPeeked_;
-        vq::asciiUpperInPlace(raw_.data(), raw_.size());
-        if (blankRaw(raw_)) continue;
-        if (raw_[0] == '1' || (allRuns && raw_[0] == '3')) {
-            const char endMark = raw_[0] == '1' ? '2' : '4';
+        if (blankRaw(rawView_)) continue;
+        if (rawView_[0] == '1' || (allRuns && rawView_[0] == '3')) {
+            const char endMark = rawView_[0] == '1' ? '2' : '4';
             const int opener = segPeeked_;
             bool closed = false;
             for (;;) {
-                if (getLine(raw_) <= 0) break;
+                if (nextRaw() <= 0) break;
                 ++segPeeked_;
-                if (vq::asciiUpper(raw_[0]) == endMark) {
+                if (rawView_[0] == endMark) {
                     closed = true;
                     break;
                 }
@@ -417,13 +826,15 @@ int CBillFile::peek(Segment& seg, bool allRuns) {
             if (!closed) break;
             continue;
         }
-        parseSegment(std::string_view(raw_), seg);
+        parseRaw(seg);
         chkSeg(seg);
         lookupSegID(seg);
-        peekPos_ = in_.tell();
+        peekPos_ = rawEnd();
+        peekAt_ = here();
         return segPeeked_;
     }
-    peekPos_ = in_.tell();
+    peekPos_ = rawEnd();
+    peekAt_ = here();
     noteReadFailure();
     if (!readError_.empty()) {
         outputSystemError(readError_);
@@ -436,11 +847,13 @@ void CBillFile::resetReadPtr() {
     restoreSeg();
     segPeeked_ = segRead_;
     peekPos_ = readPos_;
-    in_.seek(readPos_);
+    peekAt_ = readAt_;
+    seekTo(readPos_, readAt_);
 }
 
 T_BILL_FILE_STATE CBillFile::setSeparators() {
     if (fileName_.IsEmpty()) return BILL_FILE_NO_NAME;
+    stopReadAhead(true);
     if (!in_.isOpen()) return BILL_FILE_CANNOT_OPEN;
     char e, c, l;
     bool wasReport = reportMode_;
@@ -509,10 +922,8 @@ bool compositeAsWritten(std::string_view v, char compSep) {
 }
 }  // namespace
 
-void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
-    char elemSep, compSep, lineEnd;
-    currentSeparators(elemSep, compSep, lineEnd);
-    seg.clearUsed();
+RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans) {
+    RawSplit out;
     // Whether the raw segment is already the text the writer makes of the
     // parsed one: ended by a "~" terminator with nothing after it, no blanks
     // trimmed, no empty element at the end, no element past the 30th, and
@@ -527,60 +938,91 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
     // over, blanks trimmed.
     const char* s = line.data();
     const std::size_t n = line.size();
-    int next;
+    constexpr std::size_t kNone = std::string_view::npos;
+    std::size_t next;
     {
         std::size_t i = n > 0 && s[0] == elemSep ? 1 : 0;
         std::size_t j = i;
         while (j < n && s[j] != elemSep) ++j;
-        next = i < n && j < n ? static_cast<int>(j) : -1;
+        next = i < n && j < n ? j : kNone;
         std::size_t a = i < n ? i : n, b = i < n ? j : n;
         while (a < b && s[a] == ' ') ++a;
         while (b > a && s[b - 1] == ' ') --b;
-        seg.sSegTag.str().assign(s + a, b - a);
-        if (a != 0 || b != (next >= 0 ? static_cast<std::size_t>(next) : n)) asWritten = false;
+        out.tagBegin = static_cast<std::uint32_t>(a);
+        out.tagEnd = static_cast<std::uint32_t>(b);
+        if (a != 0 || b != (next != kNone ? next : n)) asWritten = false;
     }
     // Each element: step over its separator, take the text up to the next
-    // one (noting a component separator on the way), trim blanks. A plain
-    // value is stored at once; a composite one goes through parseField.
+    // one (noting a component separator on the way), trim blanks.
     bool lastEmpty = false;
-    while (next >= 0 && seg.iLastField < kMaxElements) {
-        ++seg.iLastField;
-        std::size_t i = static_cast<std::size_t>(next) + 1;
+    int count = 0;
+    while (next != kNone && count < kMaxElements) {
+        std::size_t i = next + 1;
         std::size_t j = i;
         bool composite = false;
         while (j < n && s[j] != elemSep) {
             composite |= s[j] == compSep;
             ++j;
         }
-        next = j < n ? static_cast<int>(j) : -1;
+        next = j < n ? j : kNone;
         std::size_t a = i, b = j;
         while (a < b && s[a] == ' ') ++a;
         while (b > a && s[b - 1] == ' ') --b;
         if (a != i || b != j) asWritten = false;
         lastEmpty = a == b;
-        if (a == b) continue;  // an empty element stays as clearUsed left it
-        Field& f = seg[seg.iLastField];
-        if (composite) {
-            std::string_view v(s + a, b - a);
-            if (asWritten && !compositeAsWritten(v, compSep)) asWritten = false;
-            parseField(v, f, compSep);
+        if (composite && a != b && asWritten && !compositeAsWritten(std::string_view(s + a, b - a), compSep))
+            asWritten = false;
+        ElemSpan& e = spans[count++];
+        e.begin = static_cast<std::uint32_t>(a);
+        e.end = static_cast<std::uint32_t>(b);
+        e.composite = composite ? 1 : 0;
+    }
+    if (next != kNone || lastEmpty) asWritten = false;
+    // The ISA's last element is replaced by its component separator.
+    if (count > 0 && std::string_view(s + out.tagBegin, out.tagEnd - out.tagBegin) == "ISA") asWritten = false;
+    out.elements = count;
+    out.asWritten = asWritten;
+    return out;
+}
+
+void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
+    char elemSep, compSep, lineEnd;
+    currentSeparators(elemSep, compSep, lineEnd);
+    ElemSpan spans[kMaxElements];
+    const RawSplit split = splitRawSegment(line, elemSep, compSep, lineEnd, spans);
+    fillSegment(line, split, spans, compSep, seg);
+}
+
+void CBillFile::fillSegment(std::string_view line, const RawSplit& split, const ElemSpan* spans, char compSep,
+                            Segment& seg) const {
+    seg.clearUsed();
+    const char* s = line.data();
+    seg.sSegTag.str().assign(s + split.tagBegin, split.tagEnd - split.tagBegin);
+    // A plain value is stored at once; a composite one goes through
+    // parseField; an empty element stays as clearUsed left it.
+    for (int k = 0; k < split.elements; ++k) {
+        const ElemSpan& e = spans[k];
+        if (e.begin == e.end) continue;
+        Field& f = seg[k + 1];
+        const std::size_t len = e.end - e.begin;
+        if (e.composite) {
+            parseField(std::string_view(s + e.begin, len), f, compSep);
         } else {
             f.iLastSubField = 0;
             // clearUsed left the value empty: appending is the cheaper copy.
             std::string& v = f[0].str();
-            if (v.empty()) v.append(s + a, b - a);
-            else v.assign(s + a, b - a);
+            if (v.empty()) v.append(s + e.begin, len);
+            else v.assign(s + e.begin, len);
         }
     }
-    if (next >= 0 || lastEmpty) asWritten = false;
+    seg.iLastField = split.elements;
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
         for (auto& c : f.sSubField) c.Empty();
         f.iLastSubField = 0;
         f[0] = CString(1, compSep);
-        asWritten = false;
     }
-    seg.bRawIsText = asWritten;
+    seg.bRawIsText = split.asWritten;
 }
 
 void CBillFile::chkSeg(const Segment& seg) {

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +56,23 @@ constexpr int kMaxSegIDRows = 300;
 // this the file is not a billing file and reading stops with an error.
 constexpr std::size_t kMaxRawSegment = 1 << 20;
 
+// How parseSegment cuts one raw segment: the element split with the
+// separators in force, before any value is copied. Offsets are from the
+// start of the raw segment.
+struct ElemSpan {
+    std::uint32_t begin = 0;       // the element's text, blanks trimmed
+    std::uint32_t end : 31 = 0;
+    std::uint32_t composite : 1 = 0;  // holds a component separator
+};
+struct RawSplit {
+    std::uint32_t tagBegin = 0, tagEnd = 0;
+    int elements = 0;        // elements 1..elements, at most kMaxElements
+    bool asWritten = false;  // the raw text is the text the writer makes of it
+};
+// Fills split and spans[0 .. split.elements) for the raw segment line
+// (terminator included or not); spans has room for kMaxElements.
+RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans);
+
 // Buffered binary input that knows its absolute offset.
 class SegInput {
 public:
@@ -72,6 +91,8 @@ public:
     bool eof() const { return eof_; }
     bool error() const { return err_; }
     int errorNumber() const { return errno_; }  // errno of the failed read
+    // Exchanges the open files and their reading states.
+    void swap(SegInput& other) noexcept;
 
 private:
     bool fill();
@@ -91,7 +112,7 @@ private:
 class CBillFile {
 public:
     CBillFile();
-    virtual ~CBillFile() = default;
+    virtual ~CBillFile();
     CBillFile(const CBillFile&) = delete;
     CBillFile& operator=(const CBillFile&) = delete;
 
@@ -103,8 +124,11 @@ public:
 
     T_BILL_FILE_STATE open(const CString& name);
     T_BILL_FILE_STATE open();
-    void close() { in_.close(); }
-    bool isOpen() const { return in_.isOpen(); }
+    void close() {
+        stopReadAhead(false);
+        in_.close();
+    }
+    bool isOpen() const { return ahead_ || in_.isOpen(); }
     CString getName() const { return fileName_; }
     CString getTransID() const { return transID_; }
     void setTransID(const CString& id) { transID_ = id; }
@@ -119,6 +143,22 @@ public:
     void restoreSeg() { ctx_ = savedCtx_; }
     void resetReadPtr();
     long getReadPtr() const { return readPos_; }
+
+    // Read-ahead: from here on a thread of its own reads the file in large
+    // blocks, splits it into raw segments and splits those into elements, a
+    // few batches ahead of getNxtSeg; getNxtSeg, the look-aheads and their
+    // read positions, line numbers and errors stay as they are without it.
+    // Starts at the read position with no look-ahead pending (false, and
+    // nothing changes, otherwise or when no thread can be started). While it
+    // runs only getNxtSeg, peekNxtSeg, peekAsRead, saveSeg/restoreSeg,
+    // resetReadPtr, getReadPtr, lastRaw, readError, the context setters,
+    // lookupSegID and parseSegment may be used; setSeparators, isValid,
+    // preProcess and makeCpy stop it first or must not be called. close()
+    // and open() end it.
+    bool startReadAhead();
+    // Ends the read-ahead; reading goes on synchronously from where it was.
+    void stopReadAhead() { stopReadAhead(true); }
+    bool readingAhead() const { return ahead_ != nullptr; }
     void setReportToRead() { reportMode_ = true; }
     T_BILL_FILE_STATE setSeparators();
 
@@ -171,8 +211,8 @@ public:
     int defaultSegID() const { return dfltSegID_; }
 
     // The raw segment getNxtSeg read last, upper-cased, with its terminator;
-    // a look-ahead replaces it.
-    const std::string& lastRaw() const { return raw_; }
+    // a look-ahead replaces it. Valid until the next read.
+    std::string_view lastRaw() const { return rawView_; }
 
     // Parses one raw segment (terminator included or not) into seg.
     void parseSegment(const CString& line, Segment& seg) const { parseSegment(line.view(), seg); }
@@ -184,9 +224,32 @@ public:
     void currentSeparators(char& element, char& component, char& lineEnd) const;
 
 private:
+    struct Ahead;
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
+    // The next raw segment, upper-cased, from the file or the read-ahead,
+    // into rawView_: 1 read, 0 end of file, -1 error.
+    int nextRaw();
+    // With the read-ahead, a position in it: the number of a batch and the
+    // index of the next segment in that batch.
+    struct Pos {
+        std::uint64_t batch = 0;
+        std::uint32_t index = 0;
+    };
+    // The file offset after the last raw segment read (or where reading
+    // stopped), and the position in the read-ahead there.
+    long rawEnd() const;
+    Pos here() const;
+    // Reading goes on from a file offset kept before, with its position in
+    // the read-ahead.
+    void seekTo(long offset, const Pos& p);
+    // Parses the raw segment just read into seg: from the read-ahead's split
+    // when it was made with the separators in force now.
+    void parseRaw(Segment& seg) const;
+    void fillSegment(std::string_view line, const RawSplit& split, const ElemSpan* spans, char compSep,
+                     Segment& seg) const;
+    void stopReadAhead(bool reposition);
     void clearState();
     std::string unclosedRun(int segNo, char endMark) const;
     int peek(Segment& seg, bool allRuns);
@@ -212,7 +275,10 @@ private:
     std::array<CString, kCtxCount> ctx_, savedCtx_;
     int dfltSegID_ = 0;
     long readPos_ = 0, peekPos_ = 0;
+    Pos readAt_, peekAt_;  // with the read-ahead: where readPos_ and peekPos_ are in it
     std::string raw_;  // reused buffer of the raw segment
+    std::string_view rawView_;  // the raw segment read last: raw_ or in the read-ahead
+    std::unique_ptr<Ahead> ahead_;
     std::string readError_;
 };
 
@@ -229,4 +295,14 @@ namespace vq {
 // copy once it is complete, just before it is renamed into place; false
 // abandons the rewrite as a failure there would. Pass nullptr to remove.
 void setBillCopyCommitHook(std::function<bool(const std::string& tempName)> hook);
+// Test hook: when set, the billing-file readers call it instead of read(2)
+// with the descriptor, the buffer and its size, and the file offset read
+// from (so a test can make a read fail part-way through a file). Set it only
+// while no file is being read. Pass nullptr to remove.
+void setBillReadHook(std::function<long(int fd, char* buf, std::size_t n, long long offset)> hook);
+// Whether the read-ahead reads on a thread of its own (the default) or on
+// the reading thread, a batch at a time when getNxtSeg needs one: the same
+// batches, in a run that must repeat exactly (the fuzz targets).
+void setBillReadAheadThread(bool onThread);
+bool billReadAheadThread();
 }  // namespace vq

@@ -253,6 +253,10 @@ CString ProcessBillFile(vq::AppServices* app) {
 
     if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
         return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
+    // However the run ends, the read-ahead of the loop ends with it.
+    struct EndReadAhead {
+        ~EndReadAhead() { CCurBillFile.stopReadAhead(); }
+    } endReadAhead;
     // A file whose envelopes cannot give one sound interchange is refused
     // before any output is opened. The file just rewritten from one that
     // passed (and unchanged since) passes too: it is not read twice.
@@ -315,6 +319,9 @@ CString ProcessBillFile(vq::AppServices* app) {
     int newLineRecord = 0, newLineSeq = 1;
     resetAllVar();
 
+    // The file is read and split into segments on a thread of its own, a
+    // few batches ahead of the loop.
+    CCurBillFile.startReadAhead();
     StatusThrottle status(app);
     RawAsText rawAsText;
     Segment seg;

@@ -434,8 +434,8 @@ int claimLimit() {
     return n > 0 ? n : kDfltRemitClaimLimit;
 }
 
-std::string shownSegment(const std::string& raw) {
-    std::string s = raw;
+std::string shownSegment(std::string_view raw) {
+    std::string s(raw);
     if (!s.empty() && s.back() == '~') s.pop_back();
     return s.size() > 60 ? s.substr(0, 57) + "..." : s;
 }

@@ -1,7 +1,8 @@
 // The billing-file reader, the segment parser and the processing run on a
 // fuzzed billing file, with the demo tables and parameters. What must hold:
 // every segment the reader returns keeps its values within its element and
-// component counts; a file the check
+// component counts; the read-ahead gives what the synchronous reader gives
+// (segments, line numbers, look-aheads, errors); a file the check
 // refuses is left byte for byte as it was, the tracker too; whenever the
 // check accepts a file it accepts the rewrite of it, which the run then
 // reads as checked; a run that writes a claim file
@@ -17,6 +18,7 @@
 #include "fuzz/envelope_check.h"
 #include "fuzz/fuzz_env.h"
 #include "platform/app_services.h"
+#include "support/reader_compare.h"
 #include "tables/globals.h"
 
 namespace {
@@ -33,6 +35,9 @@ bool noTempFiles(const std::string& dir) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vqfuzz::setUpDemoRun();
+    // The run's read-ahead makes its batches on this thread: coverage counted
+    // from two threads at once would make runs differ.
+    vq::setBillReadAheadThread(false);
     return 0;
 }
 
@@ -65,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 seg.clearUsed();
             }
         }
+    }
+    // The read-ahead gives what the synchronous reader gives, through reads
+    // and look-aheads drawn from the input's size.
+    {
+        const std::string why = vqtest::compareReaders(bill, &CConfigParam, static_cast<std::uint32_t>(size), false);
+        vq::setSystemErrorHook([](const std::string&) {});
+        if (!why.empty()) fail("the read-ahead differs from the synchronous reader: " + why);
     }
 
     // The run as vqrun makes it.

@@ -1,0 +1,224 @@
+// The read-ahead of the billing file gives what the synchronous reader
+// gives: the same segments, line numbers, raw segments, look-aheads, read
+// positions, errors and messages, on files of many shapes; and a read that
+// fails on its thread fails the run as a failed read always did.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "config/cfgparam.h"
+#include "engine/billfile.h"
+#include "support/engine_env.h"
+#include "support/reader_compare.h"
+#include "support/testenv.h"
+#include "tables/globals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes every read of a billing-file reader from offset failAt on fail with
+// EIO while alive (a disk that fails part-way through the file).
+struct FailingReads {
+    explicit FailingReads(long long failAt, std::thread::id* failedOn = nullptr) {
+        vq::setBillReadHook([=](int fd, char* buf, std::size_t n, long long offset) -> long {
+            if (offset >= failAt) {
+                if (failedOn) *failedOn = std::this_thread::get_id();
+                errno = EIO;
+                return -1;
+            }
+            // Reads stop at failAt, so that a read never takes bytes past it.
+            if (offset + static_cast<long long>(n) > failAt) n = static_cast<std::size_t>(failAt - offset);
+            return static_cast<long>(::pread(fd, buf, n, offset));
+        });
+    }
+    ~FailingReads() { vq::setBillReadHook(nullptr); }
+};
+
+// A data folder with the shipped segment-id table.
+struct ShippedTables {
+    vqtest::TempDir dir;
+    ShippedTables() {
+        dir.write("data/SegmentID.ctl", vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/data/SegmentID.ctl"));
+        setDataFolder(CString(dir.file("data")));
+    }
+};
+
+ConfigParam::CCfgParam params(const std::string& element, const std::string& component, const std::string& lineEnd) {
+    ConfigParam::CCfgParam p;
+    // The element separator is ANSICOMPONENT, the component one ANSIELEMENT.
+    p.load("c", "P", "I", {{"ANSICOMPONENT", element, "c"}, {"ANSIELEMENT", component, "c"}, {"ANSILINEEND", lineEnd, "c"}});
+    return p;
+}
+
+// Many bills, some with marked runs, blank segments and lower case: a file
+// of several batches of the read-ahead.
+std::string manyBills(int bills) {
+    std::string text = std::string(vqtest::kIsa) + "\r\nGS*HC*S*R*20261221*1200*1*X*005010X222A1~\r\n";
+    for (int i = 0; i < bills; ++i) {
+        std::string b = vqtest::bill(std::to_string(100000 + i), std::to_string(10 + i % 90));
+        if (i % 7 == 3) b.insert(b.find("CLM*"), "1 A NOTE OF THE OFFICE~NM1*ZZ*1~2~");
+        if (i % 11 == 5) b.insert(b.find("SV1*"), "3 lower case run~nte*add*x~4 END~");
+        if (i % 13 == 1) b.insert(b.find("HL*"), "~   ~\n");
+        if (i % 17 == 2) b.insert(b.find("NM1*85"), "nm1*qc*1*doe*jane~hi*bk:401*bf:272 ~");
+        for (std::size_t k = b.find('~'); k != std::string::npos; k = b.find('~', k + 1))
+            if ((k + i) % 5 == 0) b.insert(k + 1, (k + i) % 3 == 0 ? "\r\n" : "\n");
+        text += b;
+    }
+    return text + "GE*" + std::to_string(bills) + "*1~IEA*1*000000777~\r\n";
+}
+
+// Segments of exactly 64 raw bytes: a batch ends after every 4,096 of
+// them, so that look-aheads cross its edges at every distance.
+std::string evenSegments(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string s = (i % 50 == 0 ? "CLM*" : "NTE*ADD*") + std::to_string(i) + "*";
+        s += std::string(63 - s.size(), 'A') + "~";
+        text += s + (i % 9 == 0 ? "\r\n" : "");
+    }
+    return text;
+}
+
+struct Shape {
+    const char* what;
+    std::string text;
+    long long failAt = -1;  // reads fail from this offset on
+    int atLeast = 0;        // segments read before reading stops
+};
+
+std::vector<Shape> shapes() {
+    const std::string bills = manyBills(5000);  // about 1 MB: four batches
+    const std::string isa = vqtest::kIsa;
+    std::vector<Shape> out = {
+        {"many bills with runs, blanks, lower case and line breaks", bills, -1, 20000},
+        {"segments of one size across batch edges", evenSegments(13000), -1, 10000},
+        {"a segment longer than the limit after two batches, and more after it",
+         bills.substr(0, 600000) + "NTE*ADD*" + std::string(kMaxRawSegment + 5, 'B') + "~" + bills.substr(600000), -1,
+         10000},
+        {"megabytes without a terminator at the end", bills.substr(0, 300000) + std::string(3 << 20, 'C'), -1, 5000},
+        {"a marked run that never closes", bills.substr(0, 400000) + "1 OPENS~NM1*ZZ*1~SE*1*1~", -1, 5000},
+        {"a 3 run that never closes", bills.substr(0, 400000) + "3 OPENS~NM1*ZZ*1~1 INSIDE~2~SE*1*1~", -1, 5000},
+        {"runs inside runs", isa + "1 A~3 B~2 C~NM1*1~3 D~1 E~4 F~SV1*1~2~4~CLM*1~"},
+        {"blank segments only", "~~   ~\r\n~ \n ~"},
+        {"an empty file", ""},
+        {"a byte-order mark and blank lines before the ISA", "\xEF\xBB\xBF \r\n\t\n" + isa + "GS*1~ST*1~"},
+        {"CR alone, LF alone and CRLF inside segments", "IS\rA*0\n0*\r\n1~\r\rGS*\n\n2~\nST*3\r~SE*4~\r\n"},
+        {"a last segment without its terminator", isa + "GS*1~ST*1~SE*2"},
+        {"elements and components past the limits, blanks around them",
+         "X*1*2*3*4*5*6*7*8*9*10*11*12*13*14*15*16*17*18*19*20*21*22*23*24*25*26*27*28*29*30*31*32~"
+         "Y* a : b :c:d:e:f:g:h:i:j:k:l:m:n:o:p:q:r:s:t:u:v:w ~*LEAD*1~  ~Z*:A:~HI*BK:401::~ISA*1*2*:~"},
+        {"a read that fails in the third batch", bills, 700000, 10000},
+        {"a read that fails in the first block", bills, 1000, 20},
+        {"a read that fails at once", bills, 0},
+    };
+    for (const char* set : {"X222A1", "X221A1"})
+        for (const auto& e : fs::directory_iterator(std::string(VQ_SAMPLES_DIR) + "/" + set))
+            out.push_back({"", vqtest::readFile(e.path().string())});
+    for (const auto& e : fs::directory_iterator(std::string(VQ_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_billfile"))
+        out.push_back({"", vqtest::readFile(e.path().string())});
+    return out;
+}
+
+}  // namespace
+
+TEST(BillReadAhead, GivesWhatTheSynchronousReaderGives) {
+    ShippedTables tables;
+    ConfigParam::CCfgParam x12 = params("*", ":", "~"), other = params("*", ">", "~"), odd = params("|", "^", "\n");
+    std::vector<Shape> all = shapes();
+    int n = 0;
+    for (const Shape& shape : all) {
+        const std::string what = *shape.what ? shape.what : "sample or corpus file " + std::to_string(n);
+        const std::string path = tables.dir.write("bill" + std::to_string(n++) + ".txt", shape.text);
+        struct Run {
+            ConfigParam::CCfgParam* cfg;
+            std::uint32_t seed;
+            bool onThread;
+        };
+        for (const Run& run : {Run{nullptr, 1, true}, Run{&x12, 2, true}, Run{&other, 3, false}, Run{&odd, 4, true}}) {
+            std::optional<FailingReads> failing;
+            if (shape.failAt >= 0) failing.emplace(shape.failAt);
+            int segments = 0;
+            EXPECT_EQ(vqtest::compareReaders(path, run.cfg, run.seed, run.onThread, &segments), "")
+                << what << ", seed " << run.seed;
+            EXPECT_GE(segments, shape.atLeast) << what;
+        }
+    }
+}
+
+// The parameters may change during a run: segments split before with the
+// old separators are split again with the new ones.
+TEST(BillReadAhead, AChangeOfSeparatorsDuringTheRunSplitsAgain) {
+    ShippedTables tables;
+    std::string text = manyBills(1500);
+    for (std::size_t k = 0; k < text.size(); k += 97)
+        if (text[k] == '*') text[k] = '|';  // some elements split at "|" only
+    const std::string path = tables.dir.write("bill.txt", text);
+    ConfigParam::CCfgParam p = params("*", ":", "~");
+    int segments = 0;
+    EXPECT_EQ(vqtest::compareReaders(
+                  path, &p, 5, true,
+                  [&](int op) {
+                      if (op == 3000) p.load("c", "P", "I", {{"ANSICOMPONENT", "|", "c"}, {"ANSIELEMENT", "*", "c"}});
+                      if (op == 9000) p.load("c", "P", "I", {{"ANSICOMPONENT", "*", "c"}, {"ANSIELEMENT", ":", "c"}});
+                  },
+                  &segments),
+              "");
+    EXPECT_GT(segments, 9000);
+}
+
+// Ended part-way (the separators are set again, say), reading goes on
+// synchronously from where the read-ahead had reached.
+TEST(BillReadAhead, StoppedPartWayReadingGoesOnFromThere) {
+    ShippedTables tables;
+    const std::string path = tables.dir.write("bill.txt", manyBills(1500));
+    CBillFile sync, ahead;
+    for (CBillFile* f : {&sync, &ahead}) {
+        f->reset();
+        ASSERT_EQ(f->open(CString(path)), BILL_FILE_VALID);
+    }
+    ASSERT_TRUE(ahead.startReadAhead());
+    Segment a, b;
+    int n = 0;
+    for (;; ++n) {
+        if (n == 7000) {
+            ahead.saveSeg();
+            ASSERT_GT(ahead.peekNxtSeg(b, 0), 0);
+            ahead.resetReadPtr();
+            ahead.stopReadAhead();
+            ASSERT_FALSE(ahead.readingAhead());
+        }
+        const int ra = sync.getNxtSeg(a, 0), rb = ahead.getNxtSeg(b, 0);
+        ASSERT_EQ(ra, rb) << "segment " << n;
+        if (ra <= 0) break;
+        ASSERT_EQ(sync.lastRaw(), ahead.lastRaw()) << "segment " << n;
+        ASSERT_EQ(sync.getReadPtr(), ahead.getReadPtr()) << "segment " << n;
+    }
+    EXPECT_GT(n, 7000);
+}
+
+// A read of the billing file that fails on the read-ahead's thread fails
+// the run with the read failure, and the run leaves none of its outputs.
+TEST(BillReadAhead, AFailedReadOnItsThreadFailsTheRunCleanly) {
+    vqtest::EngineRun env(vqtest::segmentIdFile(vqtest::kStdProcs, ""));
+    std::string text = std::string(vqtest::kIsa) + "GS*HC*S*R*20261221*1200*1*X*005010X222A1~";
+    for (int i = 0; text.size() < 900000; ++i) text += vqtest::bill(std::to_string(100000 + i));
+    text += "GE*1*1~IEA*1*000000777~";
+    std::thread::id failedOn;
+    CString result;
+    {
+        FailingReads failing(800000, &failedOn);
+        result = env.run(text);
+    }
+    EXPECT_NE(result.Find("Error in reading billing file"), -1) << result;
+    EXPECT_NE(result.Find("failed before its end (Input/output error); the file cannot be processed."), -1) << result;
+    EXPECT_NE(failedOn, std::this_thread::get_id()) << "the failed read was not the read-ahead's";
+    for (const char* ext : {".clm", ".cli", ".err.html", ".rpt.html"})
+        EXPECT_FALSE(vqtest::exists(env.stem + ext)) << ext;
+    EXPECT_EQ(vqtest::readFile(env.dir.file("bill.txt")), text);
+    EXPECT_FALSE(CCurBillFile.readingAhead());
+    // The same file read whole is a sound run.
+    EXPECT_EQ(env.run(text).Left(13), "Valid Claims:");
+}
