@@ -228,8 +228,9 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (!refused()) outputSystemError(head + "Cannot open copy file.");
         return CPY_FAILED;
     }
-    // The rewrite is written by a thread of its own while the file is read.
-    out.writeInBackground();
+    // The rewrite is written by a thread of its own while the file is read,
+    // each block started on its way to the disk once written.
+    out.writeInBackground(true);
     auto fail = [&](int code, const CString& why) {
         out.abandon();
         in_.close();
@@ -310,6 +311,10 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (::fstat(committed, &st) == 0) checkedRewrite() = FileIdentity::of(st, verdict->elementSep);
         ::close(committed);
     }
+    // The file read was replaced: the last close of its descriptor frees its
+    // cached pages, which for a large file takes a while. It is done on a
+    // thread of its own, while the caller goes on to the run.
+    vq::closeInBackground(::fcntl(in_.fd(), F_DUPFD_CLOEXEC, 0));
     in_.close();
     return result;
 }

@@ -28,14 +28,27 @@ struct AtomicFile::Background {
     int error = 0;
     std::thread thread;
 
-    explicit Background(FILE* fp) {
-        thread = std::thread([this, fp] {
+    // start: where in the file the first block handed over goes.
+    Background(FILE* fp, bool pushToDisk, off_t start) {
+        thread = std::thread([this, fp, pushToDisk, start] {
+            off_t pushed = start;  // the end of what was started on its way to the disk
             std::unique_lock<std::mutex> lk(m);
             for (;;) {
                 cv.wait(lk, [this] { return busy || stop; });
                 if (!busy) return;
                 lk.unlock();
                 int err = std::fwrite(block.data(), 1, block.size(), fp) == block.size() ? 0 : (errno ? errno : EIO);
+                if (!err && pushToDisk) {
+                    // The block leaves stdio's buffer, and its writeback
+                    // starts now rather than at the commit's fsync.
+                    if (std::fflush(fp) != 0) {
+                        err = errno ? errno : EIO;
+                    } else {
+                        const off_t n = static_cast<off_t>(block.size());
+                        ::sync_file_range(::fileno(fp), pushed, n, SYNC_FILE_RANGE_WRITE);
+                        pushed += n;
+                    }
+                }
                 lk.lock();
                 if (err && !error) error = err;
                 block.clear();
@@ -59,8 +72,10 @@ struct AtomicFile::Background {
 AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abandon(); }
 
-void AtomicFile::writeInBackground() {
-    if (fp_ && !bg_) bg_ = std::make_unique<Background>(fp_);
+void AtomicFile::writeInBackground(bool pushToDisk) {
+    if (!fp_ || bg_) return;
+    const off_t at = ::ftello(fp_);
+    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at);
 }
 
 void AtomicFile::waitForWrites() {
@@ -168,6 +183,67 @@ bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mo
     if (!ok && error) *error = f.error();
     return ok;
 }
+
+namespace {
+// The thread of closeInBackground, started at its first use and stopped, the
+// descriptors left closed, when the program ends.
+class BackgroundCloser {
+public:
+    ~BackgroundCloser() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void add(int fd) {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            fds_.push_back(fd);
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [this] { return fds_.empty() && !busy_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lk(m_);
+        for (;;) {
+            cv_.wait(lk, [this] { return stop_ || !fds_.empty(); });
+            if (fds_.empty()) return;
+            const int fd = fds_.back();
+            fds_.pop_back();
+            busy_ = true;
+            lk.unlock();
+            ::close(fd);
+            lk.lock();
+            busy_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<int> fds_;
+    bool busy_ = false, stop_ = false;
+    std::thread thread_;
+};
+BackgroundCloser& backgroundCloser() {
+    static BackgroundCloser c;
+    return c;
+}
+}  // namespace
+
+void closeInBackground(int fd) {
+    if (fd >= 0) backgroundCloser().add(fd);
+}
+
+void waitForBackgroundCloses() { backgroundCloser().wait(); }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
     // link() fails with EEXIST rather than replacing; then drop the old name.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,47 +160,74 @@ TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A large file written block by block by a thread of its own: the blocks
-// land in order, and a block that cannot be written fails the commit and
-// leaves the old file.
+// A large file written block by block by a thread of its own, each block
+// written or also started on its way to the disk at once: the blocks land in
+// order (after what was written before the thread took over), and a block
+// that cannot be written fails the commit and leaves the old file.
 TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
-    vqtest::TempDir d;
-    std::string p = d.write("bill.txt", "old");
-    std::string want;
-    {
-        vq::AtomicFile f;
-        ASSERT_TRUE(f.open(p));
-        f.writeInBackground();
-        for (int i = 0; want.size() < (5u << 20); ++i) {
-            std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
-            ASSERT_TRUE(f.write(piece));
-            want += piece;
+    for (bool pushToDisk : {false, true}) {
+        SCOPED_TRACE(pushToDisk ? "pushed to disk" : "written");
+        vqtest::TempDir d;
+        std::string p = d.write("bill.txt", "old");
+        std::string want;
+        {
+            vq::AtomicFile f;
+            ASSERT_TRUE(f.open(p));
+            const std::string first(3u << 19, 'f');  // written before the thread takes over
+            ASSERT_TRUE(f.write(first));
+            want += first;
+            f.writeInBackground(pushToDisk);
+            for (int i = 0; want.size() < (5u << 20); ++i) {
+                std::string piece =
+                    std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
+                ASSERT_TRUE(f.write(piece));
+                want += piece;
+            }
+            ASSERT_TRUE(f.commit());
         }
-        ASSERT_TRUE(f.commit());
-    }
-    EXPECT_EQ(vqtest::readFile(p), want);
+        EXPECT_TRUE(vqtest::readFile(p) == want);
 
-    // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = 3u << 19;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
-    bool committed = true;
-    {
-        vq::AtomicFile f;
-        if (f.open(p)) {
-            f.writeInBackground();
-            for (int i = 0; i < 4096; ++i) f.write(std::string(1024, 'z'));
-            committed = f.commit();
+        // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = old;
+        lim.rlim_cur = 3u << 19;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+        bool committed = true;
+        {
+            vq::AtomicFile f;
+            if (f.open(p)) {
+                f.writeInBackground(pushToDisk);
+                for (int i = 0; i < 4096; ++i) f.write(std::string(1024, 'z'));
+                committed = f.commit();
+            }
         }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(committed);
+        EXPECT_TRUE(vqtest::readFile(p) == want);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(vqtest::readFile(p), want);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
+}
+
+// Descriptors handed over are closed by the background thread, every one,
+// whatever the order they come in; a waiter returns once they are.
+TEST(AtomicFile, DescriptorsClosedInBackgroundAreAllClosed) {
+    vqtest::TempDir d;
+    std::string p = d.write("big.txt", std::string(1u << 20, 'x'));
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) {
+        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+    }
+    // The file is removed while open: the last close frees it.
+    ASSERT_EQ(::unlink(p.c_str()), 0);
+    for (int fd : fds) vq::closeInBackground(fd);
+    vq::closeInBackground(-1);  // nothing to close
+    vq::waitForBackgroundCloses();
+    for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
 }
 
 TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
