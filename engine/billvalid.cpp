@@ -311,10 +311,16 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (::fstat(committed, &st) == 0) checkedRewrite() = FileIdentity::of(st, verdict->elementSep);
         ::close(committed);
     }
-    // The file read was replaced: the last close of its descriptor frees its
-    // cached pages, which for a large file takes a while. It is done on a
-    // thread of its own, while the caller goes on to the run.
-    vq::closeInBackground(::fcntl(in_.fd(), F_DUPFD_CLOEXEC, 0));
+    // The file read was replaced: the last close of its descriptor frees
+    // its cached pages and space, which for a large file takes a while. It
+    // is done on a thread of its own while the caller goes on to the run,
+    // with a sync of the folder that gives the space back there (not in the
+    // run's own syncs) and puts the rename on the disk.
+    if (target == fileName_.str()) {
+        const std::size_t slash = target.rfind('/');
+        vq::closeInBackground(::fcntl(in_.fd(), F_DUPFD_CLOEXEC, 0),
+                              slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
+    }
     in_.close();
     return result;
 }

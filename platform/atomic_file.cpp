@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <string>
@@ -197,30 +198,37 @@ public:
         cv_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-    void add(int fd) {
+    void add(int fd, const std::string& syncFolder) {
         {
             std::lock_guard<std::mutex> lk(m_);
-            fds_.push_back(fd);
+            jobs_.push_back(Job{fd, syncFolder});
             if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         }
         cv_.notify_all();
     }
     void wait() {
         std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [this] { return fds_.empty() && !busy_; });
+        cv_.wait(lk, [this] { return jobs_.empty() && !busy_; });
     }
 
 private:
     void run() {
         std::unique_lock<std::mutex> lk(m_);
         for (;;) {
-            cv_.wait(lk, [this] { return stop_ || !fds_.empty(); });
-            if (fds_.empty()) return;
-            const int fd = fds_.back();
-            fds_.pop_back();
+            cv_.wait(lk, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            const Job job = std::move(jobs_.front());
+            jobs_.pop_front();
             busy_ = true;
             lk.unlock();
-            ::close(fd);
+            ::close(job.fd);
+            if (!job.syncFolder.empty()) {
+                int dir = ::open(job.syncFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dir >= 0) {
+                    ::fsync(dir);  // an extra sync: its outcome changes nothing
+                    ::close(dir);
+                }
+            }
             lk.lock();
             busy_ = false;
             cv_.notify_all();
@@ -229,7 +237,11 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    std::vector<int> fds_;
+    struct Job {
+        int fd;
+        std::string syncFolder;
+    };
+    std::deque<Job> jobs_;
     bool busy_ = false, stop_ = false;
     std::thread thread_;
 };
@@ -239,8 +251,8 @@ BackgroundCloser& backgroundCloser() {
 }
 }  // namespace
 
-void closeInBackground(int fd) {
-    if (fd >= 0) backgroundCloser().add(fd);
+void closeInBackground(int fd, const std::string& syncFolder) {
+    if (fd >= 0) backgroundCloser().add(fd, syncFolder);
 }
 
 void waitForBackgroundCloses() { backgroundCloser().wait(); }

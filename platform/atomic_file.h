@@ -71,7 +71,11 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
 // replaced or removed frees its cached pages, which takes a while: a caller
 // on the way to other work hands it over rather than wait. Nothing that
 // needs the close done (a lock release, a write's outcome) goes this way.
-void closeInBackground(int fd);
+// With syncFolder, that folder is then synced on the same thread: the space
+// the close freed is given back to the disk there (on a file system that
+// passes freed blocks on to the device, that is slow), rather than in
+// whatever sync comes next, and a rename in the folder is on the disk.
+void closeInBackground(int fd, const std::string& syncFolder = {});
 // Waits until every descriptor handed to closeInBackground is closed.
 void waitForBackgroundCloses();
 

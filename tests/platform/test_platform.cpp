@@ -212,7 +212,8 @@ TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
 }
 
 // Descriptors handed over are closed by the background thread, every one,
-// whatever the order they come in; a waiter returns once they are.
+// with or without a folder to sync after (one that is gone changes nothing);
+// a waiter returns once they are.
 TEST(AtomicFile, DescriptorsClosedInBackgroundAreAllClosed) {
     vqtest::TempDir d;
     std::string p = d.write("big.txt", std::string(1u << 20, 'x'));
@@ -224,8 +225,9 @@ TEST(AtomicFile, DescriptorsClosedInBackgroundAreAllClosed) {
     }
     // The file is removed while open: the last close frees it.
     ASSERT_EQ(::unlink(p.c_str()), 0);
-    for (int fd : fds) vq::closeInBackground(fd);
-    vq::closeInBackground(-1);  // nothing to close
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        vq::closeInBackground(fds[i], i % 3 == 0 ? std::string() : i % 3 == 1 ? d.path() : d.file("gone/"));
+    vq::closeInBackground(-1, d.path());  // nothing to close
     vq::waitForBackgroundCloses();
     for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
 }
