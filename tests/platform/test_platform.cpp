@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/async_out.h"
@@ -110,6 +112,51 @@ TEST(AsyncOutput, FilesKeepTheirBytesInOrderAndWriteErrorsShow) {
     none << "text";
     EXPECT_FALSE(none.good());
     EXPECT_EQ(none.room(10), nullptr);  // nothing is formatted in place into a file that is not open
+}
+
+// Files written with writeback are synced as they grow, beside the writes:
+// a large file keeps its bytes in order and closes cleanly, and a sync that
+// fails fails the file even when it is closed without a sync of its own (a
+// pipe takes the writes but cannot be synced).
+TEST(AsyncOutput, FilesWrittenWithWritebackAreSyncedAsTheyGrowAndAFailedSyncFailsTheFile) {
+    vqtest::TempDir d;
+    std::string want;
+    {
+        vq::OutputThread writer(2);
+        vq::AsyncOFStream big(writer), small(writer);
+        ASSERT_TRUE(big.open(d.path() + "/big.txt", true));
+        ASSERT_TRUE(small.open(d.path() + "/small.txt", true));
+        for (int i = 0; want.size() < (80u << 20); ++i) {
+            std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 4093), 'a' + i % 26) + "\r\n";
+            big << line;
+            want += line;
+            if (i % 1000 == 0) small << i << "\r\n";
+        }
+        big.close(true);
+        EXPECT_TRUE(big.good());
+        small.close();
+        EXPECT_TRUE(small.good());
+    }
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/big.txt") == want);
+
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::thread reader([fd = p[0]] {
+        std::vector<char> buf(1 << 16);
+        while (::read(fd, buf.data(), buf.size()) > 0) {
+        }
+        ::close(fd);
+    });
+    {
+        vq::OutputThread writer;
+        vq::AsyncOFStream piped(writer);
+        ASSERT_TRUE(piped.adopt(p[1], true));
+        const std::string block(1 << 20, 'p');
+        for (int i = 0; i < 40; ++i) piped << block;
+        piped.close();  // closes the pipe, so the reader ends
+        EXPECT_FALSE(piped.good());
+    }
+    reader.join();
 }
 
 // Text formatted in place goes into the file in order with what the stream
