@@ -221,7 +221,7 @@ private:
             jobs_.pop_front();
             busy_ = true;
             lk.unlock();
-            ::close(job.fd);
+            if (job.fd >= 0) ::close(job.fd);
             if (!job.syncFolder.empty()) {
                 int dir = ::open(job.syncFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 if (dir >= 0) {
@@ -252,7 +252,7 @@ BackgroundCloser& backgroundCloser() {
 }  // namespace
 
 void closeInBackground(int fd, const std::string& syncFolder) {
-    if (fd >= 0) backgroundCloser().add(fd, syncFolder);
+    if (fd >= 0 || !syncFolder.empty()) backgroundCloser().add(fd, syncFolder);
 }
 
 void waitForBackgroundCloses() { backgroundCloser().wait(); }

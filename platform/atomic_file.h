@@ -74,7 +74,9 @@ bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mod
 // With syncFolder, that folder is then synced on the same thread: the space
 // the close freed is given back to the disk there (on a file system that
 // passes freed blocks on to the device, that is slow), rather than in
-// whatever sync comes next, and a rename in the folder is on the disk.
+// whatever sync comes next, and a rename in the folder is on the disk. With
+// fd -1 the folder is only synced: what was freed before is given back there,
+// beside the caller's writes, and not in the caller's next sync.
 void closeInBackground(int fd, const std::string& syncFolder = {});
 // Waits until every descriptor handed to closeInBackground is closed.
 void waitForBackgroundCloses();
