@@ -228,8 +228,16 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (!refused()) outputSystemError(head + "Cannot open copy file.");
         return CPY_FAILED;
     }
-    // The rewrite is written by a thread of its own while the file is read.
-    out.writeInBackground();
+    // The rewrite is written by a thread of its own while the file is read,
+    // each block started on its way to the disk once written.
+    out.writeInBackground(true);
+    // A rewrite replaces the file it reads. Space freed before (files
+    // removed or replaced) is given back to the disk by a sync of the folder
+    // beside the rewrite, rather than in the rewrite's sync before its rename.
+    const bool replacing = target == fileName_.str();
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    if (replacing) vq::closeInBackground(-1, folder);
     auto fail = [&](int code, const CString& why) {
         out.abandon();
         in_.close();
@@ -310,6 +318,12 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         if (::fstat(committed, &st) == 0) checkedRewrite() = FileIdentity::of(st, verdict->elementSep);
         ::close(committed);
     }
+    // The file read was replaced: the last close of its descriptor frees
+    // its cached pages and space, which for a large file takes a while. It
+    // is done on a thread of its own while the caller goes on to the run,
+    // with a sync of the folder that gives the space back there (not in the
+    // run's own syncs) and puts the rename on the disk.
+    if (replacing) vq::closeInBackground(::fcntl(in_.fd(), F_DUPFD_CLOEXEC, 0), folder);
     in_.close();
     return result;
 }

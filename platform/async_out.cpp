@@ -20,6 +20,7 @@ bool AsyncFileBuf::adopt(int fd, bool writeback) {
     if (fd_ < 0) return false;
     writeback_ = writeback;
     written_ = 0;
+    unsynced_ = 0;
     error_ = 0;
     takeBlock();
     return true;
@@ -95,7 +96,9 @@ bool AsyncFileBuf::close(bool durable) {
 // ---------------------------------------------------------------- OutputThread
 
 OutputThread::OutputThread(int maxQueued)
-    : maxQueued_(static_cast<std::size_t>(maxQueued < 1 ? 1 : maxQueued)), thread_([this] { run(); }) {}
+    : maxQueued_(static_cast<std::size_t>(maxQueued < 1 ? 1 : maxQueued)),
+      thread_([this] { run(); }),
+      syncThread_([this] { runSyncs(); }) {}
 
 OutputThread::~OutputThread() {
     {
@@ -104,6 +107,7 @@ OutputThread::~OutputThread() {
     }
     changed_.notify_all();
     thread_.join();
+    syncThread_.join();
 }
 
 std::unique_ptr<char[]> OutputThread::freeBlock() {
@@ -129,7 +133,7 @@ void OutputThread::push(AsyncFileBuf* file, std::unique_ptr<char[]> data, std::s
 
 void OutputThread::waitFor(AsyncFileBuf* file) {
     std::unique_lock<std::mutex> lock(m_);
-    changed_.wait(lock, [&] { return file->pending_ == 0; });
+    changed_.wait(lock, [&] { return file->pending_ == 0 && !file->syncing_; });
 }
 
 void OutputThread::run() {
@@ -161,13 +165,38 @@ void OutputThread::run() {
             if (!err && f->writeback_)
                 ::sync_file_range(f->fd_, f->written_, static_cast<off_t>(job.len), SYNC_FILE_RANGE_WRITE);
             f->written_ += static_cast<long long>(job.len);
+            f->unsynced_ += static_cast<long long>(job.len);
         }
 
         lock.lock();
         if (err && f->error_ == 0) f->error_ = err;
+        if (!err && !skip && f->writeback_ && f->unsynced_ >= kSyncEvery && !f->syncing_) {
+            f->unsynced_ = 0;
+            f->syncing_ = true;
+            syncs_.push_back(f);
+        }
         --f->pending_;
         if (spare_.size() < maxQueued_ + 4) spare_.push_back(std::move(job.data));
         lock.unlock();
+        changed_.notify_all();
+    }
+}
+
+void OutputThread::runSyncs() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !syncs_.empty(); });
+        if (syncs_.empty()) return;
+        AsyncFileBuf* f = syncs_.front();
+        syncs_.pop_front();
+        lock.unlock();
+        // The file stays open until this is done: closing waits for it. Its
+        // outcome is the file's: an error reported here is not reported
+        // again by the sync at the end.
+        int err = ::fdatasync(f->fd_) == 0 ? 0 : errno;
+        lock.lock();
+        if (err && f->error_ == 0) f->error_ = err;
+        f->syncing_ = false;
         changed_.notify_all();
     }
 }

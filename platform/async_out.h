@@ -63,12 +63,19 @@ private:
     int fd_ = -1;
     bool writeback_ = false;
     long long written_ = 0;   // bytes written so far (writer thread)
+    long long unsynced_ = 0;  // bytes written since a sync was last asked for (writer thread)
     int pending_ = 0;         // blocks queued and not yet written (under the writer's lock)
-    int error_ = 0;           // first errno of a failed write (under the writer's lock)
+    bool syncing_ = false;    // a sync of the file asked for and not yet done (under the writer's lock)
+    int error_ = 0;           // first errno of a failed write or sync (under the writer's lock)
     std::unique_ptr<char[]> block_;
 };
 
-// The writer thread and its queue, shared by the files of one run.
+// The writer thread and its queue, shared by the files of one run, and a
+// thread that syncs the files written with writeback as they grow: every
+// kSyncEvery bytes of one such file it syncs that file's data, so the file
+// system commits what was allocated for it then rather than all at once in
+// the sync at the end (which then has little left: the commit's cost grows
+// with what it holds). A failed sync counts as a failed write of the file.
 class OutputThread {
 public:
     explicit OutputThread(int maxQueued = 8);
@@ -79,6 +86,7 @@ public:
 private:
     friend class AsyncFileBuf;
     static constexpr std::size_t kBlock = 1 << 20;
+    static constexpr long long kSyncEvery = 32ll << 20;
     struct Job {
         AsyncFileBuf* file;
         std::unique_ptr<char[]> data;
@@ -86,16 +94,20 @@ private:
     };
     void push(AsyncFileBuf* file, std::unique_ptr<char[]> data, std::size_t len);
     std::unique_ptr<char[]> freeBlock();
+    // Waits until every block of file is written and no sync of it is
+    // under way or asked for.
     void waitFor(AsyncFileBuf* file);
     void run();
+    void runSyncs();
 
     std::mutex m_;
     std::condition_variable changed_;
     std::deque<Job> queue_;
+    std::deque<AsyncFileBuf*> syncs_;  // files to sync, each at most once
     std::vector<std::unique_ptr<char[]>> spare_;
     std::size_t maxQueued_;
     bool stop_ = false;
-    std::thread thread_;
+    std::thread thread_, syncThread_;
 };
 
 // An ostream over an AsyncFileBuf.

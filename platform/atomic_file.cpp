@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <string>
@@ -28,14 +29,27 @@ struct AtomicFile::Background {
     int error = 0;
     std::thread thread;
 
-    explicit Background(FILE* fp) {
-        thread = std::thread([this, fp] {
+    // start: where in the file the first block handed over goes.
+    Background(FILE* fp, bool pushToDisk, off_t start) {
+        thread = std::thread([this, fp, pushToDisk, start] {
+            off_t pushed = start;  // the end of what was started on its way to the disk
             std::unique_lock<std::mutex> lk(m);
             for (;;) {
                 cv.wait(lk, [this] { return busy || stop; });
                 if (!busy) return;
                 lk.unlock();
                 int err = std::fwrite(block.data(), 1, block.size(), fp) == block.size() ? 0 : (errno ? errno : EIO);
+                if (!err && pushToDisk) {
+                    // The block leaves stdio's buffer, and its writeback
+                    // starts now rather than at the commit's fsync.
+                    if (std::fflush(fp) != 0) {
+                        err = errno ? errno : EIO;
+                    } else {
+                        const off_t n = static_cast<off_t>(block.size());
+                        ::sync_file_range(::fileno(fp), pushed, n, SYNC_FILE_RANGE_WRITE);
+                        pushed += n;
+                    }
+                }
                 lk.lock();
                 if (err && !error) error = err;
                 block.clear();
@@ -59,8 +73,10 @@ struct AtomicFile::Background {
 AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abandon(); }
 
-void AtomicFile::writeInBackground() {
-    if (fp_ && !bg_) bg_ = std::make_unique<Background>(fp_);
+void AtomicFile::writeInBackground(bool pushToDisk) {
+    if (!fp_ || bg_) return;
+    const off_t at = ::ftello(fp_);
+    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at);
 }
 
 void AtomicFile::waitForWrites() {
@@ -168,6 +184,78 @@ bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mo
     if (!ok && error) *error = f.error();
     return ok;
 }
+
+namespace {
+// The thread of closeInBackground, started at its first use and stopped, the
+// descriptors left closed, when the program ends.
+class BackgroundCloser {
+public:
+    ~BackgroundCloser() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void add(int fd, const std::string& syncFolder) {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            jobs_.push_back(Job{fd, syncFolder});
+            if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        }
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [this] { return jobs_.empty() && !busy_; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lk(m_);
+        for (;;) {
+            cv_.wait(lk, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            const Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lk.unlock();
+            if (job.fd >= 0) ::close(job.fd);
+            if (!job.syncFolder.empty()) {
+                int dir = ::open(job.syncFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dir >= 0) {
+                    ::fsync(dir);  // an extra sync: its outcome changes nothing
+                    ::close(dir);
+                }
+            }
+            lk.lock();
+            busy_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    struct Job {
+        int fd;
+        std::string syncFolder;
+    };
+    std::deque<Job> jobs_;
+    bool busy_ = false, stop_ = false;
+    std::thread thread_;
+};
+BackgroundCloser& backgroundCloser() {
+    static BackgroundCloser c;
+    return c;
+}
+}  // namespace
+
+void closeInBackground(int fd, const std::string& syncFolder) {
+    if (fd >= 0 || !syncFolder.empty()) backgroundCloser().add(fd, syncFolder);
+}
+
+void waitForBackgroundCloses() { backgroundCloser().wait(); }
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
     // link() fails with EEXIST rather than replacing; then drop the old name.

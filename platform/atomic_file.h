@@ -25,8 +25,10 @@ public:
     bool isOpen() const { return fp_ != nullptr; }
     bool write(std::string_view data);
     // From here on each full block is written by a thread of its own while
-    // the caller fills the next: for large files written in one go.
-    void writeInBackground();
+    // the caller fills the next: for large files written in one go. With
+    // pushToDisk each block is started on its way to the disk as soon as it
+    // is written (sync_file_range), so that commit's fsync has little left.
+    void writeInBackground(bool pushToDisk = false);
     // The stdio stream, with everything written so far flushed into it.
     FILE* handle() {
         flushBuffer();
@@ -64,6 +66,20 @@ bool writeFileAtomic(const std::string& path, std::string_view data, unsigned mo
 // old file or the whole copy, never a part.
 bool copyFileAtomic(const std::string& from, const std::string& to, unsigned mode = 0644,
                     std::string* error = nullptr);
+
+// Closes fd on a thread of its own. The last close of a large file that was
+// replaced or removed frees its cached pages, which takes a while: a caller
+// on the way to other work hands it over rather than wait. Nothing that
+// needs the close done (a lock release, a write's outcome) goes this way.
+// With syncFolder, that folder is then synced on the same thread: the space
+// the close freed is given back to the disk there (on a file system that
+// passes freed blocks on to the device, that is slow), rather than in
+// whatever sync comes next, and a rename in the folder is on the disk. With
+// fd -1 the folder is only synced: what was freed before is given back there,
+// beside the caller's writes, and not in the caller's next sync.
+void closeInBackground(int fd, const std::string& syncFolder = {});
+// Waits until every descriptor handed to closeInBackground is closed.
+void waitForBackgroundCloses();
 
 // Renames without ever replacing an existing destination.
 bool renameNoReplace(const std::string& from, const std::string& to);

@@ -257,6 +257,37 @@ TEST_F(BillValidTest, InterruptedRewriteLeavesTheOldFileByteForByte) {
     EXPECT_EQ(trackerText(), "000000042\r\n");
 }
 
+namespace {
+// Descriptors of this process open on a removed or replaced file of folder.
+V openDeletedFiles(const std::string& folder) {
+    V out;
+    for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (!ec && target.rfind(folder, 0) == 0 && target.find(" (deleted)") != std::string::npos)
+            out.push_back(target);
+    }
+    return out;
+}
+}  // namespace
+
+// The file a rewrite replaced is let go of whole: once the background closes
+// are done no descriptor of it is left (its space and cached pages are
+// freed), and the billing file read afterwards is the new one.
+TEST_F(BillValidTest, TheReplacedFileIsReleasedWholeAfterARewrite) {
+    std::string big;
+    while (big.size() < (3u << 20)) big += "REF*EA*" + std::to_string(big.size()) + "~";
+    std::string p = bill(kIsa + kGs + "ST*837*1~" + big + "SE*1*1~GE*1*1~IEA*1*1~");
+    EXPECT_EQ(openDeletedFiles(dir.path()), V{});
+    EXPECT_EQ(file.preProcess(CString(tracker)), CPY_DONE);
+    vq::waitForBackgroundCloses();
+    EXPECT_EQ(openDeletedFiles(dir.path()), V{});
+    EXPECT_EQ(strayFiles(), V{});
+    const std::string now = vqtest::readFile(p);
+    EXPECT_EQ(now.compare(0, kIsa.size() + 2, kIsa + "\r\n"), 0);
+    EXPECT_NE(now.find("REF*EA*0~\r\n"), std::string::npos);
+}
+
 TEST_F(BillValidTest, CopyFileIsWrittenWholeOrNotAtAll) {
     std::string p = bill(kIsa + kGs + "IEA*1*1~");
     std::string cpy = dir.file("000000777.cpy");

@@ -360,6 +360,78 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     vqtest::loadParams();
 }
 
+// The texts of an index line's prefix change about once per bill and are
+// formatted once for the lines that share them: a text changed in any way
+// between two lines (set, edited in place at the same length, grown past a
+// short text's buffer, emptied, changed beyond its first 16 bytes) and a
+// changed separator show on the very next line, in both writers.
+TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
+    loadSeparators("*", ":", "~");
+    CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,    &sClaimNo,
+                        &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+    for (std::size_t k = 0; k < std::size(texts); ++k) *texts[k] = std::string(1, static_cast<char>('a' + k));
+    Segment seg;
+    seg.sSegTag = "LX";
+    seg[1][0] = "1";
+    seg.iLastField = 1;
+    seg.iSegID = 23;
+    iSegCnt = 5;
+    const CString text = writeSegment(seg);
+    auto want = [&] {
+        const std::string el = vq::separatorsOf(CConfigParam).element;
+        std::string line = std::to_string(seg.iLineNo) + el;
+        for (std::size_t k = 0; k < 8; ++k) line += texts[k]->str() + el;
+        return line + std::to_string(seg.iSegID) + el + sRealBillNo.str() + el + sXmitWrittenFlag.str() + el +
+               std::to_string(iSegCnt) + el + text.str() + "\r\n";
+    };
+    const std::string longText(40, 'L');
+    struct Edit {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"nothing", [] {}},
+        {"set", [] { sBillNo = "B1"; }},
+        {"same length in place", [] { sBillNo.SetAt(1, '2'); }},
+        {"same length through str()", [] { sLevelNo.str()[0] = 'Z'; }},
+        {"grown past 16", [] { sClaimNo.str().append(20, 'c'); }},
+        {"long, changed at 30", [&] { sPayorID = longText; sPayorID.SetAt(30, 'x'); }},
+        {"long, changed at 35", [] { sPayorID.SetAt(35, 'y'); }},
+        {"long, changed at 15", [] { sPayorID.SetAt(15, 'w'); }},
+        {"emptied", [] { sNm1Type.Empty(); }},
+        {"first text", [] { sTransmissionID.SetAt(0, '9'); }},
+        {"last of the run", [] { sPayorID = "P"; }},
+        {"bill number", [] { sRealBillNo = "7"; }},
+        {"flag", [] { sXmitWrittenFlag = "NO"; }},
+        {"the same value again", [] { sBillNo = CString("B2"); }},
+        {"separator", [] { ASSERT_TRUE(CConfigParam.setValue("ANSICOMPONENT", "|")); }},
+        {"separator of two", [] { ASSERT_TRUE(CConfigParam.setValue("ANSICOMPONENT", "*|")); }},
+        {"shorter after the separator", [] { sClaimNo = "c"; }},
+    };
+    vqtest::TempDir d;
+    std::string all;
+    {
+        vq::OutputThread writer;
+        vq::AsyncOFStream file(writer);
+        ASSERT_TRUE(file.open(d.path() + "/idx.txt"));
+        for (const Edit& e : edits) {
+            e.apply();
+            ++seg.iLineNo;
+            std::ostringstream plain;
+            writeIdxLine(seg, text, static_cast<std::ostream&>(plain));
+            EXPECT_EQ(plain.str(), want()) << e.what;
+            writeIdxLine(seg, text, file);
+            all += want();
+        }
+        file.close();
+        EXPECT_TRUE(file.good());
+    }
+    EXPECT_EQ(vqtest::readFile(d.path() + "/idx.txt"), all);
+    for (CString* t : texts) t->Empty();
+    iSegCnt = 0;
+    vqtest::loadParams();
+}
+
 TEST(Writer, IsaIsPaddedAndSenderSaved) {
     vqtest::loadParams();
     Segment s;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/async_out.h"
@@ -111,6 +114,51 @@ TEST(AsyncOutput, FilesKeepTheirBytesInOrderAndWriteErrorsShow) {
     EXPECT_EQ(none.room(10), nullptr);  // nothing is formatted in place into a file that is not open
 }
 
+// Files written with writeback are synced as they grow, beside the writes:
+// a large file keeps its bytes in order and closes cleanly, and a sync that
+// fails fails the file even when it is closed without a sync of its own (a
+// pipe takes the writes but cannot be synced).
+TEST(AsyncOutput, FilesWrittenWithWritebackAreSyncedAsTheyGrowAndAFailedSyncFailsTheFile) {
+    vqtest::TempDir d;
+    std::string want;
+    {
+        vq::OutputThread writer(2);
+        vq::AsyncOFStream big(writer), small(writer);
+        ASSERT_TRUE(big.open(d.path() + "/big.txt", true));
+        ASSERT_TRUE(small.open(d.path() + "/small.txt", true));
+        for (int i = 0; want.size() < (80u << 20); ++i) {
+            std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 4093), 'a' + i % 26) + "\r\n";
+            big << line;
+            want += line;
+            if (i % 1000 == 0) small << i << "\r\n";
+        }
+        big.close(true);
+        EXPECT_TRUE(big.good());
+        small.close();
+        EXPECT_TRUE(small.good());
+    }
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/big.txt") == want);
+
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::thread reader([fd = p[0]] {
+        std::vector<char> buf(1 << 16);
+        while (::read(fd, buf.data(), buf.size()) > 0) {
+        }
+        ::close(fd);
+    });
+    {
+        vq::OutputThread writer;
+        vq::AsyncOFStream piped(writer);
+        ASSERT_TRUE(piped.adopt(p[1], true));
+        const std::string block(1 << 20, 'p');
+        for (int i = 0; i < 40; ++i) piped << block;
+        piped.close();  // closes the pipe, so the reader ends
+        EXPECT_FALSE(piped.good());
+    }
+    reader.join();
+}
+
 // Text formatted in place goes into the file in order with what the stream
 // wrote around it, whichever block it lands in; room for more than a block
 // is refused, so the caller writes through the stream instead.
@@ -159,47 +207,76 @@ TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A large file written block by block by a thread of its own: the blocks
-// land in order, and a block that cannot be written fails the commit and
-// leaves the old file.
+// A large file written block by block by a thread of its own, each block
+// written or also started on its way to the disk at once: the blocks land in
+// order (after what was written before the thread took over), and a block
+// that cannot be written fails the commit and leaves the old file.
 TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
-    vqtest::TempDir d;
-    std::string p = d.write("bill.txt", "old");
-    std::string want;
-    {
-        vq::AtomicFile f;
-        ASSERT_TRUE(f.open(p));
-        f.writeInBackground();
-        for (int i = 0; want.size() < (5u << 20); ++i) {
-            std::string piece = std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
-            ASSERT_TRUE(f.write(piece));
-            want += piece;
+    for (bool pushToDisk : {false, true}) {
+        SCOPED_TRACE(pushToDisk ? "pushed to disk" : "written");
+        vqtest::TempDir d;
+        std::string p = d.write("bill.txt", "old");
+        std::string want;
+        {
+            vq::AtomicFile f;
+            ASSERT_TRUE(f.open(p));
+            const std::string first(3u << 19, 'f');  // written before the thread takes over
+            ASSERT_TRUE(f.write(first));
+            want += first;
+            f.writeInBackground(pushToDisk);
+            for (int i = 0; want.size() < (5u << 20); ++i) {
+                std::string piece =
+                    std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
+                ASSERT_TRUE(f.write(piece));
+                want += piece;
+            }
+            ASSERT_TRUE(f.commit());
         }
-        ASSERT_TRUE(f.commit());
-    }
-    EXPECT_EQ(vqtest::readFile(p), want);
+        EXPECT_TRUE(vqtest::readFile(p) == want);
 
-    // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = 3u << 19;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
-    bool committed = true;
-    {
-        vq::AtomicFile f;
-        if (f.open(p)) {
-            f.writeInBackground();
-            for (int i = 0; i < 4096; ++i) f.write(std::string(1024, 'z'));
-            committed = f.commit();
+        // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = old;
+        lim.rlim_cur = 3u << 19;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+        bool committed = true;
+        {
+            vq::AtomicFile f;
+            if (f.open(p)) {
+                f.writeInBackground(pushToDisk);
+                for (int i = 0; i < 4096; ++i) f.write(std::string(1024, 'z'));
+                committed = f.commit();
+            }
         }
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(committed);
+        EXPECT_TRUE(vqtest::readFile(p) == want);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(committed);
-    EXPECT_EQ(vqtest::readFile(p), want);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
+}
+
+// Descriptors handed over are closed by the background thread, every one,
+// with or without a folder to sync after (one that is gone changes nothing);
+// a waiter returns once they are.
+TEST(AtomicFile, DescriptorsClosedInBackgroundAreAllClosed) {
+    vqtest::TempDir d;
+    std::string p = d.write("big.txt", std::string(1u << 20, 'x'));
+    std::vector<int> fds;
+    for (int i = 0; i < 20; ++i) {
+        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+    }
+    // The file is removed while open: the last close frees it.
+    ASSERT_EQ(::unlink(p.c_str()), 0);
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        vq::closeInBackground(fds[i], i % 3 == 0 ? std::string() : i % 3 == 1 ? d.path() : d.file("gone/"));
+    vq::closeInBackground(-1, d.path());  // nothing to close
+    vq::waitForBackgroundCloses();
+    for (int fd : fds) EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << fd;
 }
 
 TEST(AtomicFile, NoReplaceRefusesExistingTarget) {
