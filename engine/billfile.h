@@ -149,12 +149,11 @@ public:
     // few batches ahead of getNxtSeg; getNxtSeg, the look-aheads and their
     // read positions, line numbers and errors stay as they are without it.
     // Starts at the read position with no look-ahead pending (false, and
-    // nothing changes, otherwise or when no thread can be started). While it
-    // runs only getNxtSeg, peekNxtSeg, peekAsRead, saveSeg/restoreSeg,
-    // resetReadPtr, getReadPtr, lastRaw, readError, the context setters,
-    // lookupSegID and parseSegment may be used; setSeparators, isValid,
-    // preProcess and makeCpy stop it first or must not be called. close()
-    // and open() end it.
+    // nothing changes, otherwise or when no thread can be started). The file
+    // is the read-ahead's while it runs: setSeparators ends it first, and
+    // isValid, preProcess and makeCpy open the file again, which ends it;
+    // openIsCheckedRewrite answers false meanwhile. close(), open() and
+    // reset() end it.
     bool startReadAhead();
     // Ends the read-ahead; reading goes on synchronously from where it was.
     void stopReadAhead() { stopReadAhead(true); }
