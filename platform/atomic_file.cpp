@@ -20,19 +20,29 @@
 namespace vq {
 
 // The writer of the blocks handed over: one block at a time, while the
-// caller fills the next.
+// caller fills the next. Blocks pushed on to the disk are also synced every
+// kSyncEvery bytes by a second thread, through a descriptor of the file's
+// own (syncFd): the file system commits what it allocated for them then, and
+// the commit's sync has little left (its cost grows with what the commit
+// holds). Those syncs report nothing: an error of the writes is reported to
+// each descriptor once, so the commit's own sync still sees it.
 struct AtomicFile::Background {
+    static constexpr off_t kSyncEvery = 32 << 20;
     std::mutex m;
     std::condition_variable cv;
     std::string block;
-    bool busy = false, stop = false;
+    bool busy = false, stop = false, syncWanted = false;
     int error = 0;
-    std::thread thread;
+    int syncFd = -1;
+    std::thread thread, syncer;
 
-    // start: where in the file the first block handed over goes.
-    Background(FILE* fp, bool pushToDisk, off_t start) {
+    // start: where in the file the first block handed over goes; syncPath,
+    // when not empty, the file's name, for syncFd.
+    Background(FILE* fp, bool pushToDisk, off_t start, const std::string& syncPath) {
+        if (pushToDisk && !syncPath.empty()) syncFd = ::open(syncPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         thread = std::thread([this, fp, pushToDisk, start] {
             off_t pushed = start;  // the end of what was started on its way to the disk
+            off_t unsynced = 0;    // pushed since a sync was last asked for
             std::unique_lock<std::mutex> lk(m);
             for (;;) {
                 cv.wait(lk, [this] { return busy || stop; });
@@ -48,15 +58,32 @@ struct AtomicFile::Background {
                         const off_t n = static_cast<off_t>(block.size());
                         ::sync_file_range(::fileno(fp), pushed, n, SYNC_FILE_RANGE_WRITE);
                         pushed += n;
+                        unsynced += n;
                     }
                 }
                 lk.lock();
                 if (err && !error) error = err;
+                if (unsynced >= kSyncEvery && syncFd >= 0) {
+                    unsynced = 0;
+                    syncWanted = true;
+                }
                 block.clear();
                 busy = false;
                 cv.notify_all();
             }
         });
+        if (syncFd >= 0)
+            syncer = std::thread([this] {
+                std::unique_lock<std::mutex> lk(m);
+                for (;;) {
+                    cv.wait(lk, [this] { return syncWanted || stop; });
+                    if (!syncWanted) return;
+                    syncWanted = false;
+                    lk.unlock();
+                    ::fdatasync(syncFd);  // reports nothing (see above)
+                    lk.lock();
+                }
+            });
     }
     void wait(std::unique_lock<std::mutex>& lk) { cv.wait(lk, [this] { return !busy; }); }
     ~Background() {
@@ -64,9 +91,12 @@ struct AtomicFile::Background {
             std::unique_lock<std::mutex> lk(m);
             wait(lk);
             stop = true;
+            syncWanted = false;  // the commit syncs what is left
         }
         cv.notify_all();
         thread.join();
+        if (syncer.joinable()) syncer.join();
+        if (syncFd >= 0) ::close(syncFd);
     }
 };
 
@@ -76,7 +106,7 @@ AtomicFile::~AtomicFile() { abandon(); }
 void AtomicFile::writeInBackground(bool pushToDisk) {
     if (!fp_ || bg_) return;
     const off_t at = ::ftello(fp_);
-    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at);
+    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at, temp_);
 }
 
 void AtomicFile::waitForWrites() {

@@ -208,12 +208,18 @@ TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
 }
 
 // A large file written block by block by a thread of its own, each block
-// written or also started on its way to the disk at once: the blocks land in
-// order (after what was written before the thread took over), and a block
-// that cannot be written fails the commit and leaves the old file.
+// written or also started on its way to the disk at once (and synced as the
+// file grows, beside the writes): the blocks land in order (after what was
+// written before the thread took over), and a block that cannot be written
+// fails the commit and leaves the old file.
 TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
-    for (bool pushToDisk : {false, true}) {
-        SCOPED_TRACE(pushToDisk ? "pushed to disk" : "written");
+    const struct {
+        bool pushToDisk;
+        std::size_t size;
+    } cases[] = {{false, 5u << 20}, {true, 5u << 20}, {true, 100u << 20}};
+    for (const auto& c : cases) {
+        const bool pushToDisk = c.pushToDisk;
+        SCOPED_TRACE((pushToDisk ? "pushed to disk, " : "written, ") + std::to_string(c.size));
         vqtest::TempDir d;
         std::string p = d.write("bill.txt", "old");
         std::string want;
@@ -224,7 +230,7 @@ TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
             ASSERT_TRUE(f.write(first));
             want += first;
             f.writeInBackground(pushToDisk);
-            for (int i = 0; want.size() < (5u << 20); ++i) {
+            for (int i = 0; want.size() < c.size; ++i) {
                 std::string piece =
                     std::to_string(i) + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "~\r\n";
                 ASSERT_TRUE(f.write(piece));
