@@ -1,9 +1,6 @@
 #include "engine/writer.h"
 
 #include <string.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <charconv>
@@ -97,7 +94,8 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes a number in decimal, at most 11 characters.
+// Writes a number in decimal; at most 11 characters, and up to 10 more of
+// room may be written over (within the slack).
 inline char* intTo(char* d, int v) {
     unsigned u = static_cast<unsigned>(v);
     if (v < 0) {
@@ -108,29 +106,24 @@ inline char* intTo(char* d, int v) {
         *d = static_cast<char>('0' + u);
         return d + 1;
     }
-    // The digits go straight to their places, two at a time from the end:
-    // built in a scratch buffer and copied as one word, the copy would wait
-    // on the small stores before it.
-    const int n = u < 100         ? 2
-                  : u < 1000      ? 3
-                  : u < 10000     ? 4
-                  : u < 100000    ? 5
-                  : u < 1000000   ? 6
-                  : u < 10000000  ? 7
-                  : u < 100000000 ? 8
-                  : u < 1000000000 ? 9
-                                   : 10;
-    char* const end = d + n;
-    char* p = end;
+    // Two digits at a time from the end of a scratch buffer, then one
+    // fixed-size copy of the ten bytes a number can take.
+    char tmp[20];
+    char* p = tmp + 10;
     while (u >= 100) {
         unsigned q = u / 100;
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (u - 100 * q), 2);
         u = q;
     }
-    if (u >= 10) std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
-    else p[-1] = static_cast<char>('0' + u);
-    return end;
+    if (u >= 10) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * u, 2);
+    } else {
+        *--p = static_cast<char>('0' + u);
+    }
+    std::memcpy(d, p, 10);
+    return d + (tmp + 10 - p);
 }
 
 // The most the text of seg can take, before stripStar, with the slack. An
@@ -443,83 +436,18 @@ namespace {
 // The texts of the index line's prefix, in their order after the line number.
 const CString* const kIdxTexts[] = {&sTransmissionID, &sBillNo,  &sNm1Type, &sLevelNo,    &sClaimNo,
                                     &sSbrType,        &sLineNo,  &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
-constexpr int kIdxRunTexts = 8;  // the first eight, which follow the line number
 
-// Whether a and b hold the same text. Texts of up to 16 bytes are compared
-// as one 16-byte word each, only their own bytes counted.
-inline bool sameText(const std::string& a, const std::string& b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-#if defined(__SSE2__)
-    if (n <= 16 && vq::sixteenBytesReadable(a) && vq::sixteenBytesReadable(b)) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data()));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data()));
-        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-        return (differ & ((1u << n) - 1u)) == 0;
-    }
-#endif
-    return std::memcmp(a.data(), b.data(), n) == 0;
+// The most the prefix can take, with the slack: three numbers of at most 11
+// characters, ten texts, thirteen separators.
+std::size_t idxPrefixBound(const std::string& es) {
+    std::size_t need = 3 * 11 + 13 * es.size() + kSlack;
+    for (const CString* t : kIdxTexts) need += t->str().size();
+    return need;
 }
 
-// The eight texts after the line number, each with its separator after it,
-// formatted as one run. They change about once per bill and the line around
-// them on every line, so the run is made again only when a text or the
-// separator differs from the copy it was made from, and copied per line.
-// Each text is compared, never a mark that it changed: a text set or edited
-// in place anywhere is seen on the next line.
-class IdxTextRun {
-public:
-    // The run for the texts as they stand; valid up to the next call.
-    const std::string& get(const std::string& es) {
-        if (!current(es)) make(es);
-        return run_;
-    }
-
-private:
-    bool current(const std::string& es) const {
-        bool same = sameText(es, es_);
-        for (int k = 0; k < kIdxRunTexts; ++k) same &= sameText(kIdxTexts[k]->str(), seen_[k]);
-        return same;
-    }
-    void make(const std::string& es) {
-        es_ = es;
-        run_.clear();
-        for (int k = 0; k < kIdxRunTexts; ++k) {
-            seen_[k] = kIdxTexts[k]->str();
-            run_ += seen_[k];
-            run_ += es;
-        }
-        // Room for the last 16-byte copy of putRun to read.
-        run_.reserve(run_.size() + kSlack);
-    }
-
-    std::string seen_[kIdxRunTexts], es_, run_;
-};
-
-IdxTextRun& idxTextRun() {
-    static IdxTextRun run;  // the writers run on the main thread only
-    return run;
-}
-
-// Copies the run to d in 16-byte words: its buffer holds 16 bytes past its
-// text, and what lands past the run is within the slack.
-inline char* putRun(char* d, const std::string& run) {
-    const std::size_t n = run.size();
-    const char* s = run.data();
-    for (std::size_t i = 0; i < n; i += kSlack) std::memcpy(d + i, s + i, kSlack);
-    return d + n;
-}
-
-// The most the prefix can take, with the slack, given its run of texts:
-// three numbers of at most 11 characters, the two texts after the segment
-// id, five separators.
-std::size_t idxPrefixBound(const std::string& run, const std::string& es) {
-    return 3 * 11 + 5 * es.size() + run.size() + sRealBillNo.str().size() + sXmitWrittenFlag.str().size() + kSlack;
-}
-
-char* putIdxPrefix(char* d, const Segment& seg, const std::string& run, const Sep& es) {
+char* putIdxPrefix(char* d, const Segment& seg, const Sep& es) {
     d = putSep(intTo(d, seg.iLineNo), es);
-    d = putRun(d, run);
+    for (int k = 0; k < 8; ++k) d = putSep(putText(d, *kIdxTexts[k]), es);
     d = putSep(intTo(d, seg.iSegID), es);
     d = putSep(putText(d, sRealBillNo), es);
     d = putSep(putText(d, sXmitWrittenFlag), es);
@@ -527,8 +455,8 @@ char* putIdxPrefix(char* d, const Segment& seg, const std::string& run, const Se
 }
 
 // The whole index line, the segment's text and a CR LF after the prefix.
-char* putIdxLine(char* d, const Segment& seg, const std::string& run, const CString& text, const Sep& es) {
-    d = putText(putIdxPrefix(d, seg, run, es), text);
+char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es) {
+    d = putText(putIdxPrefix(d, seg, es), text);
     d[0] = '\r';
     d[1] = '\n';
     return d + 2;
@@ -537,28 +465,25 @@ char* putIdxLine(char* d, const Segment& seg, const std::string& run, const CStr
 
 CString writeIdxPrefix(const Segment& seg) {
     const std::string& es = vq::separatorsOf(CConfigParam).element;
-    const std::string& run = idxTextRun().get(es);
     vq::CharBuf out;
-    out.advance(putIdxPrefix(out.room(idxPrefixBound(run, es)), seg, run, Sep(es)));
+    out.advance(putIdxPrefix(out.room(idxPrefixBound(es)), seg, Sep(es)));
     return CString(out.view());
 }
 
 void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
     static vq::CharBuf line;  // reused: one index line per segment
     const std::string& es = vq::separatorsOf(CConfigParam).element;
-    const std::string& run = idxTextRun().get(es);
     line.clear();
-    line.advance(putIdxLine(line.room(idxPrefixBound(run, es) + text.str().size() + 2), seg, run, text, Sep(es)));
+    line.advance(putIdxLine(line.room(idxPrefixBound(es) + text.str().size() + 2), seg, text, Sep(es)));
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
     // Formatted straight into the file's block.
     const std::string& es = vq::separatorsOf(CConfigParam).element;
-    const std::string& run = idxTextRun().get(es);
     if (idx.good())
-        if (char* d = idx.room(idxPrefixBound(run, es) + text.str().size() + 2)) {
-            idx.commit(putIdxLine(d, seg, run, text, Sep(es)));
+        if (char* d = idx.room(idxPrefixBound(es) + text.str().size() + 2)) {
+            idx.commit(putIdxLine(d, seg, text, Sep(es)));
             return;
         }
     writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
