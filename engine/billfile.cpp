@@ -625,7 +625,11 @@ std::string tooLongMessage(const CString& fileName) {
 
 int CBillFile::getLine(std::string& buf) {
     buf.clear();
-    int r = in_.readUntil('~', buf, kMaxRawSegment);
+    return appendLine(buf);
+}
+
+int CBillFile::appendLine(std::string& buf) {
+    int r = in_.readUntil('~', buf, buf.size() + kMaxRawSegment);
     if (r == -2) {
         readError_ = tooLongMessage(fileName_);
         return -1;

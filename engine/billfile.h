@@ -227,6 +227,8 @@ private:
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
+    // The same, appending the segment to what buf holds.
+    int appendLine(std::string& buf);
     // The next raw segment, upper-cased, from the file or the read-ahead,
     // into rawView_: 1 read, 0 end of file, -1 error.
     int nextRaw();

@@ -63,11 +63,11 @@ constexpr int kTrackerOpenTries = 4;
 constexpr int kTrackerLockWaitMs = 10000;
 constexpr int kTrackerLockPollMs = 2;
 
-bool startsWithNoCase(const std::string& s, const char* prefix) {
+bool startsWithNoCase(std::string_view s, const char* prefix) {
     // Most segments differ in their first letter: that is looked at first.
     if (s.empty() || vq::asciiUpper(s[0]) != vq::asciiUpper(prefix[0])) return false;
     std::size_t n = std::strlen(prefix);
-    return s.size() >= n && vq::iequals(std::string_view(s).substr(0, n), prefix);
+    return s.size() >= n && vq::iequals(s.substr(0, n), prefix);
 }
 
 bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -258,34 +258,51 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
         out.write(text);
         written += static_cast<long long>(text.size());
     };
-    std::string raw, lastIEA;
+    // Segments are read into one chunk, each followed by its line break, and
+    // the chunk is handed to the file when it is large: one copy of the text.
+    constexpr std::size_t kChunk = 1 << 18;
+    std::string chunk, lastIEA;
+    chunk.reserve(kChunk + kMaxRawSegment + 2);
+    std::size_t at = 0;  // where the segment read last begins in the chunk
     for (;;) {
-        int r = getLine(raw);
+        at = chunk.size();
+        int r = appendLine(chunk);
         if (r < 0) return fail(CPY_FAILED, readError_.empty() ? CString("Cannot read input file.") : CString(readError_));
         if (r == 0) break;
+        const std::string_view raw(chunk.data() + at, chunk.size() - at);
         // Only ISA and IEA are looked at; both begin with an I.
         const bool envelope = !raw.empty() && (raw[0] | 0x20) == 'i';
         if (envelope && startsWithNoCase(raw, "ISA")) {
             // One interchange: the first ISA stays, with an id; later ones go.
-            if (seenISA) continue;
+            if (seenISA) {
+                chunk.resize(at);
+                continue;
+            }
             seenISA = true;
             if (raw.size() < kIsa13Pos + kIsa13Len) return fail(CPY_FAILED, "Its ISA segment is too short.");
-            std::string id = raw.substr(kIsa13Pos, kIsa13Len);
+            std::string id(raw.substr(kIsa13Pos, kIsa13Len));
             drawId = isBlank(id);
-            isa13At = written + static_cast<long long>(kIsa13Pos);
+            isa13At = written + static_cast<long long>(at + kIsa13Pos);
             transID_ = CString(id);
         } else if (envelope && startsWithNoCase(raw, "IEA")) {
-            lastIEA = raw;
+            lastIEA.assign(raw);
+            chunk.resize(at);
             continue;
         }
-        raw += "\r\n";
-        put(raw);
+        chunk += "\r\n";
+        if (chunk.size() >= kChunk) {
+            put(chunk);
+            chunk.clear();
+        }
     }
-    put(lastIEA);
-    put("\r\n");
     // Text after the last terminator is no segment, but it is the user's
     // data: it stays at the end rather than vanish with the rewrite.
-    if (raw.find_first_not_of(" \t") != std::string::npos) put(raw);
+    const std::string rest = chunk.substr(at);
+    chunk.resize(at);
+    put(chunk);
+    put(lastIEA);
+    put("\r\n");
+    if (rest.find_first_not_of(" \t") != std::string::npos) put(rest);
 
     const StructureVerdict* verdict = gate ? &gate() : nullptr;
     if (verdict && !verdict->refusal.IsEmpty()) return fail(CPY_FAILED, "");

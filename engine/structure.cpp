@@ -12,6 +12,7 @@
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
+#include "platform/scan.h"
 #include "tables/globals.h"
 #include "tables/strutil.h"
 
@@ -47,6 +48,23 @@ public:
         if (!begun_) skipLead();
         store_.clear();
         line_ = lines_;
+        // Most segments lie whole in the block, after the line break that
+        // ends the one before and with none inside: one scan finds them.
+        if (pos_ < len_) {
+            const char* base = buf_.get();
+            std::size_t i = pos_;
+            while (i < len_ && (base[i] == '\n' || base[i] == '\r')) lineBreak(base[i++]);
+            pos_ = i;  // the breaks are counted; the general way goes on from here
+            const std::size_t k = i + vq::firstStopOrBreak(base + i, len_ - i, '~');
+            if (k < len_ && base[k] == '~' && k + 1 - i <= kMaxRawSegment) {
+                afterCR_ = false;
+                line_ = lines_;  // the terminator is no blank: the segment starts on this line
+                pos_ = k + 1;
+                out = std::string_view(base + i, k + 1 - i);
+                ++ordinal_;
+                return true;
+            }
+        }
         bool started = false;
         for (;;) {
             if (pos_ == len_ && !fill()) {
@@ -195,8 +213,15 @@ bool blankRaw(std::string_view s) {
     return true;
 }
 
+// Where tagOf puts a tag: a tag of up to three characters (every tag that
+// passes) in place, a longer one in a string.
+struct TagStore {
+    char small[3];
+    std::string big;
+};
+
 // The segment's tag, upper case, in store.
-std::string_view tagOf(std::string_view raw, char elementSep, std::string& store) {
+std::string_view tagOf(std::string_view raw, char elementSep, TagStore& store) {
     std::string_view tag(raw);
     for (std::size_t i = 0; i < tag.size(); ++i)
         if (vq::asciiUpper(tag[i]) == elementSep || tag[i] == '~') {
@@ -205,9 +230,13 @@ std::string_view tagOf(std::string_view raw, char elementSep, std::string& store
         }
     while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
     while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
-    store.assign(tag);
-    vq::asciiUpperInPlace(store.data(), store.size());
-    return store;
+    if (tag.size() <= sizeof store.small) {
+        for (std::size_t i = 0; i < tag.size(); ++i) store.small[i] = vq::asciiUpper(tag[i]);
+        return std::string_view(store.small, tag.size());
+    }
+    store.big.assign(tag);
+    vq::asciiUpperInPlace(store.big.data(), store.big.size());
+    return store.big;
 }
 
 // An ISA of its fixed widths: 106 characters with the terminator, the element
@@ -306,7 +335,7 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
     char cs = 0;  // the component separator of the interchange read, upper case
     char firstCs = 0;  // that of the first interchange
     std::string_view raw;
-    std::string tagStore;
+    TagStore tagStore;
     // Where a segment is: its ordinal, as the reader's own messages give
     // it, and its line where the file has more than one.
     auto here = [&] { return Place{in.ordinal(), in.line()}; };

@@ -27,7 +27,7 @@ namespace vq {
 // holds). Those syncs report nothing: an error of the writes is reported to
 // each descriptor once, so the commit's own sync still sees it.
 struct AtomicFile::Background {
-    static constexpr off_t kSyncEvery = 32 << 20;
+    static constexpr off_t kSyncEvery = 8 << 20;
     std::mutex m;
     std::condition_variable cv;
     std::string block;
