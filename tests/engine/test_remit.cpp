@@ -202,7 +202,9 @@ void expectExactSplit(const std::vector<std::string>& in, const std::vector<Part
         SCOPED_TRACE(ps[i].name);
         const int n = countTag(ps[i].segs, "CLP");
         claims += n;
-        if (i + 1 < ps.size()) EXPECT_EQ(n, limit + 1);
+        if (i + 1 < ps.size()) {
+            EXPECT_EQ(n, limit + 1);
+        }
         std::string amount = element(withTag(ps[i].segs, "BPR")[0], 2);
         vq::Money sum;
         for (const auto& c : withTag(ps[i].segs, "CLP")) sum += CStringToMoney(CString(element(c, 4)));
@@ -212,11 +214,15 @@ void expectExactSplit(const std::vector<std::string>& in, const std::vector<Part
             beforeLast += bpr;
         } else {
             EXPECT_EQ(bpr, input - beforeLast) << amount;
-            if (input == allClaims) EXPECT_EQ(bpr, sum) << amount;
+            if (input == allClaims) {
+                EXPECT_EQ(bpr, sum) << amount;
+            }
         }
         // A rewritten amount is an X12 decimal: no trailing zeros after the
         // point.
-        if (ps.size() > 1 && amount.find('.') != std::string::npos) EXPECT_NE(amount.back(), '0') << amount;
+        if (ps.size() > 1 && amount.find('.') != std::string::npos) {
+            EXPECT_NE(amount.back(), '0') << amount;
+        }
         parts += bpr;
     }
     EXPECT_EQ(claims, countTag(in, "CLP"));

@@ -122,7 +122,9 @@ TEST_F(PayerTest, ReceiverIdFromThePayerOrTheReceiverParameters) {
         CString out = callFn("SETNM109_40_THEN_GS03", c.in);
         EXPECT_EQ(out, c.out) << c.in;
         EXPECT_EQ(sSavedIDPayor, c.out);
-        if (out.Find("missing") >= 0) EXPECT_TRUE(vqtest::keywordCheckReports(out));
+        if (out.Find("missing") >= 0) {
+            EXPECT_TRUE(vqtest::keywordCheckReports(out));
+        }
     }
 }
 
