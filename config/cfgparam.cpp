@@ -47,7 +47,7 @@ bool CCfgParam::operator!=(const CCfgParam& o) const {
     return false;
 }
 
-const CfgRecord* CCfgParam::find(const std::string& tag) const {
+const CfgRecord* CCfgParam::find(std::string_view tag) const {
     // Tags are nearly always upper case already; skip the copy then.
     bool isUpper = true;
     for (char c : tag)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -75,14 +76,19 @@ public:
     const std::vector<CfgRecord>& records() const { return records_; }
 
 private:
-    const CfgRecord* find(const std::string& tag) const;
+    const CfgRecord* find(std::string_view tag) const;
     void reindex();
 
     std::string level_, practice_, insurance_;
     unsigned long generation_ = 0;
     std::vector<CfgRecord> records_;
+    // Hashes a tag given as any text, so a lookup builds no string.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     // First record of every tag; lookups are a hash probe, not a scan.
-    std::unordered_map<std::string, std::size_t> first_;
+    std::unordered_map<std::string, std::size_t, TagHash, std::equal_to<>> first_;
 };
 
 }  // namespace ConfigParam

@@ -34,6 +34,32 @@ int pstLevelPrimFlagRecord() {
 
 bool param(const char* tag, const char* value) { return CConfigParam.getVal(tag) == value; }
 
+// The parameters the trigger rules read, looked up again only when the
+// parameters change: the rules run for many segments of every bill.
+struct TriggerParams {
+    const ConfigParam::CCfgParam* owner = nullptr;
+    unsigned long gen = 0;
+    bool dme = false, npi = false, noNpiTable = true, fiveTen = false, medicaid = false, suppressAdjudDate = false;
+    CString npiRef, insType;
+};
+
+const TriggerParams& triggerParams() {
+    static TriggerParams p;
+    const unsigned long gen = CConfigParam.generation();
+    if (p.owner == &CConfigParam && p.gen == gen && gen != 0) return p;
+    p.owner = &CConfigParam;
+    p.gen = gen;
+    p.dme = param("DME", "Y");
+    p.npi = param("NPI", "Y");
+    p.npiRef = CConfigParam.getVal("NPIREF");
+    p.noNpiTable = CConfigParam.getVal("NONPITBL").IsEmpty();
+    p.fiveTen = is5010File();
+    p.medicaid = isMedicaid();
+    p.insType = insType();
+    p.suppressAdjudDate = CConfigParam.getVal("SUPPRESSADJUDDATE") == "Y";
+    return p;
+}
+
 void storeVar(const char* name, const CString& value) {
     CString entry = CString(name) + value;
     addVarSubEntry(entry);
@@ -55,15 +81,17 @@ bool lineHook(int record, int seq, Segment& seg) {
 void setNewLineRuleHooks(NewLineRuleHooks hooks) { gHooks = hooks; }
 
 int checkNewLineTrigger(const Segment& seg) {
+    static const CString kEmpty;
     const int id = seg.iSegID;
     const bool known = id >= 0 && id < kMaxSegIDs && kTriggerIds.test(static_cast<std::size_t>(id));
     if (!known && !bDeletedDetailPR) return 0;
 
+    const TriggerParams& cfg = triggerParams();
     int record = 0;
-    if (id == 100 && is5010File() && bZeroFill) record = pstLevelPrimFlagRecord();
+    if (id == 100 && cfg.fiveTen && bZeroFill) record = pstLevelPrimFlagRecord();
     if (id == 93 && getVarValue("<HEADERNOTE>") == "LN ADJUST") record = 21;
     if (id == 100 || bDeletedDetailPR) {
-        if (!isMedicaid() || is5010File()) {
+        if (!cfg.medicaid || cfg.fiveTen) {
             CString diff = getVarValue("<DIFFCHARGEALLOW>");
             if (diff != "NOT FOUND" && CStringToDouble(diff) != 0.0) record = pstLevelPrimFlagRecord();
         }
@@ -71,12 +99,12 @@ int checkNewLineTrigger(const Segment& seg) {
     bDeletedDetailPR = false;
     if (!known) return record;
 
-    const bool dme = param("DME", "Y");
+    const bool dme = cfg.dme;
     if (id == 62 && dme && getVarValue("<NDCCODE>").IsEmpty()) record = 22;
     else if (id == 254 && dme) record = 22;
 
-    const bool npi = param("NPI", "Y");
-    CString npiRef = npi ? CConfigParam.getVal("NPIREF") : CString();
+    const bool npi = cfg.npi;
+    const CString& npiRef = npi ? cfg.npiRef : kEmpty;
     if (npi && npiRef == "B") {
         if (id == 57 || id == 78 || id == 79 || id == 80 || id == 90) {
             record = 2;
@@ -86,8 +114,8 @@ int checkNewLineTrigger(const Segment& seg) {
         }
     }
     if ((id == 78 || id == 79 || id == 80) && npi && npiRef == "A") record = 3;
-    if (id == 78 && npi && npiRef == "T" && !CConfigParam.getVal("NONPITBL").IsEmpty() &&
-        CCNoNPITbl.matchValue(getVarValue("<BILLPROVID>")) && !(insType() == "MCDC" && is5010File()))
+    if (id == 78 && npi && npiRef == "T" && !cfg.noNpiTable &&
+        CCNoNPITbl.matchValue(getVarValue("<BILLPROVID>")) && !(cfg.insType == "MCDC" && cfg.fiveTen))
         record = 3;
 
     if (id == 100 && dRemainingCoIns > Money()) {
@@ -95,14 +123,14 @@ int checkNewLineTrigger(const Segment& seg) {
         storeVar("<COINSAFTERDED>", doubleToCString(dRemainingCoIns));
         bDeductPlusCoins = true;
     }
-    if (id == 51 && insType() == "MCDC" && CConfigParam.getVal("SUPPRESSADJUDDATE") != "Y") {
+    if (id == 51 && cfg.insType == "MCDC" && !cfg.suppressAdjudDate) {
         record = 16;
         CString date;
         if (!gHooks.getClinicAdjudDateSQL || !gHooks.getClinicAdjudDateSQL(date)) date = todayCCYYMMDD();
         storeVar("<ADJUDDATE>", date);
     }
     if (id == 11 && getVarValue("<INSCUST10>") == "AM") record = 40;
-    if (id == 12 && getVarValue("<INSCUST10>") == "WC" && insType() == "WCMP") record = 41;
+    if (id == 12 && getVarValue("<INSCUST10>") == "WC" && cfg.insType == "WCMP") record = 41;
     return record;
 }
 
