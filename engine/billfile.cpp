@@ -434,7 +434,6 @@ private:
     // reading stops, exactly as CBillFile::getLine reads them.
     void produce(AheadBatch& b) {
         SegInput& in = in_;
-        const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
         b.text.clear();
         b.segs.clear();
         b.spans.clear();
@@ -442,7 +441,6 @@ private:
         b.err = 0;
         b.beginOffset = b.endOffset = in.tell();
         if (b.text.capacity() < kBatchText + 4096) b.text.reserve(kBatchText + 4096);
-        ElemSpan spans[kMaxElements];
         while (b.text.size() < kBatchText && b.segs.size() < kBatchSegs) {
             const std::size_t at = b.text.size();
             // The limit counts this segment's bytes only, as getLine's does.
@@ -461,22 +459,39 @@ private:
                 b.status = r;
                 b.err = in.errorNumber();
                 b.endOffset = in.tell();
+                split(b);
                 return;
             }
             AheadSeg seg;
             seg.begin = static_cast<std::uint32_t>(at);
             seg.size = static_cast<std::uint32_t>(b.text.size() - at);
             seg.end = in.tell();
-            seg.spans = static_cast<std::uint32_t>(b.spans.size());
-            vq::asciiUpperInPlace(b.text.data() + at, seg.size);
-            const std::string_view line(b.text.data() + at, seg.size);
-            if (!blankRaw(line)) {
-                seg.split = splitRawSegment(line, elemSep, compSep, lineEnd, spans);
-                b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
-            }
             b.segs.push_back(seg);
         }
         b.endOffset = in.tell();
+        split(b);
+    }
+
+    // Upper-cases the batch's text in one pass, then splits its segments.
+    // Upper-casing the whole text is upper-casing each segment: the text is
+    // their bytes back to back, and bytes are upper-cased one by one. One
+    // pass over the text just read costs far less than a call per segment
+    // on bytes whose copy is still being stored.
+    void split(AheadBatch& b) {
+        const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
+        vq::asciiUpperInPlace(b.text.data(), b.text.size());
+        ElemSpan spans[kMaxElements];
+        for (AheadSeg& seg : b.segs) {
+            seg.spans = static_cast<std::uint32_t>(b.spans.size());
+            if (seg.tooLong) continue;
+            const std::string_view line(b.text.data() + seg.begin, seg.size);
+            if (blankRaw(line)) continue;
+            // A segment read ends at its first "~": when that is the segment
+            // end too, the terminator is its last byte.
+            seg.split = lineEnd == '~' ? splitRawSegmentAt(line, line.size() - 1, elemSep, compSep, lineEnd, spans)
+                                       : splitRawSegment(line, elemSep, compSep, lineEnd, spans);
+            b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
+        }
     }
 
     // The file being read, on cache lines of its own: the thread writes its
@@ -923,13 +938,17 @@ bool compositeAsWritten(std::string_view v, char compSep) {
 }  // namespace
 
 RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans) {
+    return splitRawSegmentAt(line, line.find(lineEnd), elemSep, compSep, lineEnd, spans);
+}
+
+RawSplit splitRawSegmentAt(std::string_view line, std::size_t cut, char elemSep, char compSep, char lineEnd,
+                           ElemSpan* spans) {
     RawSplit out;
     // Whether the raw segment is already the text the writer makes of the
     // parsed one: ended by a "~" terminator with nothing after it, no blanks
     // trimmed, no empty element at the end, no element past the 30th, and
     // every composite value as the component split keeps it.
     const std::size_t rawSize = line.size();
-    std::size_t cut = line.find(lineEnd);
     if (cut != std::string_view::npos) line = line.substr(0, cut);
     bool asWritten = lineEnd == '~' && cut != std::string_view::npos && cut + 1 == rawSize &&
                      !(line.size() > 0 && line[0] == elemSep);

@@ -72,6 +72,9 @@ struct RawSplit {
 // Fills split and spans[0 .. split.elements) for the raw segment line
 // (terminator included or not); spans has room for kMaxElements.
 RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans);
+// The same, given where the first lineEnd of line is (npos: none).
+RawSplit splitRawSegmentAt(std::string_view line, std::size_t cut, char elemSep, char compSep, char lineEnd,
+                           ElemSpan* spans);
 
 // Buffered binary input that knows its absolute offset.
 class SegInput {
