@@ -273,15 +273,135 @@ bool blankRaw(std::string_view s) {
     return true;
 }
 
-bool ctxMatches(const CString& col, const CString& ctx) {
-    if (col.GetLength() == 1) {
-        if (col[0] == '-') return true;
-        if (col[0] == 'X' && !ctx.IsEmpty()) return true;
-    }
-    return col == ctx;
-}
+inline std::string_view viewOf(const CString& s) { return s.view(); }
+inline std::string_view viewOf(const std::string& s) { return s; }
 
 }  // namespace
+
+// The segment-id table compiled for lookups. The rows of each tag, in file
+// order, are found through a small open-addressed index on the tag's bytes;
+// each row says which context values it tests and how: "-" tests nothing,
+// "X" a value that is not empty, anything else (empty for "0") that value
+// exactly. The qualifier is "-" (any) or a value to equal. The first row of
+// the tag that matches gives the id, else the table's default. The "SBR"
+// column is not tested.
+struct CBillFile::Matcher {
+    struct Row {
+        int id = 0;
+        bool anyQualifier = true;
+        std::string qualifier;
+        std::uint8_t nonEmpty = 0, exact = 0;  // masks of context slots
+        std::array<std::string, kCtxCount> value;
+    };
+    struct Tag {
+        std::string tag;
+        std::uint64_t key = 0;  // packTag of a short tag
+        std::uint32_t first = 0, count = 0;
+        unsigned tested = 0;    // slots some row of the tag tests
+    };
+    std::vector<Row> rows;     // grouped by tag, file order within a tag
+    std::vector<Tag> tags;
+    std::vector<std::int32_t> index;  // short tags: slots of tags, -1 empty
+    unsigned indexShift = 64;
+    std::unordered_map<std::string, std::int32_t> longTags;
+    int dflt = 0;
+
+    static std::uint64_t hash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ULL; }
+
+    Matcher(const SegIDTbl& t, int defaultId) : dflt(defaultId) {
+        // Tags in the order they first appear; rows grouped under them.
+        std::unordered_map<std::string, std::vector<int>> of;
+        std::vector<std::string> order;
+        for (int r = 0; r < t.count; ++r) {
+            const std::string& tag = t.rows[static_cast<std::size_t>(r)].tag.str();
+            auto [it, added] = of.try_emplace(tag);
+            if (added) order.push_back(tag);
+            it->second.push_back(r);
+        }
+        for (const std::string& tag : order) {
+            Tag g;
+            g.tag = tag;
+            g.first = static_cast<std::uint32_t>(rows.size());
+            for (int r : of[tag]) {
+                const SegmentID& src = t.rows[static_cast<std::size_t>(r)];
+                Row row;
+                row.id = src.id;
+                row.anyQualifier = src.qualifier == "-";
+                row.qualifier = src.qualifier.str();
+                const std::pair<int, const CString*> cols[] = {
+                    {kNM1, &src.nm1}, {kHL, &src.hl}, {kCLM, &src.clm}, {kLX, &src.lx}, {kSVD, &src.svd}};
+                for (const auto& [slot, col] : cols) {
+                    const std::uint8_t bit = static_cast<std::uint8_t>(1u << slot);
+                    if (*col == "-") continue;
+                    if (*col == "X") row.nonEmpty |= bit;
+                    else row.exact |= bit;
+                    row.value[static_cast<std::size_t>(slot)] = col->str();
+                    g.tested |= bit;
+                }
+                rows.push_back(std::move(row));
+            }
+            g.count = static_cast<std::uint32_t>(rows.size()) - g.first;
+            if (tag.size() <= kShortTag) g.key = packTag(tag);
+            tags.push_back(std::move(g));
+        }
+        std::size_t slots = 16;
+        while (slots < tags.size() * 2) slots *= 2;
+        indexShift = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
+        index.assign(slots, -1);
+        for (std::size_t k = 0; k < tags.size(); ++k) {
+            if (tags[k].tag.size() > kShortTag) {
+                longTags.emplace(tags[k].tag, static_cast<std::int32_t>(k));
+                continue;
+            }
+            std::size_t at = static_cast<std::size_t>(hash(tags[k].key) >> indexShift);
+            while (index[at] >= 0) at = (at + 1) & (slots - 1);
+            index[at] = static_cast<std::int32_t>(k);
+        }
+    }
+
+    const Tag* find(std::string_view tag) const {
+        if (tag.size() > kShortTag) {
+            auto it = longTags.find(std::string(tag));
+            return it == longTags.end() ? nullptr : &tags[static_cast<std::size_t>(it->second)];
+        }
+        const std::uint64_t key = packTag(tag);
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash(key) >> indexShift);; at = (at + 1) & mask) {
+            const std::int32_t k = index[at];
+            if (k < 0) return nullptr;
+            if (tags[static_cast<std::size_t>(k)].key == key) return &tags[static_cast<std::size_t>(k)];
+        }
+    }
+
+    // The id of a segment of tag and qualifier under the context ctx (the
+    // values of the slots, any array of CString or std::string).
+    template <class Ctx>
+    int id(std::string_view tag, std::string_view qualifier, const Ctx& ctx) const {
+        const Tag* g = find(tag);
+        return g ? id(*g, qualifier, ctx) : dflt;
+    }
+    template <class Ctx>
+    int id(const Tag& g, std::string_view qualifier, const Ctx& ctx) const {
+        for (std::uint32_t r = g.first, end = g.first + g.count; r < end; ++r) {
+            const Row& row = rows[r];
+            if (!row.anyQualifier && row.qualifier != qualifier) continue;
+            bool ok = true;
+            for (unsigned m = row.nonEmpty; ok && m; m &= m - 1)
+                ok = !viewOf(ctx[static_cast<std::size_t>(__builtin_ctz(m))]).empty();
+            for (unsigned m = row.exact; ok && m; m &= m - 1) {
+                const std::size_t slot = static_cast<std::size_t>(__builtin_ctz(m));
+                ok = viewOf(ctx[slot]) == row.value[slot];
+            }
+            if (ok) return row.id;
+        }
+        return dflt;
+    }
+    // The context slots the id of a segment of tag may depend on.
+    unsigned tested(std::string_view tag) const {
+        const Tag* g = find(tag);
+        return g ? g->tested : 0;
+    }
+};
 
 // ---------------------------------------------------------------- read-ahead
 
@@ -1060,6 +1180,13 @@ void CBillFile::chkSeg(const Segment& seg) {
 }
 
 int CBillFile::loadDfltSegTbl() {
+    const int r = readSegTbl();
+    // However reading ended, lookups use the table as it was left.
+    matcher_ = std::make_shared<const Matcher>(segTbl_, dfltSegID_);
+    return r;
+}
+
+int CBillFile::readSegTbl() {
     segTbl_.count = 0;
     segTbl_.rows.clear();
     segTbl_.byTag.clear();
@@ -1126,26 +1253,5 @@ int CBillFile::loadDfltSegTbl() {
 }
 
 void CBillFile::lookupSegID(Segment& seg) const {
-    const std::vector<int>* rows = nullptr;
-    std::string_view tag = seg.sSegTag.view();
-    if (tag.size() <= kShortTag) {
-        auto it = segTbl_.byShortTag.find(packTag(tag));
-        if (it != segTbl_.byShortTag.end()) rows = &it->second;
-    } else if (auto it = segTbl_.byTag.find(seg.sSegTag.str()); it != segTbl_.byTag.end()) {
-        rows = &it->second;
-    }
-    if (rows) {
-        const CString& qual = qualifierOf(seg);
-        for (int r : *rows) {
-            const SegmentID& row = segTbl_.rows[static_cast<std::size_t>(r)];
-            if (!(row.qualifier == "-" || row.qualifier == qual)) continue;
-            if (!ctxMatches(row.nm1, ctx_[kNM1]) || !ctxMatches(row.hl, ctx_[kHL]) ||
-                !ctxMatches(row.clm, ctx_[kCLM]) || !ctxMatches(row.lx, ctx_[kLX]) ||
-                !ctxMatches(row.svd, ctx_[kSVD]))
-                continue;
-            seg.iSegID = row.id;
-            return;
-        }
-    }
-    seg.iSegID = dfltSegID_;
+    seg.iSegID = matcher_ ? matcher_->id(seg.sSegTag.view(), qualifierOf(seg).view(), ctx_) : dfltSegID_;
 }

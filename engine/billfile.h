@@ -227,6 +227,7 @@ public:
 
 private:
     struct Ahead;
+    struct Matcher;
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
@@ -258,6 +259,7 @@ private:
     // After reading stopped: a failed read is an error, not the file's end.
     void noteReadFailure();
     void parseField(std::string_view value, Field& field, char compSep) const;
+    int readSegTbl();
     void chkSeg(const Segment& seg);
     int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
 
@@ -274,6 +276,9 @@ private:
     SegInput in_;
     int segRead_ = 0, segPeeked_ = 0;
     SegIDTbl segTbl_;
+    // segTbl_ compiled for lookupSegID; replaced whole when the table is
+    // loaded again, never changed, so a read-ahead may share it.
+    std::shared_ptr<const Matcher> matcher_;
     std::array<CString, kCtxCount> ctx_, savedCtx_;
     int dfltSegID_ = 0;
     long readPos_ = 0, peekPos_ = 0;
