@@ -427,6 +427,15 @@ struct AheadSeg {
     // Not a segment: one longer than kMaxRawSegment stopped there, as getLine
     // fails on it (reading goes on after it as getLine's does).
     bool tooLong = false;
+    // Of a segment getNxtSeg gives when reading on from the start of the
+    // read-ahead: its number among those, from 0 (else kNone); the context
+    // slot its tag keeps (-1: none); its id under the context the segments
+    // before it and it leave (-1: not known), and the slots that id tests.
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    std::uint64_t ordinal = kNone;
+    std::int16_t id = -1;
+    std::int8_t slot = -1;
+    std::uint8_t tested = 0;
 };
 
 }  // namespace
@@ -448,6 +457,12 @@ struct AheadBatch {
 
 namespace {
 
+// Work done on each batch once it is split, on the read-ahead's thread.
+struct BatchPass {
+    virtual void run(AheadBatch& b) = 0;
+    virtual ~BatchPass() = default;
+};
+
 // Reads a file into batches, on a thread of its own (at most kBatchesAhead
 // batches ahead of the taker) or, without one, when a batch is taken. It
 // takes the open file and its reading state over from a SegInput, and gives
@@ -455,8 +470,8 @@ namespace {
 // nothing but them and its queue.
 class BatchReader {
 public:
-    BatchReader(SegInput& in, const char seps[3], bool onThread)
-        : owner_(in), own_(std::make_unique<OwnInput>()), in_(own_->in), threaded_(onThread) {
+    BatchReader(SegInput& in, const char seps[3], bool onThread, BatchPass* pass)
+        : owner_(in), own_(std::make_unique<OwnInput>()), in_(own_->in), pass_(pass), threaded_(onThread) {
         std::copy(seps, seps + 3, seps_);
         in_.swap(owner_);
         try {
@@ -612,6 +627,7 @@ private:
                                        : splitRawSegment(line, elemSep, compSep, lineEnd, spans);
             b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
         }
+        if (pass_) pass_->run(b);
     }
 
     // The file being read, on cache lines of its own: the thread writes its
@@ -622,6 +638,7 @@ private:
     SegInput& owner_;
     std::unique_ptr<OwnInput> own_;
     SegInput& in_;
+    BatchPass* const pass_;
     char seps_[3];
     const bool threaded_;
     std::thread thread_;
@@ -636,10 +653,81 @@ private:
 
 }  // namespace
 
+// Runs beside the read-ahead's split what getNxtSeg does with the segments
+// it gives, as far as the segment ids go: it skips blank segments and the
+// marked runs as getNxtSeg does, numbers the segments left, keeps the
+// context values of their tags as chkSeg does, and looks each one's id up
+// under that context. getNxtSeg takes such an id only when its own context
+// is the one it was found under (see ctxNext_).
+// Its state is the read-ahead thread's, on cache lines of its own.
+struct alignas(64) CBillFile::IdPass final : BatchPass {
+    IdPass(std::shared_ptr<const Matcher> m, const std::array<CString, kCtxCount>& start, char compSep)
+        : matcher(std::move(m)), compSep(compSep) {
+        for (std::size_t k = 0; k < start.size(); ++k) ctx[k] = start[k].str();
+    }
+    void run(AheadBatch& b) override {
+        for (AheadSeg& s : b.segs) {
+            if (s.tooLong) {
+                endMark = 0;  // getNxtSeg stops there, out of any run
+                continue;
+            }
+            const std::string_view line(b.text.data() + s.begin, s.size);
+            if (endMark) {
+                if (line[0] == endMark) endMark = 0;
+                continue;
+            }
+            if (blankRaw(line)) continue;
+            if (line[0] == '1' || line[0] == '3') {
+                endMark = line[0] == '1' ? '2' : '4';
+                continue;
+            }
+            s.ordinal = next++;
+            const std::string_view tag(b.text.data() + s.begin + s.split.tagBegin, s.split.tagEnd - s.split.tagBegin);
+            // Element 1 as fillSegment leaves it: its simple value, and the
+            // qualifier (its first component when composite).
+            std::string_view value, qualifier;
+            if (s.split.elements > 0) {
+                const ElemSpan& e = b.spans[s.spans];
+                const std::string_view v(b.text.data() + s.begin + e.begin, e.end - e.begin);
+                if (!v.empty() && !e.composite) {
+                    value = qualifier = v;
+                } else if (!v.empty()) {
+                    for (auto& c : scratch.sSubField) c.Empty();
+                    scratch.iLastSubField = 0;
+                    parseField(v, scratch, compSep);
+                    value = scratch[0].view();
+                    qualifier = scratch.iLastSubField != 0 ? scratch[1].view() : value;
+                }
+                // The ISA's last element is its component separator.
+                if (s.split.elements == 1 && tag == "ISA") value = qualifier = std::string_view(&compSep, 1);
+            }
+            s.slot = static_cast<std::int8_t>(slotOf(tag));
+            if (s.slot >= 0) ctx[static_cast<std::size_t>(s.slot)].assign(value);
+            if (!matcher) continue;
+            if (const Matcher::Tag* g = matcher->find(tag)) {
+                s.id = static_cast<std::int16_t>(matcher->id(*g, qualifier, ctx));
+                s.tested = static_cast<std::uint8_t>(g->tested);
+            } else {
+                s.id = static_cast<std::int16_t>(matcher->dflt);
+                s.tested = 0;
+            }
+        }
+    }
+
+    const std::shared_ptr<const Matcher> matcher;
+    const char compSep;
+    std::array<std::string, kCtxCount> ctx;
+    char endMark = 0;  // in a marked run ended by a segment starting with it
+    std::uint64_t next = 0;
+    Field scratch;
+};
+
 // The reading side of the read-ahead: the batches from the oldest one a kept
 // position is in, and where reading is.
 struct CBillFile::Ahead {
-    Ahead(SegInput& in, const char s[3], bool onThread) : startOffset(in.tell()), reader(in, s, onThread) {
+    Ahead(SegInput& in, const char s[3], bool onThread, std::shared_ptr<const Matcher> m,
+          const std::array<CString, kCtxCount>& ctx)
+        : startOffset(in.tell()), matcher(m.get()), ids(std::move(m), ctx, s[1]), reader(in, s, onThread, &ids) {
         std::copy(s, s + 3, seps);
     }
     // The batch numbered seq, taken from the reader when it is the next one.
@@ -661,6 +749,8 @@ struct CBillFile::Ahead {
 
     const long long startOffset;  // where the first batch is read from
     char seps[3];                 // the separators the batches are split with
+    const Matcher* const matcher;  // the table the ids were looked up in
+    IdPass ids;                   // before the reader: it outlives the thread
     BatchReader reader;
     std::deque<std::unique_ptr<AheadBatch>> held;
     std::uint64_t taken = 0;
@@ -695,6 +785,7 @@ void CBillFile::clearState() {
     segRead_ = segPeeked_ = 0;
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
+    untrustCtx();
     readPos_ = peekPos_ = 0;
     lineEndSep_.Empty();
     elementSep_.Empty();
@@ -712,6 +803,7 @@ T_BILL_FILE_STATE CBillFile::open(const CString& name) {
     segRead_ = segPeeked_ = 0;
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
+    untrustCtx();
     lineEndSep_.Empty();
     elementSep_.Empty();
     componentSep_.Empty();
@@ -826,11 +918,15 @@ bool CBillFile::startReadAhead() {
     char seps[3];
     currentSeparators(seps[0], seps[1], seps[2]);
     try {
-        ahead_ = std::make_unique<Ahead>(in_, seps, gReadAheadThread);
+        ahead_ = std::make_unique<Ahead>(in_, seps, gReadAheadThread, matcher_, ctx_);
     } catch (const std::system_error&) {
         return false;  // no thread to be had: reading stays as it was
     }
     readAt_ = peekAt_ = Pos{};
+    // The read-ahead's context starts as ctx_ is now.
+    untrustCtx();
+    ctxNext_ = 0;
+    ctxDiverged_ = 0;
     return true;
 }
 
@@ -852,9 +948,10 @@ void CBillFile::stopReadAhead(bool reposition) {
         if (!there) in_.seek(static_cast<long>(off));
     }
     ahead_.reset();
+    untrustCtx();
 }
 
-void CBillFile::parseRaw(Segment& seg) const {
+bool CBillFile::parseRaw(Segment& seg) const {
     if (ahead_ && ahead_->seg) {
         char e, c, l;
         currentSeparators(e, c, l);
@@ -862,10 +959,11 @@ void CBillFile::parseRaw(Segment& seg) const {
         // Split with other separators (the parameters changed): split again.
         if (e == a.seps[0] && c == a.seps[1] && l == a.seps[2]) {
             fillSegment(rawView_, a.seg->split, a.batch->spans.data() + a.seg->spans, c, seg);
-            return;
+            return true;
         }
     }
     parseSegment(rawView_, seg);
+    return false;
 }
 
 void CBillFile::noteReadFailure() {
@@ -912,9 +1010,23 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         }
         readPos_ = peekPos_ = rawEnd();
         readAt_ = peekAt_ = here();
-        parseRaw(seg);
-        chkSeg(seg);
-        lookupSegID(seg);
+        const bool split = parseRaw(seg);
+        const int slot = chkSeg(seg);
+        // The read-ahead's id holds when the read-ahead's context, after the
+        // segment before this one, is ctx_ in the slots the id tests: then
+        // both kept this segment's value, and the context is the same.
+        const AheadSeg* pre = split && ahead_->matcher == matcher_.get() ? ahead_->seg : nullptr;
+        if (pre && pre->ordinal != AheadSeg::kNone) {
+            if (pre->ordinal != ctxNext_) ctxDiverged_ = kAllSlots;
+            ctxNext_ = pre->ordinal + 1;
+            if (slot >= 0) ctxDiverged_ &= ~(1u << slot);
+            if (pre->id >= 0 && (ctxDiverged_ & pre->tested) == 0) seg.iSegID = pre->id;
+            else lookupSegID(seg);
+        } else {
+            ctxNext_ = kNoOrdinal;
+            ctxDiverged_ = kAllSlots;
+            lookupSegID(seg);
+        }
         seg.iLineNo = segRead_;
         // The batches before the one read from are no longer needed.
         if (ahead_) ahead_->releaseBefore(ahead_->cur.batch);
@@ -962,7 +1074,9 @@ int CBillFile::peek(Segment& seg, bool allRuns) {
             continue;
         }
         parseRaw(seg);
-        chkSeg(seg);
+        // A look-ahead keeps a value of a later segment: ctx_ is ahead of
+        // the read position there.
+        if (const int slot = chkSeg(seg); slot >= 0) ctxDiverged_ |= 1u << slot;
         lookupSegID(seg);
         peekPos_ = rawEnd();
         peekAt_ = here();
@@ -1009,7 +1123,7 @@ T_BILL_FILE_STATE CBillFile::setSeparators() {
     return BILL_FILE_VALID;
 }
 
-void CBillFile::parseField(std::string_view value, Field& field, char compSep) const {
+void CBillFile::parseField(std::string_view value, Field& field, char compSep) {
     // Most elements are plain values: no component separator, no blanks
     // around them.
     bool plain = !value.empty() && value.front() != ' ' && value.back() != ' ';
@@ -1164,19 +1278,23 @@ void CBillFile::fillSegment(std::string_view line, const RawSplit& split, const 
     seg.bRawIsText = split.asWritten;
 }
 
-void CBillFile::chkSeg(const Segment& seg) {
-    std::string_view t = seg.sSegTag.view();
-    int slot = -1;
+int CBillFile::slotOf(std::string_view t) {
     if (t.size() == 2) {
-        if (t == "LX") slot = kLX;
-        else if (t == "HL") slot = kHL;
+        if (t == "LX") return kLX;
+        if (t == "HL") return kHL;
     } else if (t.size() == 3) {
-        if (t == "NM1") slot = kNM1;
-        else if (t == "CLM") slot = kCLM;
-        else if (t == "SBR") slot = kSBR;
-        else if (t == "SVD") slot = kSVD;
+        if (t == "NM1") return kNM1;
+        if (t == "CLM") return kCLM;
+        if (t == "SBR") return kSBR;
+        if (t == "SVD") return kSVD;
     }
+    return -1;
+}
+
+int CBillFile::chkSeg(const Segment& seg) {
+    const int slot = slotOf(seg.sSegTag.view());
     if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+    return slot;
 }
 
 int CBillFile::loadDfltSegTbl() {

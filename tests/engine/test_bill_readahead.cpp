@@ -222,3 +222,58 @@ TEST(BillReadAhead, AFailedReadOnItsThreadFailsTheRunCleanly) {
     // The same file read whole is a sound run.
     EXPECT_EQ(env.run(text).Left(13), "Valid Claims:");
 }
+
+// The ids the read-ahead finds beside its split are the ids the synchronous
+// reader finds, whatever the processing functions set the context to, with
+// look-aheads, saved contexts put back, and reads that go on after a
+// look-ahead: a table whose ids depend on every context value.
+TEST(BillReadAhead, SegmentIdsFollowEveryChangeOfTheContext) {
+    vqtest::TempDir dir;
+    dir.write("data/SegmentID.ctl",
+              "<START_SEG_ID_TABLE>\n"
+              "1,N3,-,85,-,-,-,-,-\n2,PER,-,41,-,-,-,-,-\n3,PER,-,X,-,-,-,-,-\n4,SV1,-,-,1,-,-,-,-\n"
+              "5,SV1,-,-,X,X,-,-,-\n6,DTP,472,-,-,X,-,X,-\n7,DTP,-,-,-,-,-,0,-\n8,SE,-,-,-,-,-,-,PR\n"
+              "9,SE,-,-,-,-,-,-,X\n10,NM1,85,-,1,-,-,-,-\n11,NM1,-,41,-,-,-,-,-\n12,HI,-,-,-,-,-,1,-\n"
+              "13,BHT,-,-,-,0,-,-,0\n14,LX,-,-,-,X,-,-,-\n15,CLM,-,85,2,-,-,-,-\n99,DEFAULT,-,-,-,-,-,-,-\n"
+              "<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(dir.file("data")));
+    std::string text = manyBills(1500);
+    // Service lines and payments inside the bills: LX, DTP and SVD context.
+    for (std::size_t k = text.find("SE*"), n = 0; k != std::string::npos; k = text.find("SE*", k + 40), ++n) {
+        std::string lines = "LX*" + std::to_string(n % 3 + 1) + "~DTP*472*D8*20261201~";
+        if (n % 4 != 0) lines += "SVD*" + std::string(n % 4 == 1 ? "PR" : "QC") + "*10~DTP*573*D8*1~";
+        if (n % 5 == 0) lines += "HL*2*1*22*0~NM1*85*1~CLM*9*1~HI*BK:1~";
+        text.insert(k, lines);
+    }
+    const std::string path = dir.write("bill.txt", text);
+    ConfigParam::CCfgParam x12 = params("*", ":", "~");
+    for (std::uint32_t seed = 11; seed < 15; ++seed) {
+        int segments = 0;
+        EXPECT_EQ(vqtest::compareReaders(path, seed % 2 ? &x12 : nullptr, seed, seed % 3 != 0, &segments), "")
+            << "seed " << seed;
+        EXPECT_GT(segments, 20000) << "seed " << seed;
+    }
+}
+
+// A context saved before the read-ahead started and put back after is not
+// the read-ahead's: the ids of the segments read after follow it.
+TEST(BillReadAhead, AContextSavedBeforeTheReadAheadIsNotTakenForItsOwn) {
+    vqtest::TempDir dir;
+    dir.write("data/SegmentID.ctl",
+              "<START_SEG_ID_TABLE>\n2,PER,-,41,-,-,-,-,-\n3,PER,-,X,-,-,-,-,-\n99,DEFAULT,-,-,-,-,-,-,-\n"
+              "<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(dir.file("data")));
+    const std::string path = dir.write("bill.txt", "PER*IC~PER*IC~NM1*41~PER*IC~");
+    CBillFile f;
+    f.reset();
+    ASSERT_EQ(f.open(CString(path)), BILL_FILE_VALID);
+    f.setLstNm1("85");
+    f.saveSeg();
+    f.setLstNm1("41");
+    ASSERT_TRUE(f.startReadAhead());
+    f.restoreSeg();
+    std::vector<int> ids;
+    Segment s;
+    while (f.getNxtSeg(s, 0) > 0) ids.push_back(s.iSegID);
+    EXPECT_EQ(ids, (std::vector<int>{3, 3, 99, 2}));
+}
