@@ -277,3 +277,60 @@ TEST(BillReadAhead, AContextSavedBeforeTheReadAheadIsNotTakenForItsOwn) {
     while (f.getNxtSeg(s, 0) > 0) ids.push_back(s.iSegID);
     EXPECT_EQ(ids, (std::vector<int>{3, 3, 99, 2}));
 }
+
+// The segment getNxtSeg gives is the same whether it is read into a new
+// Segment or into the one the last segment was read into and the processing
+// functions then changed: values stored at bound positions, the recount that
+// follows them (which leaves the counts of emptied elements), element 0.
+TEST(BillReadAhead, ASegmentReadIntoAChangedOneIsTheSegmentReadIntoANewOne) {
+    ShippedTables tables;
+    std::vector<Shape> all = shapes();
+    int n = 0;
+    for (const Shape& shape : all) {
+        if (shape.failAt >= 0) continue;
+        const std::string path = tables.dir.write("bill" + std::to_string(n++) + ".txt", shape.text);
+        for (bool ahead : {true, false}) {
+            CBillFile reused, fresh;
+            for (CBillFile* f : {&reused, &fresh}) {
+                f->reset();
+                ASSERT_EQ(f->open(CString(path)), BILL_FILE_VALID);
+            }
+            if (ahead) ASSERT_TRUE(reused.startReadAhead());
+            vqtest::LogCapture log;
+            Segment seg;
+            std::uint32_t state = static_cast<std::uint32_t>(n) * 7919u + 1;
+            auto draw = [&](std::uint32_t m) {
+                state = state * 1103515245u + 12345u;
+                return static_cast<int>((state >> 8) % m);
+            };
+            for (int k = 0;; ++k) {
+                Segment want;
+                const int r = fresh.getNxtSeg(want, 0), got = reused.getNxtSeg(seg, 0);
+                ASSERT_EQ(got, r) << "file " << n << ", segment " << k;
+                if (r <= 0) break;
+                ASSERT_EQ(vqtest::describeSegment(seg, true), vqtest::describeSegment(want, true))
+                    << "file " << n << ", segment " << k << (ahead ? ", reading ahead" : "");
+                // Changes as the processing functions and their recount make them.
+                for (int w = draw(4); w > 0; --w) {
+                    const int e = draw(kMaxElements + 1), c = draw(4) == 0 ? draw(kMaxComponents + 1) : 0;
+                    seg[e][c] = draw(5) == 0 ? CString() : CString("V" + std::to_string(w));
+                }
+                int lastElem = -1;
+                for (int e = 1; e <= kMaxElements; ++e)
+                    for (int c = kMaxComponents; c >= 0; --c)
+                        if (!seg[e][c].IsEmpty()) {
+                            seg[e].iLastSubField = c;
+                            lastElem = e;
+                            break;
+                        }
+                if (lastElem >= 0) seg.iLastField = lastElem;
+                // Counts past the last value: an element or component emptied.
+                if (draw(3) == 0) {
+                    Field& f = seg[draw(kMaxElements) + 1];
+                    f.iLastSubField = std::max(f.iLastSubField, draw(kMaxComponents + 1));
+                }
+                if (draw(9) == 0) seg.iLastField = std::max(seg.iLastField, draw(kMaxElements + 1));
+            }
+        }
+    }
+}
