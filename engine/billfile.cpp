@@ -741,6 +741,8 @@ struct CBillFile::Ahead {
     }
     // Gives back the batches before the one numbered seq.
     void releaseBefore(std::uint64_t seq) {
+        if (seq == released) return;  // nothing more since the last time
+        released = seq;
         while (!held.empty() && held.front()->seq < seq) {
             reader.give(std::move(held.front()));
             held.pop_front();
@@ -754,6 +756,7 @@ struct CBillFile::Ahead {
     BatchReader reader;
     std::deque<std::unique_ptr<AheadBatch>> held;
     std::uint64_t taken = 0;
+    std::uint64_t released = 0;  // the batches before this one are given back
     // Written at every segment: not on a cache line the reader's thread uses.
     alignas(64) Pos cur;      // where the next segment is read from
     long end = 0;             // the file offset after the segment read last, or where reading stopped
@@ -869,7 +872,8 @@ int CBillFile::nextRaw() {
     }
     Ahead& a = *ahead_;
     for (;;) {
-        const AheadBatch& b = a.at(a.cur.batch);
+        // Mostly the batch of the segment read last, which is still held.
+        const AheadBatch& b = a.batch && a.batch->seq == a.cur.batch ? *a.batch : a.at(a.cur.batch);
         if (a.cur.index < b.segs.size()) {
             const AheadSeg& s = b.segs[a.cur.index++];
             a.end = static_cast<long>(s.end);
@@ -1011,7 +1015,16 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         readPos_ = peekPos_ = rawEnd();
         readAt_ = peekAt_ = here();
         const bool split = parseRaw(seg);
-        const int slot = chkSeg(seg);
+        // The tag's slot: the read-ahead's when seg comes from its split and
+        // the read-ahead took it for a segment getNxtSeg gives (it did not
+        // look at those it took for a marked run's).
+        int slot;
+        if (split && ahead_->seg->ordinal != AheadSeg::kNone) {
+            slot = ahead_->seg->slot;
+            if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+        } else {
+            slot = chkSeg(seg);
+        }
         // The read-ahead's id holds when the read-ahead's context, after the
         // segment before this one, is ctx_ in the slots the id tests: then
         // both kept this segment's value, and the context is the same.
