@@ -409,14 +409,15 @@ namespace {
 
 // Raw text of one batch of the read-ahead: large enough that handing a batch
 // over costs nothing beside reading and splitting it, small enough that the
-// batches in flight stay in the processor's cache.
-constexpr std::size_t kBatchText = 256 * 1024;
+// batches in flight, their records and splits (about four times the text)
+// stay in the processor's cache.
+constexpr std::size_t kBatchText = 64 * 1024;
 // Batches read ahead of the one in use: enough to ride out a slow read; with
 // the size of a batch, what bounds the read-ahead's memory.
-constexpr std::size_t kBatchesAhead = 3;
+constexpr std::size_t kBatchesAhead = 6;
 // Segments of one batch at most: a file of tiny segments (lone terminators)
 // must not make a batch's records many times its text.
-constexpr std::size_t kBatchSegs = 8192;
+constexpr std::size_t kBatchSegs = 2048;
 
 // One raw segment of a batch.
 struct AheadSeg {

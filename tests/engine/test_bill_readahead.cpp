@@ -70,7 +70,7 @@ std::string manyBills(int bills) {
     return text + "GE*" + std::to_string(bills) + "*1~IEA*1*000000777~\r\n";
 }
 
-// Segments of exactly 64 raw bytes: a batch ends after every 4,096 of
+// Segments of exactly 64 raw bytes: a batch ends after every 1,024 of
 // them, so that look-aheads cross its edges at every distance.
 std::string evenSegments(int count) {
     std::string text;
@@ -90,12 +90,12 @@ struct Shape {
 };
 
 std::vector<Shape> shapes() {
-    const std::string bills = manyBills(5000);  // about 1 MB: four batches
+    const std::string bills = manyBills(5000);  // about 1 MB: sixteen batches
     const std::string isa = vqtest::kIsa;
     std::vector<Shape> out = {
         {"many bills with runs, blanks, lower case and line breaks", bills, -1, 20000},
         {"segments of one size across batch edges", evenSegments(13000), -1, 10000},
-        {"a segment longer than the limit after two batches, and more after it",
+        {"a segment longer than the limit several batches in, and more after it",
          bills.substr(0, 600000) + "NTE*ADD*" + std::string(kMaxRawSegment + 5, 'B') + "~" + bills.substr(600000), -1,
          10000},
         {"megabytes without a terminator at the end", bills.substr(0, 300000) + std::string(3 << 20, 'C'), -1, 5000},
@@ -110,7 +110,7 @@ std::vector<Shape> shapes() {
         {"elements and components past the limits, blanks around them",
          "X*1*2*3*4*5*6*7*8*9*10*11*12*13*14*15*16*17*18*19*20*21*22*23*24*25*26*27*28*29*30*31*32~"
          "Y* a : b :c:d:e:f:g:h:i:j:k:l:m:n:o:p:q:r:s:t:u:v:w ~*LEAD*1~  ~Z*:A:~HI*BK:401::~ISA*1*2*:~"},
-        {"a read that fails in the third batch", bills, 700000, 10000},
+        {"a read that fails several batches in", bills, 700000, 10000},
         {"a read that fails in the first block", bills, 1000, 20},
         {"a read that fails at once", bills, 0},
     };
