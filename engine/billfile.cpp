@@ -273,15 +273,135 @@ bool blankRaw(std::string_view s) {
     return true;
 }
 
-bool ctxMatches(const CString& col, const CString& ctx) {
-    if (col.GetLength() == 1) {
-        if (col[0] == '-') return true;
-        if (col[0] == 'X' && !ctx.IsEmpty()) return true;
-    }
-    return col == ctx;
-}
+inline std::string_view viewOf(const CString& s) { return s.view(); }
+inline std::string_view viewOf(const std::string& s) { return s; }
 
 }  // namespace
+
+// The segment-id table compiled for lookups. The rows of each tag, in file
+// order, are found through a small open-addressed index on the tag's bytes;
+// each row says which context values it tests and how: "-" tests nothing,
+// "X" a value that is not empty, anything else (empty for "0") that value
+// exactly. The qualifier is "-" (any) or a value to equal. The first row of
+// the tag that matches gives the id, else the table's default. The "SBR"
+// column is not tested.
+struct CBillFile::Matcher {
+    struct Row {
+        int id = 0;
+        bool anyQualifier = true;
+        std::string qualifier;
+        std::uint8_t nonEmpty = 0, exact = 0;  // masks of context slots
+        std::array<std::string, kCtxCount> value;
+    };
+    struct Tag {
+        std::string tag;
+        std::uint64_t key = 0;  // packTag of a short tag
+        std::uint32_t first = 0, count = 0;
+        unsigned tested = 0;    // slots some row of the tag tests
+    };
+    std::vector<Row> rows;     // grouped by tag, file order within a tag
+    std::vector<Tag> tags;
+    std::vector<std::int32_t> index;  // short tags: slots of tags, -1 empty
+    unsigned indexShift = 64;
+    std::unordered_map<std::string, std::int32_t> longTags;
+    int dflt = 0;
+
+    static std::uint64_t hash(std::uint64_t key) { return key * 0x9E3779B97F4A7C15ULL; }
+
+    Matcher(const SegIDTbl& t, int defaultId) : dflt(defaultId) {
+        // Tags in the order they first appear; rows grouped under them.
+        std::unordered_map<std::string, std::vector<int>> of;
+        std::vector<std::string> order;
+        for (int r = 0; r < t.count; ++r) {
+            const std::string& tag = t.rows[static_cast<std::size_t>(r)].tag.str();
+            auto [it, added] = of.try_emplace(tag);
+            if (added) order.push_back(tag);
+            it->second.push_back(r);
+        }
+        for (const std::string& tag : order) {
+            Tag g;
+            g.tag = tag;
+            g.first = static_cast<std::uint32_t>(rows.size());
+            for (int r : of[tag]) {
+                const SegmentID& src = t.rows[static_cast<std::size_t>(r)];
+                Row row;
+                row.id = src.id;
+                row.anyQualifier = src.qualifier == "-";
+                row.qualifier = src.qualifier.str();
+                const std::pair<int, const CString*> cols[] = {
+                    {kNM1, &src.nm1}, {kHL, &src.hl}, {kCLM, &src.clm}, {kLX, &src.lx}, {kSVD, &src.svd}};
+                for (const auto& [slot, col] : cols) {
+                    const std::uint8_t bit = static_cast<std::uint8_t>(1u << slot);
+                    if (*col == "-") continue;
+                    if (*col == "X") row.nonEmpty |= bit;
+                    else row.exact |= bit;
+                    row.value[static_cast<std::size_t>(slot)] = col->str();
+                    g.tested |= bit;
+                }
+                rows.push_back(std::move(row));
+            }
+            g.count = static_cast<std::uint32_t>(rows.size()) - g.first;
+            if (tag.size() <= kShortTag) g.key = packTag(tag);
+            tags.push_back(std::move(g));
+        }
+        std::size_t slots = 16;
+        while (slots < tags.size() * 2) slots *= 2;
+        indexShift = 64 - static_cast<unsigned>(__builtin_ctzll(slots));
+        index.assign(slots, -1);
+        for (std::size_t k = 0; k < tags.size(); ++k) {
+            if (tags[k].tag.size() > kShortTag) {
+                longTags.emplace(tags[k].tag, static_cast<std::int32_t>(k));
+                continue;
+            }
+            std::size_t at = static_cast<std::size_t>(hash(tags[k].key) >> indexShift);
+            while (index[at] >= 0) at = (at + 1) & (slots - 1);
+            index[at] = static_cast<std::int32_t>(k);
+        }
+    }
+
+    const Tag* find(std::string_view tag) const {
+        if (tag.size() > kShortTag) {
+            auto it = longTags.find(std::string(tag));
+            return it == longTags.end() ? nullptr : &tags[static_cast<std::size_t>(it->second)];
+        }
+        const std::uint64_t key = packTag(tag);
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t at = static_cast<std::size_t>(hash(key) >> indexShift);; at = (at + 1) & mask) {
+            const std::int32_t k = index[at];
+            if (k < 0) return nullptr;
+            if (tags[static_cast<std::size_t>(k)].key == key) return &tags[static_cast<std::size_t>(k)];
+        }
+    }
+
+    // The id of a segment of tag and qualifier under the context ctx (the
+    // values of the slots, any array of CString or std::string).
+    template <class Ctx>
+    int id(std::string_view tag, std::string_view qualifier, const Ctx& ctx) const {
+        const Tag* g = find(tag);
+        return g ? id(*g, qualifier, ctx) : dflt;
+    }
+    template <class Ctx>
+    int id(const Tag& g, std::string_view qualifier, const Ctx& ctx) const {
+        for (std::uint32_t r = g.first, end = g.first + g.count; r < end; ++r) {
+            const Row& row = rows[r];
+            if (!row.anyQualifier && row.qualifier != qualifier) continue;
+            bool ok = true;
+            for (unsigned m = row.nonEmpty; ok && m; m &= m - 1)
+                ok = !viewOf(ctx[static_cast<std::size_t>(__builtin_ctz(m))]).empty();
+            for (unsigned m = row.exact; ok && m; m &= m - 1) {
+                const std::size_t slot = static_cast<std::size_t>(__builtin_ctz(m));
+                ok = viewOf(ctx[slot]) == row.value[slot];
+            }
+            if (ok) return row.id;
+        }
+        return dflt;
+    }
+    // The context slots the id of a segment of tag may depend on.
+    unsigned tested(std::string_view tag) const {
+        const Tag* g = find(tag);
+        return g ? g->tested : 0;
+    }
+};
 
 // ---------------------------------------------------------------- read-ahead
 
@@ -289,14 +409,15 @@ namespace {
 
 // Raw text of one batch of the read-ahead: large enough that handing a batch
 // over costs nothing beside reading and splitting it, small enough that the
-// batches in flight stay in the processor's cache.
-constexpr std::size_t kBatchText = 256 * 1024;
+// batches in flight, their records and splits (about four times the text)
+// stay in the processor's cache.
+constexpr std::size_t kBatchText = 64 * 1024;
 // Batches read ahead of the one in use: enough to ride out a slow read; with
 // the size of a batch, what bounds the read-ahead's memory.
-constexpr std::size_t kBatchesAhead = 3;
+constexpr std::size_t kBatchesAhead = 6;
 // Segments of one batch at most: a file of tiny segments (lone terminators)
 // must not make a batch's records many times its text.
-constexpr std::size_t kBatchSegs = 8192;
+constexpr std::size_t kBatchSegs = 2048;
 
 // One raw segment of a batch.
 struct AheadSeg {
@@ -307,6 +428,15 @@ struct AheadSeg {
     // Not a segment: one longer than kMaxRawSegment stopped there, as getLine
     // fails on it (reading goes on after it as getLine's does).
     bool tooLong = false;
+    // Of a segment getNxtSeg gives when reading on from the start of the
+    // read-ahead: its number among those, from 0 (else kNone); the context
+    // slot its tag keeps (-1: none); its id under the context the segments
+    // before it and it leave (-1: not known), and the slots that id tests.
+    static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+    std::uint64_t ordinal = kNone;
+    std::int16_t id = -1;
+    std::int8_t slot = -1;
+    std::uint8_t tested = 0;
 };
 
 }  // namespace
@@ -328,6 +458,12 @@ struct AheadBatch {
 
 namespace {
 
+// Work done on each batch once it is split, on the read-ahead's thread.
+struct BatchPass {
+    virtual void run(AheadBatch& b) = 0;
+    virtual ~BatchPass() = default;
+};
+
 // Reads a file into batches, on a thread of its own (at most kBatchesAhead
 // batches ahead of the taker) or, without one, when a batch is taken. It
 // takes the open file and its reading state over from a SegInput, and gives
@@ -335,8 +471,8 @@ namespace {
 // nothing but them and its queue.
 class BatchReader {
 public:
-    BatchReader(SegInput& in, const char seps[3], bool onThread)
-        : owner_(in), own_(std::make_unique<OwnInput>()), in_(own_->in), threaded_(onThread) {
+    BatchReader(SegInput& in, const char seps[3], bool onThread, BatchPass* pass)
+        : owner_(in), own_(std::make_unique<OwnInput>()), in_(own_->in), pass_(pass), threaded_(onThread) {
         std::copy(seps, seps + 3, seps_);
         in_.swap(owner_);
         try {
@@ -434,7 +570,6 @@ private:
     // reading stops, exactly as CBillFile::getLine reads them.
     void produce(AheadBatch& b) {
         SegInput& in = in_;
-        const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
         b.text.clear();
         b.segs.clear();
         b.spans.clear();
@@ -442,7 +577,6 @@ private:
         b.err = 0;
         b.beginOffset = b.endOffset = in.tell();
         if (b.text.capacity() < kBatchText + 4096) b.text.reserve(kBatchText + 4096);
-        ElemSpan spans[kMaxElements];
         while (b.text.size() < kBatchText && b.segs.size() < kBatchSegs) {
             const std::size_t at = b.text.size();
             // The limit counts this segment's bytes only, as getLine's does.
@@ -461,22 +595,40 @@ private:
                 b.status = r;
                 b.err = in.errorNumber();
                 b.endOffset = in.tell();
+                split(b);
                 return;
             }
             AheadSeg seg;
             seg.begin = static_cast<std::uint32_t>(at);
             seg.size = static_cast<std::uint32_t>(b.text.size() - at);
             seg.end = in.tell();
-            seg.spans = static_cast<std::uint32_t>(b.spans.size());
-            vq::asciiUpperInPlace(b.text.data() + at, seg.size);
-            const std::string_view line(b.text.data() + at, seg.size);
-            if (!blankRaw(line)) {
-                seg.split = splitRawSegment(line, elemSep, compSep, lineEnd, spans);
-                b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
-            }
             b.segs.push_back(seg);
         }
         b.endOffset = in.tell();
+        split(b);
+    }
+
+    // Upper-cases the batch's text in one pass, then splits its segments.
+    // Upper-casing the whole text is upper-casing each segment: the text is
+    // their bytes back to back, and bytes are upper-cased one by one. One
+    // pass over the text just read costs far less than a call per segment
+    // on bytes whose copy is still being stored.
+    void split(AheadBatch& b) {
+        const char elemSep = seps_[0], compSep = seps_[1], lineEnd = seps_[2];
+        vq::asciiUpperInPlace(b.text.data(), b.text.size());
+        ElemSpan spans[kMaxElements];
+        for (AheadSeg& seg : b.segs) {
+            seg.spans = static_cast<std::uint32_t>(b.spans.size());
+            if (seg.tooLong) continue;
+            const std::string_view line(b.text.data() + seg.begin, seg.size);
+            if (blankRaw(line)) continue;
+            // A segment read ends at its first "~": when that is the segment
+            // end too, the terminator is its last byte.
+            seg.split = lineEnd == '~' ? splitRawSegmentAt(line, line.size() - 1, elemSep, compSep, lineEnd, spans)
+                                       : splitRawSegment(line, elemSep, compSep, lineEnd, spans);
+            b.spans.insert(b.spans.end(), spans, spans + seg.split.elements);
+        }
+        if (pass_) pass_->run(b);
     }
 
     // The file being read, on cache lines of its own: the thread writes its
@@ -487,6 +639,7 @@ private:
     SegInput& owner_;
     std::unique_ptr<OwnInput> own_;
     SegInput& in_;
+    BatchPass* const pass_;
     char seps_[3];
     const bool threaded_;
     std::thread thread_;
@@ -501,10 +654,81 @@ private:
 
 }  // namespace
 
+// Runs beside the read-ahead's split what getNxtSeg does with the segments
+// it gives, as far as the segment ids go: it skips blank segments and the
+// marked runs as getNxtSeg does, numbers the segments left, keeps the
+// context values of their tags as chkSeg does, and looks each one's id up
+// under that context. getNxtSeg takes such an id only when its own context
+// is the one it was found under (see ctxNext_).
+// Its state is the read-ahead thread's, on cache lines of its own.
+struct alignas(64) CBillFile::IdPass final : BatchPass {
+    IdPass(std::shared_ptr<const Matcher> m, const std::array<CString, kCtxCount>& start, char compSep)
+        : matcher(std::move(m)), compSep(compSep) {
+        for (std::size_t k = 0; k < start.size(); ++k) ctx[k] = start[k].str();
+    }
+    void run(AheadBatch& b) override {
+        for (AheadSeg& s : b.segs) {
+            if (s.tooLong) {
+                endMark = 0;  // getNxtSeg stops there, out of any run
+                continue;
+            }
+            const std::string_view line(b.text.data() + s.begin, s.size);
+            if (endMark) {
+                if (line[0] == endMark) endMark = 0;
+                continue;
+            }
+            if (blankRaw(line)) continue;
+            if (line[0] == '1' || line[0] == '3') {
+                endMark = line[0] == '1' ? '2' : '4';
+                continue;
+            }
+            s.ordinal = next++;
+            const std::string_view tag(b.text.data() + s.begin + s.split.tagBegin, s.split.tagEnd - s.split.tagBegin);
+            // Element 1 as fillSegment leaves it: its simple value, and the
+            // qualifier (its first component when composite).
+            std::string_view value, qualifier;
+            if (s.split.elements > 0) {
+                const ElemSpan& e = b.spans[s.spans];
+                const std::string_view v(b.text.data() + s.begin + e.begin, e.end - e.begin);
+                if (!v.empty() && !e.composite) {
+                    value = qualifier = v;
+                } else if (!v.empty()) {
+                    for (auto& c : scratch.sSubField) c.Empty();
+                    scratch.iLastSubField = 0;
+                    parseField(v, scratch, compSep);
+                    value = scratch[0].view();
+                    qualifier = scratch.iLastSubField != 0 ? scratch[1].view() : value;
+                }
+                // The ISA's last element is its component separator.
+                if (s.split.elements == 1 && tag == "ISA") value = qualifier = std::string_view(&compSep, 1);
+            }
+            s.slot = static_cast<std::int8_t>(slotOf(tag));
+            if (s.slot >= 0) ctx[static_cast<std::size_t>(s.slot)].assign(value);
+            if (!matcher) continue;
+            if (const Matcher::Tag* g = matcher->find(tag)) {
+                s.id = static_cast<std::int16_t>(matcher->id(*g, qualifier, ctx));
+                s.tested = static_cast<std::uint8_t>(g->tested);
+            } else {
+                s.id = static_cast<std::int16_t>(matcher->dflt);
+                s.tested = 0;
+            }
+        }
+    }
+
+    const std::shared_ptr<const Matcher> matcher;
+    const char compSep;
+    std::array<std::string, kCtxCount> ctx;
+    char endMark = 0;  // in a marked run ended by a segment starting with it
+    std::uint64_t next = 0;
+    Field scratch;
+};
+
 // The reading side of the read-ahead: the batches from the oldest one a kept
 // position is in, and where reading is.
 struct CBillFile::Ahead {
-    Ahead(SegInput& in, const char s[3], bool onThread) : startOffset(in.tell()), reader(in, s, onThread) {
+    Ahead(SegInput& in, const char s[3], bool onThread, std::shared_ptr<const Matcher> m,
+          const std::array<CString, kCtxCount>& ctx)
+        : startOffset(in.tell()), matcher(m.get()), ids(std::move(m), ctx, s[1]), reader(in, s, onThread, &ids) {
         std::copy(s, s + 3, seps);
     }
     // The batch numbered seq, taken from the reader when it is the next one.
@@ -518,6 +742,8 @@ struct CBillFile::Ahead {
     }
     // Gives back the batches before the one numbered seq.
     void releaseBefore(std::uint64_t seq) {
+        if (seq == released) return;  // nothing more since the last time
+        released = seq;
         while (!held.empty() && held.front()->seq < seq) {
             reader.give(std::move(held.front()));
             held.pop_front();
@@ -526,9 +752,12 @@ struct CBillFile::Ahead {
 
     const long long startOffset;  // where the first batch is read from
     char seps[3];                 // the separators the batches are split with
+    const Matcher* const matcher;  // the table the ids were looked up in
+    IdPass ids;                   // before the reader: it outlives the thread
     BatchReader reader;
     std::deque<std::unique_ptr<AheadBatch>> held;
     std::uint64_t taken = 0;
+    std::uint64_t released = 0;  // the batches before this one are given back
     // Written at every segment: not on a cache line the reader's thread uses.
     alignas(64) Pos cur;      // where the next segment is read from
     long end = 0;             // the file offset after the segment read last, or where reading stopped
@@ -560,6 +789,7 @@ void CBillFile::clearState() {
     segRead_ = segPeeked_ = 0;
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
+    untrustCtx();
     readPos_ = peekPos_ = 0;
     lineEndSep_.Empty();
     elementSep_.Empty();
@@ -577,6 +807,7 @@ T_BILL_FILE_STATE CBillFile::open(const CString& name) {
     segRead_ = segPeeked_ = 0;
     for (auto& c : ctx_) c.Empty();
     for (auto& c : savedCtx_) c.Empty();
+    untrustCtx();
     lineEndSep_.Empty();
     elementSep_.Empty();
     componentSep_.Empty();
@@ -646,7 +877,8 @@ int CBillFile::nextRaw() {
     }
     Ahead& a = *ahead_;
     for (;;) {
-        const AheadBatch& b = a.at(a.cur.batch);
+        // Mostly the batch of the segment read last, which is still held.
+        const AheadBatch& b = a.batch && a.batch->seq == a.cur.batch ? *a.batch : a.at(a.cur.batch);
         if (a.cur.index < b.segs.size()) {
             const AheadSeg& s = b.segs[a.cur.index++];
             a.end = static_cast<long>(s.end);
@@ -695,11 +927,15 @@ bool CBillFile::startReadAhead() {
     char seps[3];
     currentSeparators(seps[0], seps[1], seps[2]);
     try {
-        ahead_ = std::make_unique<Ahead>(in_, seps, gReadAheadThread);
+        ahead_ = std::make_unique<Ahead>(in_, seps, gReadAheadThread, matcher_, ctx_);
     } catch (const std::system_error&) {
         return false;  // no thread to be had: reading stays as it was
     }
     readAt_ = peekAt_ = Pos{};
+    // The read-ahead's context starts as ctx_ is now.
+    untrustCtx();
+    ctxNext_ = 0;
+    ctxDiverged_ = 0;
     return true;
 }
 
@@ -721,9 +957,10 @@ void CBillFile::stopReadAhead(bool reposition) {
         if (!there) in_.seek(static_cast<long>(off));
     }
     ahead_.reset();
+    untrustCtx();
 }
 
-void CBillFile::parseRaw(Segment& seg) const {
+bool CBillFile::parseRaw(Segment& seg) const {
     if (ahead_ && ahead_->seg) {
         char e, c, l;
         currentSeparators(e, c, l);
@@ -731,10 +968,11 @@ void CBillFile::parseRaw(Segment& seg) const {
         // Split with other separators (the parameters changed): split again.
         if (e == a.seps[0] && c == a.seps[1] && l == a.seps[2]) {
             fillSegment(rawView_, a.seg->split, a.batch->spans.data() + a.seg->spans, c, seg);
-            return;
+            return true;
         }
     }
     parseSegment(rawView_, seg);
+    return false;
 }
 
 void CBillFile::noteReadFailure() {
@@ -781,9 +1019,32 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         }
         readPos_ = peekPos_ = rawEnd();
         readAt_ = peekAt_ = here();
-        parseRaw(seg);
-        chkSeg(seg);
-        lookupSegID(seg);
+        const bool split = parseRaw(seg);
+        // The tag's slot: the read-ahead's when seg comes from its split and
+        // the read-ahead took it for a segment getNxtSeg gives (it did not
+        // look at those it took for a marked run's).
+        int slot;
+        if (split && ahead_->seg->ordinal != AheadSeg::kNone) {
+            slot = ahead_->seg->slot;
+            if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+        } else {
+            slot = chkSeg(seg);
+        }
+        // The read-ahead's id holds when the read-ahead's context, after the
+        // segment before this one, is ctx_ in the slots the id tests: then
+        // both kept this segment's value, and the context is the same.
+        const AheadSeg* pre = split && ahead_->matcher == matcher_.get() ? ahead_->seg : nullptr;
+        if (pre && pre->ordinal != AheadSeg::kNone) {
+            if (pre->ordinal != ctxNext_) ctxDiverged_ = kAllSlots;
+            ctxNext_ = pre->ordinal + 1;
+            if (slot >= 0) ctxDiverged_ &= ~(1u << slot);
+            if (pre->id >= 0 && (ctxDiverged_ & pre->tested) == 0) seg.iSegID = pre->id;
+            else lookupSegID(seg);
+        } else {
+            ctxNext_ = kNoOrdinal;
+            ctxDiverged_ = kAllSlots;
+            lookupSegID(seg);
+        }
         seg.iLineNo = segRead_;
         // The batches before the one read from are no longer needed.
         if (ahead_) ahead_->releaseBefore(ahead_->cur.batch);
@@ -831,7 +1092,9 @@ int CBillFile::peek(Segment& seg, bool allRuns) {
             continue;
         }
         parseRaw(seg);
-        chkSeg(seg);
+        // A look-ahead keeps a value of a later segment: ctx_ is ahead of
+        // the read position there.
+        if (const int slot = chkSeg(seg); slot >= 0) ctxDiverged_ |= 1u << slot;
         lookupSegID(seg);
         peekPos_ = rawEnd();
         peekAt_ = here();
@@ -878,7 +1141,7 @@ T_BILL_FILE_STATE CBillFile::setSeparators() {
     return BILL_FILE_VALID;
 }
 
-void CBillFile::parseField(std::string_view value, Field& field, char compSep) const {
+void CBillFile::parseField(std::string_view value, Field& field, char compSep) {
     // Most elements are plain values: no component separator, no blanks
     // around them.
     bool plain = !value.empty() && value.front() != ' ' && value.back() != ' ';
@@ -927,13 +1190,17 @@ bool compositeAsWritten(std::string_view v, char compSep) {
 }  // namespace
 
 RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans) {
+    return splitRawSegmentAt(line, line.find(lineEnd), elemSep, compSep, lineEnd, spans);
+}
+
+RawSplit splitRawSegmentAt(std::string_view line, std::size_t cut, char elemSep, char compSep, char lineEnd,
+                           ElemSpan* spans) {
     RawSplit out;
     // Whether the raw segment is already the text the writer makes of the
     // parsed one: ended by a "~" terminator with nothing after it, no blanks
     // trimmed, no empty element at the end, no element past the 30th, and
     // every composite value as the component split keeps it.
     const std::size_t rawSize = line.size();
-    std::size_t cut = line.find(lineEnd);
     if (cut != std::string_view::npos) line = line.substr(0, cut);
     bool asWritten = lineEnd == '~' && cut != std::string_view::npos && cut + 1 == rawSize &&
                      !(line.size() > 0 && line[0] == elemSep);
@@ -1029,22 +1296,33 @@ void CBillFile::fillSegment(std::string_view line, const RawSplit& split, const 
     seg.bRawIsText = split.asWritten;
 }
 
-void CBillFile::chkSeg(const Segment& seg) {
-    std::string_view t = seg.sSegTag.view();
-    int slot = -1;
+int CBillFile::slotOf(std::string_view t) {
     if (t.size() == 2) {
-        if (t == "LX") slot = kLX;
-        else if (t == "HL") slot = kHL;
+        if (t == "LX") return kLX;
+        if (t == "HL") return kHL;
     } else if (t.size() == 3) {
-        if (t == "NM1") slot = kNM1;
-        else if (t == "CLM") slot = kCLM;
-        else if (t == "SBR") slot = kSBR;
-        else if (t == "SVD") slot = kSVD;
+        if (t == "NM1") return kNM1;
+        if (t == "CLM") return kCLM;
+        if (t == "SBR") return kSBR;
+        if (t == "SVD") return kSVD;
     }
+    return -1;
+}
+
+int CBillFile::chkSeg(const Segment& seg) {
+    const int slot = slotOf(seg.sSegTag.view());
     if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+    return slot;
 }
 
 int CBillFile::loadDfltSegTbl() {
+    const int r = readSegTbl();
+    // However reading ended, lookups use the table as it was left.
+    matcher_ = std::make_shared<const Matcher>(segTbl_, dfltSegID_);
+    return r;
+}
+
+int CBillFile::readSegTbl() {
     segTbl_.count = 0;
     segTbl_.rows.clear();
     segTbl_.byTag.clear();
@@ -1111,26 +1389,5 @@ int CBillFile::loadDfltSegTbl() {
 }
 
 void CBillFile::lookupSegID(Segment& seg) const {
-    const std::vector<int>* rows = nullptr;
-    std::string_view tag = seg.sSegTag.view();
-    if (tag.size() <= kShortTag) {
-        auto it = segTbl_.byShortTag.find(packTag(tag));
-        if (it != segTbl_.byShortTag.end()) rows = &it->second;
-    } else if (auto it = segTbl_.byTag.find(seg.sSegTag.str()); it != segTbl_.byTag.end()) {
-        rows = &it->second;
-    }
-    if (rows) {
-        const CString& qual = qualifierOf(seg);
-        for (int r : *rows) {
-            const SegmentID& row = segTbl_.rows[static_cast<std::size_t>(r)];
-            if (!(row.qualifier == "-" || row.qualifier == qual)) continue;
-            if (!ctxMatches(row.nm1, ctx_[kNM1]) || !ctxMatches(row.hl, ctx_[kHL]) ||
-                !ctxMatches(row.clm, ctx_[kCLM]) || !ctxMatches(row.lx, ctx_[kLX]) ||
-                !ctxMatches(row.svd, ctx_[kSVD]))
-                continue;
-            seg.iSegID = row.id;
-            return;
-        }
-    }
-    seg.iSegID = dfltSegID_;
+    seg.iSegID = matcher_ ? matcher_->id(seg.sSegTag.view(), qualifierOf(seg).view(), ctx_) : dfltSegID_;
 }

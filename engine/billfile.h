@@ -72,6 +72,9 @@ struct RawSplit {
 // Fills split and spans[0 .. split.elements) for the raw segment line
 // (terminator included or not); spans has room for kMaxElements.
 RawSplit splitRawSegment(std::string_view line, char elemSep, char compSep, char lineEnd, ElemSpan* spans);
+// The same, given where the first lineEnd of line is (npos: none).
+RawSplit splitRawSegmentAt(std::string_view line, std::size_t cut, char elemSep, char compSep, char lineEnd,
+                           ElemSpan* spans);
 
 // Buffered binary input that knows its absolute offset.
 class SegInput {
@@ -139,8 +142,16 @@ public:
     // getNxtSeg does: the segment a look-ahead finds is one getNxtSeg will
     // return.
     int peekAsRead(Segment& seg);
-    void saveSeg() { savedCtx_ = ctx_; }
-    void restoreSeg() { ctx_ = savedCtx_; }
+    void saveSeg() {
+        savedCtx_ = ctx_;
+        savedCtxNext_ = ctxNext_;
+        savedCtxDiverged_ = ctxDiverged_;
+    }
+    void restoreSeg() {
+        ctx_ = savedCtx_;
+        ctxNext_ = savedCtxNext_;
+        ctxDiverged_ = savedCtxDiverged_;
+    }
     void resetReadPtr();
     long getReadPtr() const { return readPos_; }
 
@@ -190,18 +201,18 @@ public:
     // nine digits. "" on failure, the tracker then unchanged.
     static CString resetTransID(const CString& sTransIDFileName, CString& sTranID);
 
-    void setPayor(const CString& v) { ctx_[kSVD] = v; }
-    void clearLstPayor() { ctx_[kSVD].Empty(); }
-    void setSbr(const CString& v) { ctx_[kSBR] = v; }
-    void clearSbr() { ctx_[kSBR].Empty(); }
-    void setLstClaim(const CString& v) { ctx_[kCLM] = v; }
-    void clearLstClaim() { ctx_[kCLM].Empty(); }
-    void setLstLine(const CString& v) { ctx_[kLX] = v; }
-    void clearLstLine() { ctx_[kLX].Empty(); }
-    void setLstLevel(const CString& v) { ctx_[kHL] = v; }
-    void clearLstLevel() { ctx_[kHL].Empty(); }
-    void setLstNm1(const CString& v) { ctx_[kNM1] = v; }
-    void clearLstNm1() { ctx_[kNM1].Empty(); }
+    void setPayor(const CString& v) { setCtx(kSVD, v); }
+    void clearLstPayor() { clearCtx(kSVD); }
+    void setSbr(const CString& v) { setCtx(kSBR, v); }
+    void clearSbr() { clearCtx(kSBR); }
+    void setLstClaim(const CString& v) { setCtx(kCLM, v); }
+    void clearLstClaim() { clearCtx(kCLM); }
+    void setLstLine(const CString& v) { setCtx(kLX, v); }
+    void clearLstLine() { clearCtx(kLX); }
+    void setLstLevel(const CString& v) { setCtx(kHL, v); }
+    void clearLstLevel() { clearCtx(kHL); }
+    void setLstNm1(const CString& v) { setCtx(kNM1, v); }
+    void clearLstNm1() { clearCtx(kNM1); }
     CString getLstNm1() const { return ctx_[kNM1]; }
 
     int loadDfltSegTbl();
@@ -224,7 +235,30 @@ public:
 
 private:
     struct Ahead;
+    struct Matcher;
+    struct IdPass;
     enum { kSVD = 0, kSBR, kCLM, kLX, kHL, kNM1, kCtxCount };
+    static constexpr unsigned kAllSlots = (1u << kCtxCount) - 1;
+    static constexpr std::uint64_t kNoOrdinal = ~std::uint64_t{0};
+    // A context value changed from outside the reading: the read-ahead's
+    // ids may no longer hold for it.
+    void setCtx(int slot, const CString& v) {
+        CString& c = ctx_[static_cast<std::size_t>(slot)];
+        if (c == v) return;
+        c = v;
+        ctxDiverged_ |= 1u << slot;
+    }
+    void clearCtx(int slot) {
+        CString& c = ctx_[static_cast<std::size_t>(slot)];
+        if (c.IsEmpty()) return;
+        c.Empty();
+        ctxDiverged_ |= 1u << slot;
+    }
+    // Forgets how ctx_ stands to the read-ahead's context.
+    void untrustCtx() {
+        ctxNext_ = savedCtxNext_ = kNoOrdinal;
+        ctxDiverged_ = savedCtxDiverged_ = kAllSlots;
+    }
     // Reads one raw segment into buf: 1 read, 0 end of file, -1 error.
     int getLine(std::string& buf);
     // The same, appending the segment to what buf holds.
@@ -246,8 +280,8 @@ private:
     // the read-ahead.
     void seekTo(long offset, const Pos& p);
     // Parses the raw segment just read into seg: from the read-ahead's split
-    // when it was made with the separators in force now.
-    void parseRaw(Segment& seg) const;
+    // when it was made with the separators in force now (true then).
+    bool parseRaw(Segment& seg) const;
     void fillSegment(std::string_view line, const RawSplit& split, const ElemSpan* spans, char compSep,
                      Segment& seg) const;
     void stopReadAhead(bool reposition);
@@ -256,8 +290,12 @@ private:
     int peek(Segment& seg, bool allRuns);
     // After reading stopped: a failed read is an error, not the file's end.
     void noteReadFailure();
-    void parseField(std::string_view value, Field& field, char compSep) const;
-    void chkSeg(const Segment& seg);
+    static void parseField(std::string_view value, Field& field, char compSep);
+    int readSegTbl();
+    // Keeps the context value of seg's tag; returns its slot, or -1.
+    int chkSeg(const Segment& seg);
+    // The context slot a segment of tag keeps, or -1.
+    static int slotOf(std::string_view tag);
     int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
 
     CString lineEndSep_, elementSep_, componentSep_;
@@ -273,7 +311,16 @@ private:
     SegInput in_;
     int segRead_ = 0, segPeeked_ = 0;
     SegIDTbl segTbl_;
+    // segTbl_ compiled for lookupSegID; replaced whole when the table is
+    // loaded again, never changed, so a read-ahead may share it.
+    std::shared_ptr<const Matcher> matcher_;
     std::array<CString, kCtxCount> ctx_, savedCtx_;
+    // How ctx_ stands to the context the read-ahead ran alongside its
+    // segments: ctx_ holds, in the slots not in ctxDiverged_, the values
+    // that context had after the segment numbered ctxNext_ - 1 of those
+    // getNxtSeg gives (kNoOrdinal: none). The same for savedCtx_.
+    std::uint64_t ctxNext_ = kNoOrdinal, savedCtxNext_ = kNoOrdinal;
+    unsigned ctxDiverged_ = kAllSlots, savedCtxDiverged_ = kAllSlots;
     int dfltSegID_ = 0;
     long readPos_ = 0, peekPos_ = 0;
     Pos readAt_, peekAt_;  // with the read-ahead: where readPos_ and peekPos_ are in it

@@ -70,7 +70,7 @@ std::string manyBills(int bills) {
     return text + "GE*" + std::to_string(bills) + "*1~IEA*1*000000777~\r\n";
 }
 
-// Segments of exactly 64 raw bytes: a batch ends after every 4,096 of
+// Segments of exactly 64 raw bytes: a batch ends after every 1,024 of
 // them, so that look-aheads cross its edges at every distance.
 std::string evenSegments(int count) {
     std::string text;
@@ -90,12 +90,12 @@ struct Shape {
 };
 
 std::vector<Shape> shapes() {
-    const std::string bills = manyBills(5000);  // about 1 MB: four batches
+    const std::string bills = manyBills(5000);  // about 1 MB: sixteen batches
     const std::string isa = vqtest::kIsa;
     std::vector<Shape> out = {
         {"many bills with runs, blanks, lower case and line breaks", bills, -1, 20000},
         {"segments of one size across batch edges", evenSegments(13000), -1, 10000},
-        {"a segment longer than the limit after two batches, and more after it",
+        {"a segment longer than the limit several batches in, and more after it",
          bills.substr(0, 600000) + "NTE*ADD*" + std::string(kMaxRawSegment + 5, 'B') + "~" + bills.substr(600000), -1,
          10000},
         {"megabytes without a terminator at the end", bills.substr(0, 300000) + std::string(3 << 20, 'C'), -1, 5000},
@@ -110,7 +110,7 @@ std::vector<Shape> shapes() {
         {"elements and components past the limits, blanks around them",
          "X*1*2*3*4*5*6*7*8*9*10*11*12*13*14*15*16*17*18*19*20*21*22*23*24*25*26*27*28*29*30*31*32~"
          "Y* a : b :c:d:e:f:g:h:i:j:k:l:m:n:o:p:q:r:s:t:u:v:w ~*LEAD*1~  ~Z*:A:~HI*BK:401::~ISA*1*2*:~"},
-        {"a read that fails in the third batch", bills, 700000, 10000},
+        {"a read that fails several batches in", bills, 700000, 10000},
         {"a read that fails in the first block", bills, 1000, 20},
         {"a read that fails at once", bills, 0},
     };
@@ -221,4 +221,116 @@ TEST(BillReadAhead, AFailedReadOnItsThreadFailsTheRunCleanly) {
     EXPECT_FALSE(CCurBillFile.readingAhead());
     // The same file read whole is a sound run.
     EXPECT_EQ(env.run(text).Left(13), "Valid Claims:");
+}
+
+// The ids the read-ahead finds beside its split are the ids the synchronous
+// reader finds, whatever the processing functions set the context to, with
+// look-aheads, saved contexts put back, and reads that go on after a
+// look-ahead: a table whose ids depend on every context value.
+TEST(BillReadAhead, SegmentIdsFollowEveryChangeOfTheContext) {
+    vqtest::TempDir dir;
+    dir.write("data/SegmentID.ctl",
+              "<START_SEG_ID_TABLE>\n"
+              "1,N3,-,85,-,-,-,-,-\n2,PER,-,41,-,-,-,-,-\n3,PER,-,X,-,-,-,-,-\n4,SV1,-,-,1,-,-,-,-\n"
+              "5,SV1,-,-,X,X,-,-,-\n6,DTP,472,-,-,X,-,X,-\n7,DTP,-,-,-,-,-,0,-\n8,SE,-,-,-,-,-,-,PR\n"
+              "9,SE,-,-,-,-,-,-,X\n10,NM1,85,-,1,-,-,-,-\n11,NM1,-,41,-,-,-,-,-\n12,HI,-,-,-,-,-,1,-\n"
+              "13,BHT,-,-,-,0,-,-,0\n14,LX,-,-,-,X,-,-,-\n15,CLM,-,85,2,-,-,-,-\n99,DEFAULT,-,-,-,-,-,-,-\n"
+              "<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(dir.file("data")));
+    std::string text = manyBills(1500);
+    // Service lines and payments inside the bills: LX, DTP and SVD context.
+    for (std::size_t k = text.find("SE*"), n = 0; k != std::string::npos; k = text.find("SE*", k + 40), ++n) {
+        std::string lines = "LX*" + std::to_string(n % 3 + 1) + "~DTP*472*D8*20261201~";
+        if (n % 4 != 0) lines += "SVD*" + std::string(n % 4 == 1 ? "PR" : "QC") + "*10~DTP*573*D8*1~";
+        if (n % 5 == 0) lines += "HL*2*1*22*0~NM1*85*1~CLM*9*1~HI*BK:1~";
+        text.insert(k, lines);
+    }
+    const std::string path = dir.write("bill.txt", text);
+    ConfigParam::CCfgParam x12 = params("*", ":", "~");
+    for (std::uint32_t seed = 11; seed < 15; ++seed) {
+        int segments = 0;
+        EXPECT_EQ(vqtest::compareReaders(path, seed % 2 ? &x12 : nullptr, seed, seed % 3 != 0, &segments), "")
+            << "seed " << seed;
+        EXPECT_GT(segments, 20000) << "seed " << seed;
+    }
+}
+
+// A context saved before the read-ahead started and put back after is not
+// the read-ahead's: the ids of the segments read after follow it.
+TEST(BillReadAhead, AContextSavedBeforeTheReadAheadIsNotTakenForItsOwn) {
+    vqtest::TempDir dir;
+    dir.write("data/SegmentID.ctl",
+              "<START_SEG_ID_TABLE>\n2,PER,-,41,-,-,-,-,-\n3,PER,-,X,-,-,-,-,-\n99,DEFAULT,-,-,-,-,-,-,-\n"
+              "<END_SEG_ID_TABLE>\n");
+    setDataFolder(CString(dir.file("data")));
+    const std::string path = dir.write("bill.txt", "PER*IC~PER*IC~NM1*41~PER*IC~");
+    CBillFile f;
+    f.reset();
+    ASSERT_EQ(f.open(CString(path)), BILL_FILE_VALID);
+    f.setLstNm1("85");
+    f.saveSeg();
+    f.setLstNm1("41");
+    ASSERT_TRUE(f.startReadAhead());
+    f.restoreSeg();
+    std::vector<int> ids;
+    Segment s;
+    while (f.getNxtSeg(s, 0) > 0) ids.push_back(s.iSegID);
+    EXPECT_EQ(ids, (std::vector<int>{3, 3, 99, 2}));
+}
+
+// The segment getNxtSeg gives is the same whether it is read into a new
+// Segment or into the one the last segment was read into and the processing
+// functions then changed: values stored at bound positions, the recount that
+// follows them (which leaves the counts of emptied elements), element 0.
+TEST(BillReadAhead, ASegmentReadIntoAChangedOneIsTheSegmentReadIntoANewOne) {
+    ShippedTables tables;
+    std::vector<Shape> all = shapes();
+    int n = 0;
+    for (const Shape& shape : all) {
+        if (shape.failAt >= 0) continue;
+        const std::string path = tables.dir.write("bill" + std::to_string(n++) + ".txt", shape.text);
+        for (bool ahead : {true, false}) {
+            CBillFile reused, fresh;
+            for (CBillFile* f : {&reused, &fresh}) {
+                f->reset();
+                ASSERT_EQ(f->open(CString(path)), BILL_FILE_VALID);
+            }
+            if (ahead) ASSERT_TRUE(reused.startReadAhead());
+            vqtest::LogCapture log;
+            Segment seg;
+            std::uint32_t state = static_cast<std::uint32_t>(n) * 7919u + 1;
+            auto draw = [&](std::uint32_t m) {
+                state = state * 1103515245u + 12345u;
+                return static_cast<int>((state >> 8) % m);
+            };
+            for (int k = 0;; ++k) {
+                Segment want;
+                const int r = fresh.getNxtSeg(want, 0), got = reused.getNxtSeg(seg, 0);
+                ASSERT_EQ(got, r) << "file " << n << ", segment " << k;
+                if (r <= 0) break;
+                ASSERT_EQ(vqtest::describeSegment(seg, true), vqtest::describeSegment(want, true))
+                    << "file " << n << ", segment " << k << (ahead ? ", reading ahead" : "");
+                // Changes as the processing functions and their recount make them.
+                for (int w = draw(4); w > 0; --w) {
+                    const int e = draw(kMaxElements + 1), c = draw(4) == 0 ? draw(kMaxComponents + 1) : 0;
+                    seg[e][c] = draw(5) == 0 ? CString() : CString("V" + std::to_string(w));
+                }
+                int lastElem = -1;
+                for (int e = 1; e <= kMaxElements; ++e)
+                    for (int c = kMaxComponents; c >= 0; --c)
+                        if (!seg[e][c].IsEmpty()) {
+                            seg[e].iLastSubField = c;
+                            lastElem = e;
+                            break;
+                        }
+                if (lastElem >= 0) seg.iLastField = lastElem;
+                // Counts past the last value: an element or component emptied.
+                if (draw(3) == 0) {
+                    Field& f = seg[draw(kMaxElements) + 1];
+                    f.iLastSubField = std::max(f.iLastSubField, draw(kMaxComponents + 1));
+                }
+                if (draw(9) == 0) seg.iLastField = std::max(seg.iLastField, draw(kMaxElements + 1));
+            }
+        }
+    }
 }

@@ -39,7 +39,7 @@ inline std::string describeSegment(const Segment& s, bool withLine) {
 }
 
 // Which operation the script makes next.
-enum class ReaderOp { Get, Peek, PeekAsRead, SaveSeg, Reset, SetNm1 };
+enum class ReaderOp { Get, Peek, PeekAsRead, SaveSeg, Reset, SetNm1, SetContext, Restore };
 
 inline const char* opName(ReaderOp op) {
     switch (op) {
@@ -49,8 +49,31 @@ inline const char* opName(ReaderOp op) {
         case ReaderOp::SaveSeg: return "saveSeg";
         case ReaderOp::Reset: return "resetReadPtr";
         case ReaderOp::SetNm1: return "setLstNm1";
+        case ReaderOp::SetContext: return "a context setter";
+        case ReaderOp::Restore: return "restoreSeg";
     }
     return "?";
+}
+
+// One of the context setters the processing functions call, chosen by n,
+// with a value the files hold, another, or none.
+inline void setContext(CBillFile& f, int n) {
+    static const char* const kValues[] = {"", "41", "85", "1", "2", "PR", "Q9", "X"};
+    const CString v(kValues[(n / 13) % 8]);
+    switch (n % 12) {
+        case 0: f.setLstNm1(v); break;
+        case 1: f.clearLstNm1(); break;
+        case 2: f.setLstLevel(v); break;
+        case 3: f.clearLstLevel(); break;
+        case 4: f.setLstClaim(v); break;
+        case 5: f.clearLstClaim(); break;
+        case 6: f.setLstLine(v); break;
+        case 7: f.clearLstLine(); break;
+        case 8: f.setPayor(v); break;
+        case 9: f.clearLstPayor(); break;
+        case 10: f.setSbr(v); break;
+        default: f.clearSbr(); break;
+    }
 }
 
 // Both readers over path (with the segment-id table named by
@@ -101,6 +124,8 @@ std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg,
             case ReaderOp::SaveSeg: f.saveSeg(); break;
             case ReaderOp::Reset: f.resetReadPtr(); break;
             case ReaderOp::SetNm1: f.setLstNm1(CString(std::to_string(n % 3 == 0 ? 41 : 85))); break;
+            case ReaderOp::SetContext: setContext(f, n); break;
+            case ReaderOp::Restore: f.restoreSeg(); break;
         }
         if (s.result > 0) {
             s.segment = describeSegment(seg, op == ReaderOp::Get);
@@ -118,8 +143,10 @@ std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg,
         return out;
     };
 
-    // The script: mostly reads; a look-ahead now and then; a few calls more
-    // once reading has stopped, which must keep saying so.
+    // The script: mostly reads; a look-ahead now and then; now and then a
+    // context value set as the processing functions set them, or the saved
+    // context put back; a few calls more once reading has stopped, which
+    // must keep saying so.
     int given = 0, afterEnd = 0, n = 0;
     std::vector<ReaderOp> pending;
     while (afterEnd < 4) {
@@ -136,6 +163,8 @@ std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg,
             }
             if (draw(10) != 0) pending.push_back(ReaderOp::Reset);
             continue;
+        } else if (draw(16) == 0) {
+            op = draw(6) == 0 ? ReaderOp::Restore : ReaderOp::SetContext;
         }
         beforeOp(n);
         const ReaderStep a = step(sync, op, n), b = step(ahead, op, n);
