@@ -295,7 +295,9 @@ TEST(BillReadAhead, ASegmentReadIntoAChangedOneIsTheSegmentReadIntoANewOne) {
                 f->reset();
                 ASSERT_EQ(f->open(CString(path)), BILL_FILE_VALID);
             }
-            if (ahead) ASSERT_TRUE(reused.startReadAhead());
+            if (ahead) {
+                ASSERT_TRUE(reused.startReadAhead());
+            }
             vqtest::LogCapture log;
             Segment seg;
             std::uint32_t state = static_cast<std::uint32_t>(n) * 7919u + 1;
