@@ -681,25 +681,38 @@ struct ReportThread::Impl {
             }
             needs.push_back(n);
         }
-        cur.reserve(kBatch + 4096);
         thread = std::thread([this] { run(); });
     }
 
     // ---- the caller's side
-    void putNumber(std::size_t v) {
+    // Writes through room reserved beforehand (see reportThreadPrint).
+    static char* putNumber(char* d, std::size_t v) {
         std::uint32_t n = static_cast<std::uint32_t>(v);
-        cur.append(reinterpret_cast<const char*>(&n), sizeof n);
+        std::memcpy(d, &n, sizeof n);
+        return d + sizeof n;
     }
-    void putText(std::string_view t) {
-        putNumber(t.size());
-        cur.append(t);
+    static char* putText(char* d, const std::string& t) {
+        d = putNumber(d, t.size());
+        // A short text goes as one 16-byte copy (room for it is reserved):
+        // the bytes past it are overwritten by what follows.
+        if (t.size() < 16 && vq::sixteenBytesReadable(t)) std::memcpy(d, t.data(), 16);
+        else std::memcpy(d, t.data(), t.size());
+        return d + t.size();
     }
-    void putStream(std::ostream* s) { cur.append(reinterpret_cast<const char*>(&s), sizeof s); }
+    // The most a text takes, its room for the 16-byte copy included.
+    static std::size_t textRoom(const std::string& t) { return sizeof(std::uint32_t) + t.size() + 16; }
+    void putCommand(char c) {
+        char* d = cur.room(1);
+        *d = c;
+        cur.advance(d + 1);
+    }
+    void putStream(std::ostream* s) { cur.put(reinterpret_cast<const char*>(&s), sizeof s); }
+    void putText(const std::string& t) { cur.advance(putText(cur.room(textRoom(t)), t)); }
     void ended() {
         if (cur.size() >= kBatch) handOver();
     }
     void handOver() {
-        if (cur.empty()) return;
+        if (cur.size() == 0) return;
         std::unique_lock<std::mutex> lock(m);
         changed.wait(lock, [&] { return queue.size() < kMaxQueued; });
         queue.push_back(std::move(cur));
@@ -707,8 +720,7 @@ struct ReportThread::Impl {
             cur = std::move(spare.back());
             spare.pop_back();
         } else {
-            cur = std::string();
-            cur.reserve(kBatch + 4096);
+            cur = vq::CharBuf();
         }
         cur.clear();
         lock.unlock();
@@ -737,7 +749,7 @@ struct ReportThread::Impl {
         for (;;) {
             changed.wait(lock, [&] { return stop || !queue.empty(); });
             if (queue.empty()) return;
-            std::string batch = std::move(queue.front());
+            vq::CharBuf batch = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
             changed.notify_all();
@@ -773,7 +785,7 @@ struct ReportThread::Impl {
             return s;
         }
     };
-    void execute(const std::string& batch) {
+    void execute(const vq::CharBuf& batch) {
         Reader in{batch.data()};
         const char* const end = batch.data() + batch.size();
         while (in.p < end) {
@@ -819,12 +831,12 @@ struct ReportThread::Impl {
     const RptCodeDescTbl codes;
     const bool noLineEnd;
 
-    std::string cur;  // the batch being filled (caller)
+    vq::CharBuf cur;  // the batch being filled (caller)
 
     std::mutex m;
     std::condition_variable changed;
-    std::deque<std::string> queue;
-    std::vector<std::string> spare;
+    std::deque<vq::CharBuf> queue;
+    std::vector<vq::CharBuf> spare;
     bool stop = false;
     std::thread thread;
 
@@ -854,25 +866,36 @@ namespace {
 // emptied, as writeRpt empties them. False for a row the thread does not
 // know (the table changed since it started): it is formatted here.
 bool reportThreadPrint(stRptCtl& row) {
-    ReportThread::Impl& t = *gReportThread;
+    using Impl = ReportThread::Impl;
+    Impl& t = *gReportThread;
     const std::size_t r = static_cast<std::size_t>(&row - stRptTbl.rows.data());
-    if (r >= t.formats.size() || &row < stRptTbl.rows.data()) return false;
-    t.cur += 'P';
-    t.putNumber(r);
-    t.putNumber(row.captured.size());
+    if (&row < stRptTbl.rows.data() || r >= t.formats.size()) return false;
+    const bool lineNo = t.needs[r] & Impl::kNeedsLineNo;
+    const bool rptName = t.needs[r] & Impl::kNeedsRptName;
+    const CString name = rptName ? CConfigParam.getVal("RPTNAME") : CString();
+    // The room the command can take, then one pass writing it.
+    std::size_t need = 1 + 2 * sizeof(std::uint32_t);
+    for (const CString& c : row.captured) need += Impl::textRoom(c.str());
+    if (lineNo) need += Impl::textRoom(sBillLineno.str());
+    if (rptName) need += Impl::textRoom(name.str());
+    char* d = t.cur.room(need);
+    *d++ = 'P';
+    d = Impl::putNumber(d, r);
+    d = Impl::putNumber(d, row.captured.size());
     for (CString& c : row.captured) {
-        t.putText(c.view());
+        d = Impl::putText(d, c.str());
         c.Empty();
     }
-    if (t.needs[r] & ReportThread::Impl::kNeedsLineNo) t.putText(sBillLineno.view());
-    if (t.needs[r] & ReportThread::Impl::kNeedsRptName) t.putText(CConfigParam.getVal("RPTNAME").view());
+    if (lineNo) d = Impl::putText(d, sBillLineno.str());
+    if (rptName) d = Impl::putText(d, name.str());
+    t.cur.advance(d);
     t.ended();
     return true;
 }
 
 void reportThreadBoth(std::ostream& rFile, std::ostream& eFile) {
     ReportThread::Impl& t = *gReportThread;
-    t.cur += 'H';
+    t.putCommand('H');
     t.putStream(&rFile);
     t.putStream(&eFile);
     t.ended();
@@ -880,13 +903,13 @@ void reportThreadBoth(std::ostream& rFile, std::ostream& eFile) {
 
 void reportThreadClear() {
     ReportThread::Impl& t = *gReportThread;
-    t.cur += 'C';
+    t.putCommand('C');
     t.ended();
 }
 
 void reportThreadBill(std::ostream& file) {
     ReportThread::Impl& t = *gReportThread;
-    t.cur += 'B';
+    t.putCommand('B');
     t.putStream(&file);
     t.putText(tmpErrBuf);
     t.ended();
