@@ -4,16 +4,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "config/cfgparam.h"
 #include "engine/state.h"
+#include "platform/async_out.h"
 #include "platform/charbuf.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
@@ -654,21 +651,18 @@ void writeRpt(stRptCtl& row) {
 // ---------------------------------------------------------------- the report thread
 
 // What the caller hands over goes into batches of commands, each a letter
-// and its operands; a batch goes to the thread when it is full, through a
-// queue of a few batches (a caller that gets ahead waits).
+// and its operands:
 //   'P' row, count, values...[, bill line no][, report name]: a row prints
 //   'B' stream, error lines: the bill's lines, then its error lines, go to stream
 //   'H' report stream, error stream: a header row's flush into both
 //   'C': the bill's lines are dropped
 // Numbers are 32 bits, texts a length and their bytes, streams pointers.
 struct ReportThread::Impl {
-    static constexpr std::size_t kBatch = 64 << 10;
-    static constexpr std::size_t kMaxQueued = 4;
     // Which of a format's directives read more than the line's values.
     static constexpr unsigned char kNeedsLineNo = 1, kNeedsRptName = 2;
 
-    Impl(std::ostream& r, std::ostream& e) : rFile(r), eFile(e), codes(stRptCodeDescTbl), noLineEnd(bProcessingRemit) {
-        used.assign(codes.rows.size(), 0);
+    Impl(std::ostream& r, std::ostream& e)
+        : rFile(r), eFile(e), codes(stRptCodeDescTbl), noLineEnd(bProcessingRemit), used(codes.rows.size(), 0) {
         for (const stRptCtl& row : stRptTbl.rows) {
             formats.push_back(row.format);
             pieces.push_back(row.field.size());
@@ -681,7 +675,6 @@ struct ReportThread::Impl {
             }
             needs.push_back(n);
         }
-        thread = std::thread([this] { run(); });
     }
 
     // ---- the caller's side
@@ -702,39 +695,18 @@ struct ReportThread::Impl {
     // The most a text takes, its room for the 16-byte copy included.
     static std::size_t textRoom(const std::string& t) { return sizeof(std::uint32_t) + t.size() + 16; }
     void putCommand(char c) {
+        vq::CharBuf& cur = batches.buffer();
         char* d = cur.room(1);
         *d = c;
         cur.advance(d + 1);
     }
-    void putStream(std::ostream* s) { cur.put(reinterpret_cast<const char*>(&s), sizeof s); }
-    void putText(const std::string& t) { cur.advance(putText(cur.room(textRoom(t)), t)); }
-    void ended() {
-        if (cur.size() >= kBatch) handOver();
-    }
-    void handOver() {
-        if (cur.size() == 0) return;
-        std::unique_lock<std::mutex> lock(m);
-        changed.wait(lock, [&] { return queue.size() < kMaxQueued; });
-        queue.push_back(std::move(cur));
-        if (!spare.empty()) {
-            cur = std::move(spare.back());
-            spare.pop_back();
-        } else {
-            cur = vq::CharBuf();
-        }
-        cur.clear();
-        lock.unlock();
-        changed.notify_all();
+    void putStream(std::ostream* s) { batches.buffer().put(reinterpret_cast<const char*>(&s), sizeof s); }
+    void putText(const std::string& t) {
+        vq::CharBuf& cur = batches.buffer();
+        cur.advance(putText(cur.room(textRoom(t)), t));
     }
     void finish() {
-        if (!thread.joinable()) return;
-        handOver();
-        {
-            std::lock_guard<std::mutex> lock(m);
-            stop = true;
-        }
-        changed.notify_all();
-        thread.join();
+        if (!batches.finish()) failed = true;
         for (std::size_t r = 0; r < used.size() && r < stRptCodeDescTbl.rows.size(); ++r)
             if (used[r]) stRptCodeDescTbl.rows[r].used = true;
         if (failed) {
@@ -744,26 +716,6 @@ struct ReportThread::Impl {
     }
 
     // ---- the thread's side
-    void run() {
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            changed.wait(lock, [&] { return stop || !queue.empty(); });
-            if (queue.empty()) return;
-            vq::CharBuf batch = std::move(queue.front());
-            queue.pop_front();
-            lock.unlock();
-            changed.notify_all();
-            if (!failed) {
-                try {
-                    execute(batch);
-                } catch (...) {
-                    failed = true;  // read by finish() after the join
-                }
-            }
-            lock.lock();
-            if (spare.size() < kMaxQueued) spare.push_back(std::move(batch));
-        }
-    }
     struct Reader {
         const char* p;
         std::size_t number() {
@@ -831,22 +783,16 @@ struct ReportThread::Impl {
     const RptCodeDescTbl codes;
     const bool noLineEnd;
 
-    vq::CharBuf cur;  // the batch being filled (caller)
-
-    std::mutex m;
-    std::condition_variable changed;
-    std::deque<vq::CharBuf> queue;
-    std::vector<vq::CharBuf> spare;
-    bool stop = false;
-    std::thread thread;
-
-    // The thread's own.
-    bool failed = false;
+    bool failed = false;  // set by finish()
+    // The thread's own until it is finished.
     std::vector<char> used;  // rows of codes printed
     std::string bill;        // the lines of the bill under way
     vq::CharBuf line;
     std::vector<CString> values;
     CString lineNo, rptName;
+
+    // Last: its thread starts when all the rest is made, and ends first.
+    vq::BatchThread batches{[this](const vq::CharBuf& b) { execute(b); }};
 };
 
 ReportThread::ReportThread(std::ostream& rFile, std::ostream& eFile) : impl_(std::make_unique<Impl>(rFile, eFile)) {
@@ -878,7 +824,7 @@ bool reportThreadPrint(stRptCtl& row) {
     for (const CString& c : row.captured) need += Impl::textRoom(c.str());
     if (lineNo) need += Impl::textRoom(sBillLineno.str());
     if (rptName) need += Impl::textRoom(name.str());
-    char* d = t.cur.room(need);
+    char* d = t.batches.buffer().room(need);
     *d++ = 'P';
     d = Impl::putNumber(d, r);
     d = Impl::putNumber(d, row.captured.size());
@@ -888,8 +834,8 @@ bool reportThreadPrint(stRptCtl& row) {
     }
     if (lineNo) d = Impl::putText(d, sBillLineno.str());
     if (rptName) d = Impl::putText(d, name.str());
-    t.cur.advance(d);
-    t.ended();
+    t.batches.buffer().advance(d);
+    t.batches.ended();
     return true;
 }
 
@@ -898,13 +844,13 @@ void reportThreadBoth(std::ostream& rFile, std::ostream& eFile) {
     t.putCommand('H');
     t.putStream(&rFile);
     t.putStream(&eFile);
-    t.ended();
+    t.batches.ended();
 }
 
 void reportThreadClear() {
     ReportThread::Impl& t = *gReportThread;
     t.putCommand('C');
-    t.ended();
+    t.batches.ended();
 }
 
 void reportThreadBill(std::ostream& file) {
@@ -912,7 +858,7 @@ void reportThreadBill(std::ostream& file) {
     t.putCommand('B');
     t.putStream(&file);
     t.putText(tmpErrBuf);
-    t.ended();
+    t.batches.ended();
 }
 
 }  // namespace
