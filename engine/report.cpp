@@ -710,8 +710,11 @@ struct ReportThread::Impl {
         for (std::size_t r = 0; r < used.size() && r < stRptCodeDescTbl.rows.size(); ++r)
             if (used[r]) stRptCodeDescTbl.rows[r].used = true;
         if (failed) {
-            rFile.setstate(std::ios::badbit);
-            eFile.setstate(std::ios::badbit);
+            // A stream that throws on failure has said so on the thread.
+            for (std::ostream* f : {&rFile, &eFile}) try {
+                    f->setstate(std::ios::badbit);
+                } catch (...) {
+                }
         }
     }
 
