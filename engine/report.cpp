@@ -655,6 +655,7 @@ void writeRpt(stRptCtl& row) {
 //   'P' row, count, values...[, bill line no][, report name]: a row prints
 //   'B' stream, error lines: the bill's lines, then its error lines, go to stream
 //   'H' report stream, error stream: a header row's flush into both
+//   'T' text: a line made by the caller joins the bill's lines
 //   'C': the bill's lines are dropped
 // Numbers are 32 bits, texts a length and their bytes, streams pointers.
 struct ReportThread::Impl {
@@ -770,6 +771,9 @@ struct ReportThread::Impl {
                     bill.clear();
                     break;
                 }
+                case 'T':
+                    bill.append(in.text());
+                    break;
                 default:  // 'C'
                     bill.clear();
                     break;
@@ -813,12 +817,17 @@ namespace {
 
 // A row of the table the thread copied prints: its values go over and are
 // emptied, as writeRpt empties them. False for a row the thread does not
-// know (the table changed since it started): it is formatted here.
+// know (one not in the table as it was when it started): that one is
+// formatted here.
 bool reportThreadPrint(stRptCtl& row) {
     using Impl = ReportThread::Impl;
     Impl& t = *gReportThread;
-    const std::size_t r = static_cast<std::size_t>(&row - stRptTbl.rows.data());
-    if (&row < stRptTbl.rows.data() || r >= t.formats.size()) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(&row), first = reinterpret_cast<std::uintptr_t>(stRptTbl.rows.data());
+    if (at < first) return false;
+    const std::size_t r = (at - first) / sizeof(stRptCtl);
+    if (r >= t.formats.size() || &stRptTbl.rows[r] != &row) return false;
+    // A table loaded since may hold another row at the same place.
+    if (row.field.size() != t.pieces[r] || row.format.str() != t.formats[r].str()) return false;
     const bool lineNo = t.needs[r] & Impl::kNeedsLineNo;
     const bool rptName = t.needs[r] & Impl::kNeedsRptName;
     const CString name = rptName ? CConfigParam.getVal("RPTNAME") : CString();
@@ -840,6 +849,16 @@ bool reportThreadPrint(stRptCtl& row) {
     t.batches.buffer().advance(d);
     t.batches.ended();
     return true;
+}
+
+// A line made here (its row is not in the thread's copy of the table) joins
+// the bill's lines on the thread.
+void reportThreadLine() {
+    ReportThread::Impl& t = *gReportThread;
+    t.putCommand('T');
+    t.putText(tmpRptBuf);
+    tmpRptBuf.clear();
+    t.batches.ended();
 }
 
 void reportThreadBoth(std::ostream& rFile, std::ostream& eFile) {
@@ -873,8 +892,15 @@ namespace {
 bool reportThreadPrint(stRptCtl& row);
 void reportThreadBoth(std::ostream& rFile, std::ostream& eFile);
 
+void reportThreadLine();
+
 void print(stRptCtl& row) {
-    if (!gReportThread || !reportThreadPrint(row)) writeRpt(row);
+    if (!gReportThread) {
+        writeRpt(row);
+    } else if (!reportThreadPrint(row)) {
+        writeRpt(row);
+        reportThreadLine();
+    }
     istRptTblOccurCount = 0;
 }
 

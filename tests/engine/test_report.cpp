@@ -452,6 +452,35 @@ TEST_F(ReportTest, TheReportThreadWritesTheReportsTheLinesMadeHereWrite) {
     EXPECT_TRUE(tmpErrBuf.empty());
 }
 
+// Rows of a table loaded while the report thread runs print as they read,
+// in their place among the others.
+TEST_F(ReportTest, RowsLoadedWhileTheReportThreadRunsPrintAsTheyRead) {
+    auto play = [&](bool onThread) {
+        SetUp();
+        load("20~X|first %s|21~1~0~0\n30~X|other %s|21~1~0~0\n");
+        std::ostringstream r, e;
+        std::optional<ReportThread> thread;
+        if (onThread) thread.emplace(r, e);
+        for (int k = 0; k < 2; ++k) {
+            Segment v = seg(21, {"A"}), t = seg(20), o = seg(30);
+            processRpt(v, r, e);
+            processRpt(t, r, e);
+            processRpt(o, r, e);
+            load("20~X|second %s|21~1~0~0\n30~X|other %s|21~1~0~0\n");
+            Segment w = seg(21, {"B"});
+            processRpt(w, r, e);
+            processRpt(t, r, e);
+            processRpt(o, r, e);
+            writeToRptFile(r);
+        }
+        if (thread) thread->finish();
+        return r.str();
+    };
+    const std::string here = play(false);
+    EXPECT_EQ(here, "first A\r\nother A\r\nsecond B\r\nother B\r\nsecond A\r\nother A\r\nsecond B\r\nother B\r\n");
+    EXPECT_EQ(play(true), here);
+}
+
 // A report the thread fails to write, through a stream that throws on
 // failure, fails on the thread: both reports are left bad, so a run fails,
 // and nothing is written after the failure.
