@@ -323,6 +323,9 @@ CString ProcessBillFile(vq::AppServices* app) {
     // few batches ahead of the loop.
     CCurBillFile.startReadAhead();
     StatusThrottle status(app);
+    // The report lines are made on a thread of their own, which writes the
+    // two reports until it is finished; it ends before the outputs do.
+    ReportThread reports(f.rpt, f.err);
     RawAsText rawAsText;
     Segment seg;
     CString text;  // the segment's text, its storage reused from segment to segment
@@ -377,6 +380,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         int code = doErrChk(seg, msg, f.idx);
         if (code & CRIT_ERR) {
             CCurBillFile.close();
+            reports.finish();
             f.abandon();
             closeDb();
             return msg + earlierClaimNote();
@@ -390,6 +394,7 @@ CString ProcessBillFile(vq::AppServices* app) {
     if (lastRead == 0) {
         CString msg = readFailure();
         CCurBillFile.close();
+        reports.finish();
         f.abandon();
         closeDb();
         return msg + earlierClaimNote();
@@ -414,6 +419,7 @@ CString ProcessBillFile(vq::AppServices* app) {
     status.update(iTotInvalidBills + iTotValidBills, true);
 
     CCurBillFile.close();
+    reports.finish();
     writeFinalErr(f.err);
     writeFinalRpt(f.rpt);
     std::vector<CString> failed = f.finish();

@@ -4,11 +4,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
 #include "config/cfgparam.h"
 #include "engine/state.h"
+#include "platform/async_out.h"
 #include "platform/charbuf.h"
 #include "platform/paths.h"
 #include "tables/ctlfile.h"
@@ -345,7 +347,14 @@ void buildCommonHeader() {
 
 // ---------------------------------------------------------------- buffers
 
+namespace {
+ReportThread::Impl* gReportThread = nullptr;  // the one alive; its maker's thread only
+void reportThreadClear();
+void reportThreadBill(std::ostream& file);
+}  // namespace
+
 void clearRptBuffers() {
+    if (gReportThread) reportThreadClear();
     tmpRptBuf.clear();
     tmpErrBuf.clear();
 }
@@ -364,8 +373,13 @@ void appendErrMsg(const CString& line) {
 }
 
 void writeToRptFile(std::ostream& file) {
-    file << tmpRptBuf << tmpErrBuf;
-    clearRptBuffers();
+    if (gReportThread) {
+        reportThreadBill(file);
+    } else {
+        file << tmpRptBuf << tmpErrBuf;
+    }
+    tmpRptBuf.clear();
+    tmpErrBuf.clear();
 }
 
 bool writeToRptFileWithErrorCatch(std::ostream& file) {
@@ -384,23 +398,34 @@ bool writeToRptFileWithErrorCatch(std::ostream& file) {
 
 namespace {
 
-const RptCodeDesc* findCodeDesc(const CString& sVal, const CString& sCode) {
+// The first row of tbl whose group and patterns match "group,codeA" and
+// sCode, by index; -1 when none does. Marking it used is the caller's.
+int findCodeDesc(const RptCodeDescTbl& tbl, const CString& sVal, const CString& sCode) {
     std::size_t comma = sVal.view().find(',');
-    if (comma == std::string_view::npos) return nullptr;
+    if (comma == std::string_view::npos) return -1;
     // The codes are matched as procCodeIsEqual matches them, without copies.
     std::string_view codeA = sVal.view().substr(comma + 1);
-    auto it = stRptCodeDescTbl.byGroup.find(sVal.str().substr(0, comma));
-    if (it == stRptCodeDescTbl.byGroup.end()) return nullptr;
+    auto it = tbl.byGroup.find(sVal.str().substr(0, comma));
+    if (it == tbl.byGroup.end()) return -1;
     for (int r : it->second) {
-        RptCodeDesc& row = stRptCodeDescTbl.rows[static_cast<std::size_t>(r)];
+        const RptCodeDesc& row = tbl.rows[static_cast<std::size_t>(r)];
         if (vq::wildcardMatch(codeA, row.codeA.view(), true, false) &&
-            vq::wildcardMatch(sCode.view(), row.codeB.view(), true, false)) {
-            row.used = true;
-            return &row;
-        }
+            vq::wildcardMatch(sCode.view(), row.codeB.view(), true, false))
+            return r;
     }
-    return nullptr;
+    return -1;
 }
+
+// What a report line reads beyond its own values. The line made on the
+// main thread reads the run's state and marks the code descriptions it
+// prints in their table; the report thread formats from copies and notes
+// the rows it printed for the table to be marked when it is done.
+struct RptFormatContext {
+    const CString* billLineNo;   // %L
+    const CString* rptName;      // %Z; nullptr: the parameter as it stands
+    const RptCodeDescTbl* codes; // %V
+    std::vector<char>* used;     // rows of codes printed; nullptr: marked in the table
+};
 
 // A report line is made in a buffer of its own with plain copies, then
 // joins the report buffer in one append.
@@ -484,7 +509,7 @@ void formatPiece(vq::CharBuf& out, std::string_view piece, const std::string& va
 // Applies the directive of one piece to its value and formats it. A
 // directive letter stands right after the "%" (no flags, no width), so its
 // value goes out unpadded, followed by the rest of the piece.
-void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& valueIn) {
+void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& valueIn, const RptFormatContext& ctx) {
     bool have = !valueIn.IsEmpty();
     char d = piece.size() >= 2 ? piece[1] : '\0';
     auto put = [&out](std::string_view value, bool escape, std::string_view rest) {
@@ -523,6 +548,7 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
             return put(moneyTextToMoney(valueIn).toString2(), true, rest);
         case 'Z':
             if (!have) return put({}, true, rest);
+            if (ctx.rptName) return put(ctx.rptName->view(), false, {});
             return put(CConfigParam.getVal("RPTNAME").view(), false, {});
         case 'X': {
             if (!have) return put({}, true, rest);
@@ -538,7 +564,7 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
         }
         case 'L':
             if (!have) return put({}, true, rest);
-            return put(sBillLineno.view(), true, {});
+            return put(ctx.billLineNo->view(), true, {});
         case 'V': {
             std::size_t close = piece.find(')');
             if (close == std::string_view::npos) {
@@ -553,7 +579,11 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
             // without a description is printed as it is.
             rest = piece.substr(close + 1);
             if (have)
-                if (const RptCodeDesc* row = findCodeDesc(codeKey, valueIn)) return put(row->shortDesc.view(), false, rest);
+                if (int r = findCodeDesc(*ctx.codes, codeKey, valueIn); r >= 0) {
+                    if (ctx.used) (*ctx.used)[static_cast<std::size_t>(r)] = 1;
+                    else stRptCodeDescTbl.rows[static_cast<std::size_t>(r)].used = true;
+                    return put(ctx.codes->rows[static_cast<std::size_t>(r)].shortDesc.view(), false, rest);
+                }
             return put(valueIn.view(), true, rest);
         }
         default:
@@ -565,9 +595,11 @@ void formatDirective(vq::CharBuf& out, std::string_view piece, const CString& va
 }  // namespace
 
 void rptSetRptCodeDescriptions(const CString& sVal, const CString& sCode, CString& sLongDesc, CString& sShortDesc) {
-    if (const RptCodeDesc* row = findCodeDesc(sVal, sCode)) {
-        sLongDesc = row->longDesc;
-        sShortDesc = row->shortDesc;
+    if (int r = findCodeDesc(stRptCodeDescTbl, sVal, sCode); r >= 0) {
+        RptCodeDesc& row = stRptCodeDescTbl.rows[static_cast<std::size_t>(r)];
+        row.used = true;
+        sLongDesc = row.longDesc;
+        sShortDesc = row.shortDesc;
     }
 }
 
@@ -586,32 +618,289 @@ void extractAfterSecondSpace(CString& value) {
     value = value.Mid(second + 1);
 }
 
-void writeRpt(stRptCtl& row) {
-    std::string_view fmt = row.format.view();
+namespace {
+// Formats one line of format with its values (nValues of them; a piece
+// beyond them gets none) into out, line buffer line, the line end after it
+// unless noLineEnd.
+void formatRptLine(std::string& out, vq::CharBuf& line, std::string_view fmt, std::size_t pieces, const CString* values,
+                   std::size_t nValues, const RptFormatContext& ctx, bool noLineEnd) {
     std::size_t pos = fmt.find('%');
-    static vq::CharBuf line;  // reused: one line per print
     line.clear();
     line.put(fmt.substr(0, pos));
-    std::size_t pieces = row.field.size();
     for (std::size_t k = 0; k < pieces && pos != std::string_view::npos; ++k) {
         std::size_t next = fmt.find('%', pos + 1);
         std::string_view piece = fmt.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         static const CString kNone;
         // Both branches are lvalues, so the value is not copied.
-        formatDirective(line, piece, k < row.captured.size() ? row.captured[k] : kNone);
+        formatDirective(line, piece, k < nValues ? values[k] : kNone, ctx);
         pos = next;
     }
-    if (!bProcessingRemit) line.put(sEOL.view());
-    tmpRptBuf.append(line.view());
+    if (!noLineEnd) line.put(sEOL.view());
+    out.append(line.view());
+}
+}  // namespace
+
+void writeRpt(stRptCtl& row) {
+    static vq::CharBuf line;  // reused: one line per print (main thread)
+    const RptFormatContext ctx{&sBillLineno, nullptr, &stRptCodeDescTbl, nullptr};
+    formatRptLine(tmpRptBuf, line, row.format.view(), row.field.size(), row.captured.data(), row.captured.size(), ctx,
+                  bProcessingRemit);
     for (CString& c : row.captured) c.Empty();
 }
+
+// ---------------------------------------------------------------- the report thread
+
+// What the caller hands over goes into batches of commands, each a letter
+// and its operands:
+//   'P' row, count, values...[, bill line no][, report name]: a row prints
+//   'B' stream, error lines: the bill's lines, then its error lines, go to stream
+//   'H' report stream, error stream: a header row's flush into both
+//   'T' text: a line made by the caller joins the bill's lines
+//   'C': the bill's lines are dropped
+// Numbers are 32 bits, texts a length and their bytes, streams pointers.
+struct ReportThread::Impl {
+    // Which of a format's directives read more than the line's values.
+    static constexpr unsigned char kNeedsLineNo = 1, kNeedsRptName = 2;
+
+    Impl(std::ostream& r, std::ostream& e)
+        : rFile(r), eFile(e), codes(stRptCodeDescTbl), noLineEnd(bProcessingRemit), used(codes.rows.size(), 0) {
+        for (const stRptCtl& row : stRptTbl.rows) {
+            formats.push_back(row.format);
+            pieces.push_back(row.field.size());
+            unsigned char n = 0;
+            std::string_view fmt = row.format.view();
+            for (std::size_t at = fmt.find('%'); at != std::string_view::npos; at = fmt.find('%', at + 1)) {
+                char d = at + 1 < fmt.size() ? fmt[at + 1] : '\0';
+                if (d == 'L') n |= kNeedsLineNo;
+                if (d == 'Z') n |= kNeedsRptName;
+            }
+            needs.push_back(n);
+        }
+    }
+
+    // ---- the caller's side
+    // Writes through room reserved beforehand (see reportThreadPrint).
+    static char* putNumber(char* d, std::size_t v) {
+        std::uint32_t n = static_cast<std::uint32_t>(v);
+        std::memcpy(d, &n, sizeof n);
+        return d + sizeof n;
+    }
+    static char* putText(char* d, const std::string& t) {
+        d = putNumber(d, t.size());
+        // A short text goes as one 16-byte copy (room for it is reserved):
+        // the bytes past it are overwritten by what follows.
+        if (t.size() < 16 && vq::sixteenBytesReadable(t)) std::memcpy(d, t.data(), 16);
+        else std::memcpy(d, t.data(), t.size());
+        return d + t.size();
+    }
+    // The most a text takes, its room for the 16-byte copy included.
+    static std::size_t textRoom(const std::string& t) { return sizeof(std::uint32_t) + t.size() + 16; }
+    void putCommand(char c) {
+        vq::CharBuf& cur = batches.buffer();
+        char* d = cur.room(1);
+        *d = c;
+        cur.advance(d + 1);
+    }
+    void putStream(std::ostream* s) { batches.buffer().put(reinterpret_cast<const char*>(&s), sizeof s); }
+    void putText(const std::string& t) {
+        vq::CharBuf& cur = batches.buffer();
+        cur.advance(putText(cur.room(textRoom(t)), t));
+    }
+    void finish() {
+        if (!batches.finish()) failed = true;
+        for (std::size_t r = 0; r < used.size() && r < stRptCodeDescTbl.rows.size(); ++r)
+            if (used[r]) stRptCodeDescTbl.rows[r].used = true;
+        if (failed) {
+            // A stream that throws on failure has said so on the thread.
+            for (std::ostream* f : {&rFile, &eFile}) try {
+                    f->setstate(std::ios::badbit);
+                } catch (...) {
+                }
+        }
+    }
+
+    // ---- the thread's side
+    struct Reader {
+        const char* p;
+        std::size_t number() {
+            std::uint32_t n;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            return n;
+        }
+        std::string_view text() {
+            std::size_t n = number();
+            std::string_view t(p, n);
+            p += n;
+            return t;
+        }
+        std::ostream* stream() {
+            std::ostream* s;
+            std::memcpy(&s, p, sizeof s);
+            p += sizeof s;
+            return s;
+        }
+    };
+    void execute(const vq::CharBuf& batch) {
+        Reader in{batch.data()};
+        const char* const end = batch.data() + batch.size();
+        while (in.p < end) {
+            switch (*in.p++) {
+                case 'P': {
+                    std::size_t r = in.number(), n = in.number();
+                    if (values.size() < n) values.resize(n);
+                    for (std::size_t k = 0; k < n; ++k) values[k].str().assign(in.text());
+                    if (needs[r] & kNeedsLineNo) lineNo.str().assign(in.text());
+                    if (needs[r] & kNeedsRptName) rptName.str().assign(in.text());
+                    const RptFormatContext ctx{&lineNo, &rptName, &codes, &used};
+                    formatRptLine(bill, line, formats[r].view(), pieces[r], values.data(), n, ctx, noLineEnd);
+                    break;
+                }
+                case 'B': {
+                    std::ostream* file = in.stream();
+                    std::string_view errLines = in.text();
+                    *file << bill << errLines;
+                    bill.clear();
+                    break;
+                }
+                case 'H': {
+                    std::ostream* r = in.stream();
+                    std::ostream* e = in.stream();
+                    *r << bill;
+                    if (streamUsable(*e)) *e << bill;
+                    bill.clear();
+                    break;
+                }
+                case 'T':
+                    bill.append(in.text());
+                    break;
+                default:  // 'C'
+                    bill.clear();
+                    break;
+            }
+        }
+    }
+
+    std::ostream& rFile;
+    std::ostream& eFile;
+    // Copies taken when the thread starts, read by the thread only.
+    std::vector<CString> formats;
+    std::vector<std::size_t> pieces;
+    std::vector<unsigned char> needs;
+    const RptCodeDescTbl codes;
+    const bool noLineEnd;
+
+    bool failed = false;  // set by finish()
+    // The thread's own until it is finished.
+    std::vector<char> used;  // rows of codes printed
+    std::string bill;        // the lines of the bill under way
+    vq::CharBuf line;
+    std::vector<CString> values;
+    CString lineNo, rptName;
+
+    // Last: its thread starts when all the rest is made, and ends first.
+    vq::BatchThread batches{[this](const vq::CharBuf& b) { execute(b); }};
+};
+
+ReportThread::ReportThread(std::ostream& rFile, std::ostream& eFile) : impl_(std::make_unique<Impl>(rFile, eFile)) {
+    gReportThread = impl_.get();
+}
+
+ReportThread::~ReportThread() { finish(); }
+
+void ReportThread::finish() {
+    impl_->finish();
+    if (gReportThread == impl_.get()) gReportThread = nullptr;
+}
+
+namespace {
+
+// A row of the table the thread copied prints: its values go over and are
+// emptied, as writeRpt empties them. False for a row the thread does not
+// know (one not in the table as it was when it started): that one is
+// formatted here.
+bool reportThreadPrint(stRptCtl& row) {
+    using Impl = ReportThread::Impl;
+    Impl& t = *gReportThread;
+    const auto at = reinterpret_cast<std::uintptr_t>(&row), first = reinterpret_cast<std::uintptr_t>(stRptTbl.rows.data());
+    if (at < first) return false;
+    const std::size_t r = (at - first) / sizeof(stRptCtl);
+    if (r >= t.formats.size() || &stRptTbl.rows[r] != &row) return false;
+    // A table loaded since may hold another row at the same place.
+    if (row.field.size() != t.pieces[r] || row.format.str() != t.formats[r].str()) return false;
+    const bool lineNo = t.needs[r] & Impl::kNeedsLineNo;
+    const bool rptName = t.needs[r] & Impl::kNeedsRptName;
+    const CString name = rptName ? CConfigParam.getVal("RPTNAME") : CString();
+    // The room the command can take, then one pass writing it.
+    std::size_t need = 1 + 2 * sizeof(std::uint32_t);
+    for (const CString& c : row.captured) need += Impl::textRoom(c.str());
+    if (lineNo) need += Impl::textRoom(sBillLineno.str());
+    if (rptName) need += Impl::textRoom(name.str());
+    char* d = t.batches.buffer().room(need);
+    *d++ = 'P';
+    d = Impl::putNumber(d, r);
+    d = Impl::putNumber(d, row.captured.size());
+    for (CString& c : row.captured) {
+        d = Impl::putText(d, c.str());
+        c.Empty();
+    }
+    if (lineNo) d = Impl::putText(d, sBillLineno.str());
+    if (rptName) d = Impl::putText(d, name.str());
+    t.batches.buffer().advance(d);
+    t.batches.ended();
+    return true;
+}
+
+// A line made here (its row is not in the thread's copy of the table) joins
+// the bill's lines on the thread.
+void reportThreadLine() {
+    ReportThread::Impl& t = *gReportThread;
+    t.putCommand('T');
+    t.putText(tmpRptBuf);
+    tmpRptBuf.clear();
+    t.batches.ended();
+}
+
+void reportThreadBoth(std::ostream& rFile, std::ostream& eFile) {
+    ReportThread::Impl& t = *gReportThread;
+    t.putCommand('H');
+    t.putStream(&rFile);
+    t.putStream(&eFile);
+    t.batches.ended();
+}
+
+void reportThreadClear() {
+    ReportThread::Impl& t = *gReportThread;
+    t.putCommand('C');
+    t.batches.ended();
+}
+
+void reportThreadBill(std::ostream& file) {
+    ReportThread::Impl& t = *gReportThread;
+    t.putCommand('B');
+    t.putStream(&file);
+    t.putText(tmpErrBuf);
+    t.batches.ended();
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- the row state machine
 
 namespace {
 
+bool reportThreadPrint(stRptCtl& row);
+void reportThreadBoth(std::ostream& rFile, std::ostream& eFile);
+
+void reportThreadLine();
+
 void print(stRptCtl& row) {
-    writeRpt(row);
+    if (!gReportThread) {
+        writeRpt(row);
+    } else if (!reportThreadPrint(row)) {
+        writeRpt(row);
+        reportThreadLine();
+    }
     istRptTblOccurCount = 0;
 }
 
@@ -660,7 +949,8 @@ void afterCapture(stRptCtl& row, int id, std::ostream& rFile, std::ostream& eFil
                     // the buffer held before it.
                     print(row);
                     t.mode = RPT_TRIG_HEADER_DONE;
-                    flushRptBuf(rFile, eFile);
+                    if (gReportThread) reportThreadBoth(rFile, eFile);
+                    else flushRptBuf(rFile, eFile);
                     break;
                 default: break;
             }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -146,6 +147,33 @@ void rptSetRptCodeDescriptions(const CString& sVal, const CString& sCode, CStrin
 void extractBetweenSpaces(CString& value);
 // The text after the second blank; with fewer than two blanks it stays whole.
 void extractAfterSecondSpace(CString& value);
+
+// While one is alive, the lines of the report rows that print are made on a
+// thread of its own. A row that prints hands over its captured values (with
+// the bill line number and report name when its format shows them), and
+// moving a bill's lines into a report (writeToRptFile, a header row's flush,
+// clearRptBuffers) is handed over after them, in order; that thread alone
+// writes the reports from then on until finish(), so the caller must not
+// write them itself meanwhile. Everything else stays with the caller: the
+// row states, the captures and the error lines. The thread formats from
+// copies of the report rows' formats and of the code descriptions, and
+// finish() marks the descriptions it printed as used. A failure of the
+// thread (out of memory) leaves rFile and eFile bad, so the run fails.
+// One at a time; made, used and finished on one thread.
+class ReportThread {
+public:
+    ReportThread(std::ostream& rFile, std::ostream& eFile);
+    ~ReportThread();  // finish()
+    ReportThread(const ReportThread&) = delete;
+    ReportThread& operator=(const ReportThread&) = delete;
+    // Writes everything handed over, then stops the thread.
+    void finish();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 // Escapes the characters HTML gives a meaning to (& < > " ').
 std::string htmlEscape(std::string_view text);

@@ -201,4 +201,57 @@ void OutputThread::runSyncs() {
     }
 }
 
+// ---------------------------------------------------------------- BatchThread
+
+BatchThread::BatchThread(Handler handler, std::size_t batch, std::size_t maxQueued)
+    : handler_(std::move(handler)), batch_(batch), maxQueued_(maxQueued < 1 ? 1 : maxQueued), thread_([this] { run(); }) {}
+
+void BatchThread::handOver() {
+    if (cur_.size() == 0) return;
+    std::unique_lock<std::mutex> lock(m_);
+    changed_.wait(lock, [&] { return queue_.size() < maxQueued_; });
+    queue_.push_back(std::move(cur_));
+    cur_ = CharBuf();
+    if (!spare_.empty()) {
+        cur_ = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    cur_.clear();
+    lock.unlock();
+    changed_.notify_all();
+}
+
+bool BatchThread::finish() {
+    if (!thread_.joinable()) return !failed_;
+    handOver();
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    return !failed_;
+}
+
+void BatchThread::run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        CharBuf batch = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (!failed_) {
+            try {
+                handler_(batch);
+            } catch (...) {
+                failed_ = true;
+            }
+        }
+        lock.lock();
+        if (spare_.size() < maxQueued_) spare_.push_back(std::move(batch));
+    }
+}
+
 }  // namespace vq

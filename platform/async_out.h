@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/charbuf.h"
 
 namespace vq {
 
@@ -108,6 +111,44 @@ private:
     std::size_t maxQueued_;
     bool stop_ = false;
     std::thread thread_, syncThread_;
+};
+
+// A thread of its own that runs a handler over batches of bytes, in the
+// order they were filled. The caller writes records into buffer() and calls
+// ended() after each; a full batch goes over through a queue of a few
+// batches (a caller that gets ahead waits), so memory stays bounded. The
+// handler sees whole batches only, so a record never spans two.
+class BatchThread {
+public:
+    using Handler = std::function<void(const CharBuf&)>;
+    explicit BatchThread(Handler handler, std::size_t batch = 64 << 10, std::size_t maxQueued = 4);
+    ~BatchThread() { finish(); }
+    BatchThread(const BatchThread&) = delete;
+    BatchThread& operator=(const BatchThread&) = delete;
+
+    CharBuf& buffer() { return cur_; }
+    void ended() {
+        if (cur_.size() >= batch_) handOver();
+    }
+    // Hands over what is left, waits until the handler has run over all of
+    // it, then stops the thread. False when the handler threw: it is given
+    // nothing after that.
+    bool finish();
+
+private:
+    void handOver();
+    void run();
+
+    Handler handler_;
+    const std::size_t batch_, maxQueued_;
+    CharBuf cur_;  // the caller's
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<CharBuf> queue_;
+    std::vector<CharBuf> spare_;
+    bool stop_ = false;
+    bool failed_ = false;  // the thread's until it is joined
+    std::thread thread_;
 };
 
 // An ostream over an AsyncFileBuf.

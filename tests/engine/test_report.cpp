@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "engine/report.h"
 #include "engine/state.h"
@@ -364,6 +371,143 @@ TEST_F(ReportTest, LargeBufferWaitsForTheBillWithTwoReportsAndFlushesWithOne) {
     EXPECT_EQ(rpt.str().size(), 70u * 1002u + 2u);
 }
 
+// ---------------------------------------------------------------- on the report thread
+
+// A run of bills through a table of every trigger mode and directive writes
+// the same reports with its lines made on the report thread as made here:
+// the bills' lines moved into one report or the other at each bill's end as
+// the segment loop moves them, error lines after them, a header row's flush
+// into both, a bill dropped halfway, the bill line number and the report
+// name changing between a print and its bill's end, more than a few batches
+// of lines; and the same code descriptions are marked used.
+TEST_F(ReportTest, TheReportThreadWritesTheReportsTheLinesMadeHereWrite) {
+    const std::string rows =
+        "71~H|<H2>%Z %s</H2>|29~13~0~0\n"
+        "20~X|Bill %s line %L charge %$ on %D [%-6s]|21~1~0~0|21~1~0~0|21~2~0~0|21~3~0~0|21~4~0~0\n"
+        "22~1|Coverage %V(SBR,*) at %V(POS,*) (%V(POS,A*))|22~1~0~0|22~2~0~0|22~3~0~0\n"
+        "23~B|before %s|23~1~0~0\n"
+        "24~S|skip %8s!|24~1~0~0\n"
+        "26~X|%X/%Y/%s|26~1~0~0|26~1~0~0|26~2~0~2\n"
+        "27~X|name %Z|27~1~0~0\n";
+    const std::string resets = "<START_RPT_TRIG_RESET>\n22:25\n23:25\n24:25\n<END_RPT_TRIG_RESET>\n";
+    auto play = [&](bool onThread) {
+        SetUp();
+        load(rows, resets);
+        std::ostringstream r, e;
+        std::optional<ReportThread> thread;
+        if (onThread) thread.emplace(r, e);
+        auto put = [&](Segment s) { processRpt(s, r, e); };
+        put(seg(29, {"00", "", "", "", "", "", "", "", "", "", "", "", "777"}));
+        put(seg(71));
+        for (int b = 0; b < 6000; ++b) {
+            std::string n = std::to_string(b);
+            sBillLineno = CString(std::to_string(b % 13));
+            put(seg(21, {("B<" + n + "&").c_str(), (n + ".5").c_str(), b % 2 ? "20240131" : "240131",
+                         b % 5 ? "'x'" : "A LONGER VALUE THAN SIXTEEN"}));
+            put(seg(20));
+            sBillLineno = "CHANGED";
+            const char* pos[] = {"11", "23", "77"};
+            put(seg(22, {"P", pos[b % 3], b % 4 ? "99" : "98"}));
+            put(seg(23, {("b" + n).c_str()}));
+            put(seg(24, {("s" + n).c_str()}));
+            put(seg(23, {"again"}));
+            put(seg(24, {"again"}));
+            put(seg(26, {"SMITH JOHN A", "first"}));
+            put(seg(26, {"JONES MARY B", "second"}));
+            if (b % 9 == 0) vqtest::loadParams({{"RPTNAME", ("Name " + n).c_str(), "c"}});
+            put(seg(27, {"any"}));
+            put(seg(71));  // a header row prints once per run
+            if (b % 7 == 3) clearRptBuffers();
+            put(seg(25));
+            if (b % 3 == 0) {
+                appendErrMsg(CString("(19:CLM:<" + n + ">:1:0) - BAD</br>\r\n"));
+                writeToRptFile(e);
+            } else {
+                writeToRptFile(r);
+            }
+        }
+        if (thread) thread->finish();
+        std::vector<bool> used;
+        for (const RptCodeDesc& c : stRptCodeDescTbl.rows) used.push_back(c.used);
+        return std::make_tuple(r.str(), e.str(), used, r.good() && e.good());
+    };
+    const auto [rptHere, errHere, usedHere, goodHere] = play(false);
+    const auto [rptThere, errThere, usedThere, goodThere] = play(true);
+    EXPECT_GT(rptHere.size() + errHere.size(), 512u << 10);
+    EXPECT_TRUE(rptHere.starts_with("<H2>DEMO REPORT\r\nBill B&lt;1&amp; line 1$1.50 on 01/31/24 [&#39;x&#39;   ]\r\n"));
+    EXPECT_TRUE(errHere.starts_with("<H2>DEMO REPORT\r\nBill B&lt;0&amp; line 0$0.50 on 01/31/24 [A LONGER VALUE"));
+    EXPECT_NE(errHere.find("Coverage PRIMARY at OFFICE (98)\r\n"), std::string::npos);
+    EXPECT_NE(errHere.find("name NAME 9\r\n(19:CLM:&lt;9&gt;:1:0) - BAD</br>\r\n"), std::string::npos);
+    EXPECT_NE(rptHere.find("MARYB\r\nname NAME 9\r\n"), std::string::npos);
+    EXPECT_NE(errHere.find("(19:CLM:&lt;3&gt;:1:0) - BAD</br>\r\n"), std::string::npos);
+    EXPECT_EQ(rptThere.size(), rptHere.size());
+    EXPECT_TRUE(rptThere == rptHere);
+    EXPECT_EQ(errThere.size(), errHere.size());
+    EXPECT_TRUE(errThere == errHere);
+    EXPECT_EQ(usedThere, usedHere);
+    EXPECT_EQ(std::count(usedHere.begin(), usedHere.end(), true), 4);
+    EXPECT_TRUE(goodHere);
+    EXPECT_TRUE(goodThere);
+    EXPECT_TRUE(tmpRptBuf.empty());
+    EXPECT_TRUE(tmpErrBuf.empty());
+}
+
+// Rows of a table loaded while the report thread runs print as they read,
+// in their place among the others.
+TEST_F(ReportTest, RowsLoadedWhileTheReportThreadRunsPrintAsTheyRead) {
+    auto play = [&](bool onThread) {
+        SetUp();
+        load("20~X|first %s|21~1~0~0\n30~X|other %s|21~1~0~0\n");
+        std::ostringstream r, e;
+        std::optional<ReportThread> thread;
+        if (onThread) thread.emplace(r, e);
+        for (int k = 0; k < 2; ++k) {
+            Segment v = seg(21, {"A"}), t = seg(20), o = seg(30);
+            processRpt(v, r, e);
+            processRpt(t, r, e);
+            processRpt(o, r, e);
+            load("20~X|second %s|21~1~0~0\n30~X|other %s|21~1~0~0\n");
+            Segment w = seg(21, {"B"});
+            processRpt(w, r, e);
+            processRpt(t, r, e);
+            processRpt(o, r, e);
+            writeToRptFile(r);
+        }
+        if (thread) thread->finish();
+        return r.str();
+    };
+    const std::string here = play(false);
+    EXPECT_EQ(here, "first A\r\nother A\r\nsecond B\r\nother B\r\nsecond A\r\nother A\r\nsecond B\r\nother B\r\n");
+    EXPECT_EQ(play(true), here);
+}
+
+// A report the thread fails to write, through a stream that throws on
+// failure, fails on the thread: both reports are left bad, so a run fails,
+// and nothing is written after the failure.
+TEST_F(ReportTest, AFailureOnTheReportThreadLeavesBothReportsBad) {
+    load("20~X|%s|21~1~0~0\n");
+    struct Refusing : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+        std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+    } refusing;
+    std::ostream failing(&refusing);
+    failing.exceptions(std::ios::badbit);
+    {
+        ReportThread thread(rpt, failing);
+        Segment a = seg(21, {"A"}), t = seg(20), b = seg(21, {"B"});
+        processRpt(a, rpt, failing);
+        processRpt(t, rpt, failing);
+        writeToRptFile(failing);
+        processRpt(b, rpt, failing);
+        processRpt(t, rpt, failing);
+        writeToRptFile(rpt);
+        thread.finish();
+    }
+    EXPECT_TRUE(rpt.bad());
+    EXPECT_TRUE(failing.bad());
+    EXPECT_EQ(rpt.str(), "");
+}
+
 // ---------------------------------------------------------------- through the segment loop
 
 namespace {
@@ -449,4 +593,40 @@ TEST(ReportRun, ABillLargerThanAnyBufferGoesWholeToItsReport) {
     EXPECT_NE(err.find("service line 3999\r\n"), std::string::npos);
     EXPECT_EQ(count(rpt, "service line "), 2u);  // the good bill's lines only
     EXPECT_EQ(rpt.find("service line 0\r\n"), std::string::npos);
+}
+
+// A failed write of the claim report, whose lines the report thread makes
+// and writes, fails the run: the result names the report, and none of the
+// run's outputs is left.
+TEST(ReportRun, AFailedWriteOfTheReportFailsTheRunAndLeavesNothing) {
+    vqtest::loadParams();
+    RunWithReports run("99~X|service line %-2000s|99~2~0~0\n");
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "SV1*HC:99213*" + std::to_string(i) + "*UN*1~";
+    std::string bill = vqtest::bill("OK1");
+    bill.insert(bill.find("SE*"), lines);
+    const std::string text = std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + bill + "GE*1*1~IEA*1*1~";
+    // The sizes of a run left alone: the limit lets every output through
+    // but the claim report.
+    ASSERT_EQ(run.run(text).Left(13), "Valid Claims:") << run.result;
+    std::uintmax_t fits = 0;
+    for (const char* e : {".clm", ".cli", ".err.html"}) fits = std::max(fits, std::filesystem::file_size(run.stem + e));
+    const std::uintmax_t report = std::filesystem::file_size(run.stem + ".rpt.html");
+    ASSERT_LT(fits + 16, report);
+    std::filesystem::remove_all(run.dir.file("out"));
+    std::filesystem::create_directories(run.dir.file("out"));
+
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(fits + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    CString r = run.run(text);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(r.str(), "System error while writing file " + run.stem + ".rpt.html.\r\nPlease contact technical support.");
+    EXPECT_TRUE(std::filesystem::is_empty(run.dir.file("out")));
+    EXPECT_FALSE(lastRunOutcome().outputsKept);
 }

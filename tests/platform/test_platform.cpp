@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -187,6 +189,55 @@ TEST(AsyncOutput, RoomInTheBlockKeepsTheOrderOfTheFile) {
     }
     EXPECT_GT(want.size(), 1u << 20);  // more than one block
     EXPECT_TRUE(vqtest::readFile(d.path() + "/f.txt") == want);
+}
+
+// Records written into the batch thread's buffer reach its handler in
+// order, whole, in batches of about the size asked for, on the thread's own
+// thread; a caller far ahead of a slow handler waits rather than piling up
+// batches. A handler that throws fails the whole: finish() says so, and the
+// handler is given nothing after it.
+TEST(BatchThread, RecordsArriveInOrderAndAThrowingHandlerFailsTheWhole) {
+    std::string seen;
+    std::size_t batches = 0, biggest = 0;
+    std::thread::id handlerThread;
+    {
+        vq::BatchThread t(
+            [&](const vq::CharBuf& b) {
+                handlerThread = std::this_thread::get_id();
+                ++batches;
+                biggest = std::max(biggest, b.size());
+                seen.append(b.view());
+                if (batches % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            },
+            4096, 2);
+        std::string want;
+        for (int i = 0; i < 100000; ++i) {
+            std::string rec = "<" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), '.') + ">";
+            t.buffer().put(rec);
+            t.ended();
+            want += rec;
+        }
+        EXPECT_TRUE(t.finish());
+        EXPECT_TRUE(seen == want);
+        EXPECT_TRUE(t.finish());  // a second finish has nothing left to do
+    }
+    EXPECT_NE(handlerThread, std::this_thread::get_id());
+    EXPECT_GT(batches, 100u);
+    EXPECT_LT(biggest, 4096u + 64u);  // a batch goes over once it is full: one record past the size at most
+
+    int handled = 0;
+    vq::BatchThread t(
+        [&](const vq::CharBuf&) {
+            if (++handled == 3) throw std::runtime_error("out of room");
+        },
+        16, 2);
+    for (int i = 0; i < 100; ++i) {
+        t.buffer().put("0123456789abcdef");
+        t.ended();
+    }
+    EXPECT_FALSE(t.finish());
+    EXPECT_EQ(handled, 3);
+    EXPECT_FALSE(t.finish());
 }
 
 TEST(AtomicFile, CommitReplacesAndAbandonLeavesOldFile) {
