@@ -11,12 +11,10 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <fstream>
 
 #include "config/cfgparam.h"
+#include "platform/scan.h"
 #include "tables/ctlfile.h"
 #include "tables/globals.h"
 #include "tables/strutil.h"
@@ -116,24 +114,6 @@ int SegInput::get() {
     return static_cast<unsigned char>(buf_[pos_++]);
 }
 
-namespace {
-// Offset of the first of stop, CR or LF in [b, b + n), or n.
-std::size_t firstStopOrBreak(const char* b, std::size_t n, char stop) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i vs = _mm_set1_epi8(stop), vr = _mm_set1_epi8('\r'), vn = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, vs), _mm_or_si128(_mm_cmpeq_epi8(v, vr), _mm_cmpeq_epi8(v, vn)));
-        if (int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (; i < n; ++i)
-        if (b[i] == stop || b[i] == '\r' || b[i] == '\n') return i;
-    return n;
-}
-}  // namespace
-
 int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
     if (fd_ < 0 || err_) return -1;
     // Most segments lie whole in the block, after the line break that ends
@@ -142,7 +122,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
         const char* b = buf_.data();
         std::size_t i = pos_;
         while (i < len_ && (b[i] == '\r' || b[i] == '\n')) ++i;
-        std::size_t k = i + firstStopOrBreak(b + i, len_ - i, stop);
+        std::size_t k = i + vq::firstStopOrBreak(b + i, len_ - i, stop);
         if (k < len_ && b[k] == stop && out.size() + (k + 1 - i) <= max) {
             out.append(b + i, k + 1 - i);
             pos_ = k + 1;

@@ -13,6 +13,7 @@
 #include "support/scripted_app.h"
 #include "config/practice.h"
 #include "tables/connection_info.h"
+#include "tests/support/size_limit.h"
 
 namespace {
 
@@ -236,15 +237,11 @@ TEST(ProcessCommand, AFailedWriteIsShownAndLeavesNothingOfTheRun) {
     // The configuration database is made before the limit: only the run's
     // own outputs are to meet it.
     loadCtlTbl();
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(fits + 16);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
-    StartProcess(&env.app);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        vqtest::SizeLimit lim(static_cast<rlim_t>(fits + 16));
+        ASSERT_TRUE(lim.ok());
+        StartProcess(&env.app);
+    }
 
     ASSERT_EQ(env.app.kinds(), (V{"confirm", "result"})) << env.app.shown[0].text;
     const std::string& shown = env.app.shown[1].text;

@@ -17,6 +17,7 @@
 #include "support/scripted_app.h"
 #include "tables/connection_info.h"
 #include "tables/globals.h"
+#include "tests/support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -213,17 +214,13 @@ TEST(Packaging, AFailedAppendLeavesTheClaimsFileAsItWasAndSaysSo) {
     const std::string cumulative = f.dir.write("out/CLAIMS.TXT", std::string(600, 'a'));
     const std::string claim = f.dir.write("out/000000200.clm", std::string(2000, 'c'));
     // A file-size limit of 900 bytes: a write beyond it fails (EFBIG).
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = 900;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
     f.app.files = {claim};
     f.app.answers = {vq::ANSWER_NO};  // the claims file was not sent yet
-    StartPackageForSend(&f.app);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        vqtest::SizeLimit lim(900);
+        ASSERT_TRUE(lim.ok());
+        StartPackageForSend(&f.app);
+    }
     EXPECT_EQ(vqtest::readFile(cumulative), std::string(600, 'a'));
     EXPECT_TRUE(vqtest::exists(claim));  // not marked as sent
     EXPECT_EQ(f.app.shown.back().text,

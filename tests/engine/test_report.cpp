@@ -14,6 +14,7 @@
 #include "engine/state.h"
 #include "platform/clock.h"
 #include "support/engine_env.h"
+#include "tests/support/size_limit.h"
 
 namespace {
 
@@ -616,15 +617,12 @@ TEST(ReportRun, AFailedWriteOfTheReportFailsTheRunAndLeavesNothing) {
     std::filesystem::remove_all(run.dir.file("out"));
     std::filesystem::create_directories(run.dir.file("out"));
 
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit lim = old;
-    lim.rlim_cur = static_cast<rlim_t>(fits + 16);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
-    CString r = run.run(text);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    CString r;
+    {
+        vqtest::SizeLimit lim(static_cast<rlim_t>(fits + 16));
+        ASSERT_TRUE(lim.ok());
+        r = run.run(text);
+    }
 
     EXPECT_EQ(r.str(), "System error while writing file " + run.stem + ".rpt.html.\r\nPlease contact technical support.");
     EXPECT_TRUE(std::filesystem::is_empty(run.dir.file("out")));

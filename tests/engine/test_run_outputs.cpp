@@ -17,6 +17,7 @@
 #include "engine/report.h"
 #include "engine/state.h"
 #include "support/engine_env.h"
+#include "tests/support/size_limit.h"
 
 namespace {
 
@@ -80,29 +81,6 @@ std::string claimless(const std::string& id) {
 std::string noteFor(const Env& env) {
     return "The claim file " + env.stem + ".clm of an earlier run of this transmission id is still there";
 }
-
-// Sets a file-size limit for as long as it lives; writes beyond it fail
-// with EFBIG instead of ending the process.
-class SizeLimit {
-public:
-    explicit SizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-    }
-    ~SizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    struct rlimit old_ {};
-    void (*handler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 }  // namespace
 
@@ -236,7 +214,7 @@ TEST(RunOutputs, AFailedWriteOfAnyOutputFailsTheRun) {
         sCurBillFilename = CString(env.dir.write("bill.txt", text));
         CString r;
         {
-            SizeLimit lim(static_cast<rlim_t>(limit));
+            vqtest::SizeLimit lim(static_cast<rlim_t>(limit));
             ASSERT_TRUE(lim.ok());
             vq::NullAppServices app;
             r = ProcessBillFile(&app);

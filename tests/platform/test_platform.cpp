@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "support/testenv.h"
+#include "tests/support/size_limit.h"
 
 using vq::Money;
 
@@ -292,14 +293,10 @@ TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
         EXPECT_TRUE(vqtest::readFile(p) == want);
 
         // A file-size limit of 1.5 MB: the write of a later block fails (EFBIG).
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = old;
-        lim.rlim_cur = 3u << 19;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
         bool committed = true;
         {
+            vqtest::SizeLimit lim(3u << 19);
+            ASSERT_TRUE(lim.ok());
             vq::AtomicFile f;
             if (f.open(p)) {
                 f.writeInBackground(pushToDisk);
@@ -307,8 +304,6 @@ TEST(AtomicFile, BackgroundWritesKeepTheOrderAndAFailedBlockFailsTheCommit) {
                 committed = f.commit();
             }
         }
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
         EXPECT_FALSE(committed);
         EXPECT_TRUE(vqtest::readFile(p) == want);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), {}), 1);
