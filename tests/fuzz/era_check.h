@@ -97,8 +97,6 @@ inline std::string readEraSets(const std::string& text, std::vector<EraSet>& set
     return "";
 }
 
-// The text as the program's reader takes it: the runs of segments marked
-// "1" .. "2" and "3" .. "4" (notes of the office kept in the file) dropped.
 // A file as the readers take it: a UTF-8 byte-order mark and blanks or line
 // breaks before the ISA are no part of it.
 inline std::string fromIsa(const std::string& file) {
@@ -106,8 +104,14 @@ inline std::string fromIsa(const std::string& file) {
     return file.substr(std::min(file.size(), file.find_first_not_of(" \t\r\n", start)));
 }
 
+// The text as the program's reader takes it: every CR and LF dropped (the
+// reader drops them wherever they stand, so a file wrapped at a fixed width,
+// even inside an element, reads as if it were one line), and the runs of
+// segments marked "1" .. "2" and "3" .. "4" (notes of the office kept in the
+// file) dropped.
 inline std::string dropMarkedRuns(const std::string& file) {
-    const std::string text = fromIsa(file);
+    std::string text = fromIsa(file);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
     if (text.size() < 106) return text;
     const char term = text[105];
     std::string out, cur;
