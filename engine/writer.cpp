@@ -94,8 +94,7 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes a number in decimal; at most 11 characters, and up to 10 more of
-// room may be written over (within the slack).
+// Writes a number in decimal: at most 11 characters, nothing beyond them.
 inline char* intTo(char* d, int v) {
     unsigned u = static_cast<unsigned>(v);
     if (v < 0) {
@@ -106,24 +105,21 @@ inline char* intTo(char* d, int v) {
         *d = static_cast<char>('0' + u);
         return d + 1;
     }
-    // Two digits at a time from the end of a scratch buffer, then one
-    // fixed-size copy of the ten bytes a number can take.
-    char tmp[20];
-    char* p = tmp + 10;
+    // The digits go straight into place from the last one back, two at a
+    // time: a scratch buffer read back whole right after its byte stores
+    // would stall on the store forwarding.
+    int len = u < 100 ? 2 : u < 1000 ? 3 : u < 10000 ? 4 : u < 100000 ? 5 : u < 1000000 ? 6
+            : u < 10000000 ? 7 : u < 100000000 ? 8 : u < 1000000000 ? 9 : 10;
+    char* p = d + len;
     while (u >= 100) {
         unsigned q = u / 100;
         p -= 2;
         std::memcpy(p, kDigitPairs + 2 * (u - 100 * q), 2);
         u = q;
     }
-    if (u >= 10) {
-        p -= 2;
-        std::memcpy(p, kDigitPairs + 2 * u, 2);
-    } else {
-        *--p = static_cast<char>('0' + u);
-    }
-    std::memcpy(d, p, 10);
-    return d + (tmp + 10 - p);
+    if (u >= 10) std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+    else p[-1] = static_cast<char>('0' + u);
+    return d + len;
 }
 
 // The most the text of seg can take, before stripStar, with the slack. An
