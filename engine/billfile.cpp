@@ -1006,7 +1006,7 @@ int CBillFile::getNxtSeg(Segment& seg, int /*fileType*/) {
         int slot;
         if (split && ahead_->seg->ordinal != AheadSeg::kNone) {
             slot = ahead_->seg->slot;
-            if (slot >= 0) ctx_[static_cast<std::size_t>(slot)] = seg[1][0];
+            if (slot >= 0) ctx_[static_cast<std::size_t>(slot)].str().assign(seg.simpleValue(1));
         } else {
             slot = chkSeg(seg);
         }
@@ -1246,27 +1246,9 @@ void CBillFile::parseSegment(std::string_view line, Segment& seg) const {
 
 void CBillFile::fillSegment(std::string_view line, const RawSplit& split, const ElemSpan* spans, char compSep,
                             Segment& seg) const {
-    seg.clearUsed();
-    const char* s = line.data();
-    seg.sSegTag.str().assign(s + split.tagBegin, split.tagEnd - split.tagBegin);
-    // A plain value is stored at once; a composite one goes through
-    // parseField; an empty element stays as clearUsed left it.
-    for (int k = 0; k < split.elements; ++k) {
-        const ElemSpan& e = spans[k];
-        if (e.begin == e.end) continue;
-        Field& f = seg[k + 1];
-        const std::size_t len = e.end - e.begin;
-        if (e.composite) {
-            parseField(std::string_view(s + e.begin, len), f, compSep);
-        } else {
-            f.iLastSubField = 0;
-            // clearUsed left the value empty: appending is the cheaper copy.
-            std::string& v = f[0].str();
-            if (v.empty()) v.append(s + e.begin, len);
-            else v.assign(s + e.begin, len);
-        }
-    }
-    seg.iLastField = split.elements;
+    // The elements stay in the segment's copy of the text until looked at.
+    seg.takeElements(line, spans, split.elements, compSep, split.asWritten);
+    seg.sSegTag.str().assign(line.data() + split.tagBegin, split.tagEnd - split.tagBegin);
     if (seg.sSegTag == "ISA" && seg.iLastField > 0) {
         Field& f = seg[seg.iLastField];
         for (auto& c : f.sSubField) c.Empty();
@@ -1274,6 +1256,37 @@ void CBillFile::fillSegment(std::string_view line, const RawSplit& split, const 
         f[0] = CString(1, compSep);
     }
     seg.bRawIsText = split.asWritten;
+}
+
+void Segment::takeElements(std::string_view text, const ElemSpan* spans, int elements, char compSep,
+                           bool asWritten) {
+    clearUsed();
+    text_.assign(text);
+    std::uint32_t lazy = 0;
+    for (int k = 0; k < elements; ++k) {
+        spans_[static_cast<std::size_t>(k)] = spans[k];
+        // An empty element stays as clearUsed left it.
+        if (spans[k].begin != spans[k].end) lazy |= 1u << (k + 1);
+    }
+    lazy_ = lazy;
+    iLastField = elements;
+    textCompSep_ = compSep;
+    textAsWritten_ = asWritten;
+}
+
+void Segment::fillElement(int e) const {
+    const std::uint32_t bit = 1u << e;
+    lazy_ &= ~bit;
+    used_ |= bit;
+    // The Field is empty: clearUsed emptied it, or it was never used.
+    Field& f = field[static_cast<std::size_t>(e)];
+    const std::string_view v = unfilledText(e);
+    if (spans_[static_cast<std::size_t>(e - 1)].composite) {
+        CBillFile::parseField(v, f, textCompSep_);
+    } else {
+        f.iLastSubField = 0;
+        f[0].str().assign(v);
+    }
 }
 
 int CBillFile::slotOf(std::string_view t) {

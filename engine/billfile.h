@@ -57,13 +57,7 @@ constexpr int kMaxSegIDRows = 300;
 constexpr std::size_t kMaxRawSegment = 1 << 20;
 
 // How parseSegment cuts one raw segment: the element split with the
-// separators in force, before any value is copied. Offsets are from the
-// start of the raw segment.
-struct ElemSpan {
-    std::uint32_t begin = 0;       // the element's text, blanks trimmed
-    std::uint32_t end : 31 = 0;
-    std::uint32_t composite : 1 = 0;  // holds a component separator
-};
+// separators in force, before any value is copied (ElemSpan, in segment.h).
 struct RawSplit {
     std::uint32_t tagBegin = 0, tagEnd = 0;
     int elements = 0;        // elements 1..elements, at most kMaxElements
@@ -284,13 +278,15 @@ private:
     bool parseRaw(Segment& seg) const;
     void fillSegment(std::string_view line, const RawSplit& split, const ElemSpan* spans, char compSep,
                      Segment& seg) const;
+    // Splits one element's text into field (its components when composite).
+    static void parseField(std::string_view value, Field& field, char compSep);
+    friend struct Segment;
     void stopReadAhead(bool reposition);
     void clearState();
     std::string unclosedRun(int segNo, char endMark) const;
     int peek(Segment& seg, bool allRuns);
     // After reading stopped: a failed read is an error, not the file's end.
     void noteReadFailure();
-    static void parseField(std::string_view value, Field& field, char compSep);
     int readSegTbl();
     // Keeps the context value of seg's tag; returns its slot, or -1.
     int chkSeg(const Segment& seg);

@@ -150,6 +150,11 @@ bool processSegment(Segment& seg) {
     int hiElem = std::min(std::max(seg.iLastField, b.maxProcElem), kMaxElements);
     int lastElem = -1;
     for (int e = 1; e <= hiElem; ++e) {
+        // An element no function looked at is counted from its text.
+        if (seg.isUnfilled(e) && seg.unfilledIsCounted(e)) {
+            lastElem = e;
+            continue;
+        }
         Field& f = seg[e];
         int hiComp = std::min(std::max(f.iLastSubField, b.maxProcComp[static_cast<std::size_t>(e)]), kMaxComponents);
         for (int c = hiComp; c >= 0; --c)
@@ -359,7 +364,7 @@ CString ProcessBillFile(vq::AppServices* app) {
         if (seg.sSegTag == "CLM") startClaim();
         else if (seg.sSegTag == "LX") startLine();
         bool processed = processSegment(seg);
-        if (seg[1][0] == "<<" || seg[3][0] == "<<") {
+        if (seg.simpleValueIs(1, "<<") || seg.simpleValueIs(3, "<<")) {
             bool wasCounted = sXmitWrittenFlag.IsEmpty();
             seg.iSegID = SEGID_DROPPED;
             // Only a segment that was counted is taken off the count.

@@ -125,10 +125,15 @@ inline char* intTo(char* d, int v) {
 // The most the text of seg can take, before stripStar, with the slack. An
 // element with more components than a segment holds is reported (and
 // written up to the last one there is).
-std::size_t segmentBound(const Segment& seg, int last, const vq::Separators& sep) {
+// With direct, an element still held as text is counted from its text.
+std::size_t segmentBound(const Segment& seg, int last, const vq::Separators& sep, bool direct) {
     std::size_t need = seg.sSegTag.str().size() + sep.element.size() + sep.lineEnd.size() + kSlack;
     std::size_t end = std::max(sep.element.size(), sep.lineEnd.size());
     for (int n = 1; n <= last; ++n) {
+        if (direct && seg.isUnfilled(n)) {
+            need += end + seg.unfilledText(n).size();
+            continue;
+        }
         const Field& f = seg[n];
         int lastComp = f.iLastSubField;
         need += end;
@@ -157,12 +162,21 @@ void putSegment(const Segment& seg, std::string& out) {
                           IntToCString(last) + " Segment is " + seg.sSegTag);
         last = kMaxElements;
     }
-    std::size_t bound = segmentBound(seg, last, sep);
+    // An element no one has looked at is written from the segment's text
+    // when that is already its written form with these separators.
+    const bool direct = cs.one && seg.unfilledAsWritten(cs.c);
+    std::size_t bound = segmentBound(seg, last, sep, direct);
     if (out.size() < bound) out.resize(bound);
     char* const b = out.data();
     char* d = putText(b, seg.sSegTag);
     d = putSep(d, es);
     for (int n = 1; n <= last; ++n) {
+        if (direct && seg.isUnfilled(n)) {
+            const std::string_view v = seg.unfilledText(n);
+            std::memcpy(d, v.data(), v.size());
+            d = putSep(d + v.size(), n == last ? le : es);
+            continue;
+        }
         const Field& f = seg[n];
         int lastComp = std::min(f.iLastSubField, kMaxComponents);
         if (lastComp == 0) {
@@ -223,6 +237,8 @@ namespace {
 // Whether element 1's value, as it is written, begins with "<".
 bool unresolvedVariable(const Segment& seg) {
     if (seg.iLastField < 1) return false;
+    // An element no one has looked at begins as its text does.
+    if (seg.isUnfilled(1) && seg.unfilledIsCounted(1)) return seg.unfilledText(1)[0] == '<';
     const Field& f = seg[1];
     const CString& v = f.iLastSubField == 0 ? f[0] : f[1];
     return !v.IsEmpty() && v[0] == '<';

@@ -7,6 +7,7 @@
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
+#include "engine/loop.h"
 #include "engine/writer.h"
 #include "support/engine_env.h"
 #include "support/testenv.h"
@@ -48,6 +49,75 @@ TEST(BillFile, ParsesElementsAndComponents) {
     EXPECT_EQ(hi[1][0], "");
     EXPECT_EQ(hi[1][1], "BK");
     EXPECT_EQ(hi[1][2], "401");
+}
+
+// The loop reads every segment into one Segment and looks at only some of
+// its elements; elements are filled from the segment's text when first
+// looked at. Whatever is looked at, written or changed, the segment reads and
+// writes as one read fresh and filled whole, and nothing of a segment
+// reaches the next one.
+TEST(BillFile, ElementsLookedAtLateReadAsReadAtOnce) {
+    vqtest::loadParams();
+    std::string many = "X";
+    for (int i = 1; i <= 31; ++i) many += "*" + std::to_string(i);
+    const std::string text = "NM1*QC*1*DOE*JANE*A*B*C*D~SV1*HC:99213:25*184.53*UN*1***1:2~DTP*472*D8*20230101~" +
+                             many + "~HI*BK:401*BF:272::~N4* A *:B*C: ~REF*EI~NM1*IL~CLM*<<*1~SBR*P**<V>~" +
+                             "NM1*QC*1*DOE*JANE*A*B*C*D~HL*1**20*1~";
+    // Which elements each pass looks at before the segment is written, and
+    // whether it changes one.
+    struct Pass {
+        const char* name;
+        std::vector<int> look;
+        int change;  // element whose component 0 is set, or 0
+    };
+    const Pass passes[] = {{"nothing", {}, 0},       {"first", {1}, 0},         {"third", {3}, 0},
+                           {"all", {1, 2, 3, 4, 5, 6, 7, 8, 9, 30}, 0}, {"change 2", {}, 2},
+                           {"change 4 after 1", {1}, 4},                {"empty 1", {}, -1}};
+    for (const Pass& pass : passes) {
+        SCOPED_TRACE(pass.name);
+        Reader lazy(text), fresh(text);
+        lazy.file.assocCfgParam(&CConfigParam);
+        fresh.file.assocCfgParam(&CConfigParam);
+        Segment seg, kept;  // seg is reused, as the loop reuses its segment
+        std::vector<Segment> copies;
+        int n = 0;
+        while (lazy.file.getNxtSeg(seg, 0) > 0) {
+            Segment whole;
+            ASSERT_GT(fresh.file.getNxtSeg(whole, 0), 0);
+            SCOPED_TRACE(whole.sSegTag.str() + " #" + std::to_string(++n));
+            for (int e = 0; e <= kMaxElements; ++e) (void)whole[e];  // filled whole
+            for (int e : pass.look) EXPECT_EQ(seg[e][0], whole[e][0]) << e;
+            EXPECT_EQ(seg.simpleValue(1), whole[1][0].view());
+            EXPECT_EQ(seg.simpleValueIs(3, "<<"), whole[3][0] == "<<");
+            if (pass.change > 0 && seg.iLastField >= pass.change) {
+                seg[pass.change][0] = "NEW";
+                whole[pass.change][0] = "NEW";
+                whole[pass.change].iLastSubField = seg[pass.change].iLastSubField = 0;
+                for (int c = 1; c <= kMaxComponents; ++c) seg[pass.change][c].Empty(), whole[pass.change][c].Empty();
+            }
+            if (pass.change < 0) seg[1][0].Empty(), seg[1].iLastSubField = 0, whole[1][0].Empty(),
+                                 whole[1].iLastSubField = 0;
+            for (int c = 1; pass.change < 0 && c <= kMaxComponents; ++c) seg[1][c].Empty(), whole[1][c].Empty();
+            EXPECT_EQ(writeSegment(seg), writeSegment(whole));
+            // The loop's recount after the processing functions.
+            processSegment(seg);
+            processSegment(whole);
+            EXPECT_EQ(seg.iLastField, whole.iLastField);
+            EXPECT_EQ(writeSegment(seg), writeSegment(whole));
+            // A copy made now holds this segment after the reader has moved on.
+            copies.push_back(seg);
+            for (int e = 1; e <= kMaxElements; ++e) {
+                EXPECT_EQ(seg[e].iLastSubField, whole[e].iLastSubField) << e;
+                for (int c = 0; c <= kMaxComponents; ++c) EXPECT_EQ(seg[e][c], whole[e][c]) << e << ":" << c;
+            }
+            if (n == 1) kept = copies.back();
+        }
+        ASSERT_EQ(copies.size(), 12u);
+        if (pass.change == 0) {
+            EXPECT_EQ(writeSegment(kept), "NM1*QC*1*DOE*JANE*A*B*C*D~");
+        }
+        EXPECT_EQ(kept[4][0], pass.change == 4 ? CString("NEW") : CString("JANE"));
+    }
 }
 
 TEST(BillFile, LimitsOfElementsAndComponents) {
