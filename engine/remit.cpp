@@ -88,16 +88,17 @@ void rewriteClp(Segment& seg, const CString& option, bool exempt, const RemitPar
     if (p.chartReplace) {
         sBillNo = clp01;
         bool hyphen = false;
-        std::string& s = sBillNo.str();
-        for (char& c : s) {
-            if (c != ' ') continue;
-            if (hyphen || inHyphenList(sBillNo)) {
-                c = '-';
-                hyphen = true;
-            } else {
-                c = '_';
+        sBillNo.change([&](CString& bill) {
+            for (char& c : bill.str()) {
+                if (c != ' ') continue;
+                if (hyphen || inHyphenList(bill)) {
+                    c = '-';
+                    hyphen = true;
+                } else {
+                    c = '_';
+                }
             }
-        }
+        });
         clp01 = sBillNo;
     }
     if (option == "OLD") {
@@ -105,7 +106,7 @@ void rewriteClp(Segment& seg, const CString& option, bool exempt, const RemitPar
         int dash = sBillNo.Find('-');
         if (dash >= 0) {
             sBillNo = sBillNo.Left(dash);
-            removeLeadingZero(sBillNo);
+            sBillNo.change([](CString& bill) { removeLeadingZero(bill); });
         }
         if (sSavedRefEAPart2.GetLength() > 2) setVar("<REMITCPT>", sSavedRefEAPart2.Mid(2));
         seg[2][0] = "1";

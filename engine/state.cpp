@@ -26,9 +26,9 @@ int fTmpOut = 1, iSECnt, iGECnt;
 int iISALevel, iGSLevel, iSTLevel;
 int iProcessingFieldNo, iProcessingSubFieldNo;
 
-CString sTransmissionID, sBillNo, sSTBillNo, sBHTBillNo, sRealBillNo, sClaimNo, sNm1Type, sLevelNo, sLineNo,
-    sSbrType, sPayorID, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode, s90DayInd, sSavedIDType,
-    sSavedIDPayor, sSavedInsName;
+PrefixText sTransmissionID, sBillNo, sNm1Type, sLevelNo, sClaimNo, sSbrType, sLineNo, sPayorID;
+CString sSTBillNo, sBHTBillNo, sRealBillNo, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode, s90DayInd,
+    sSavedIDType, sSavedIDPayor, sSavedInsName;
 Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, dTotDetailCharges, dDetailPaid,
     dSaveDetailPaid, dSaveDetailPR, dTotDetailPay, dClaimPay, dTotClaimPay, dTotLineParts;
 double dInsPayRate;
@@ -90,10 +90,10 @@ void resetAllVar() {
     xmitFileNotEmpty = false;
     iCountWCReq = 0;
 
-    for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sTransmissionID, &sSTBillNo, &sBHTBillNo,
-                       &sLevelNo, &sSbrType, &sNm1Type, &sCASType, &sClaimNo, &sAdjCode, &s90DayInd,
-                       &sClaimSvcDate, &sLineNo, &sDetailSvcDate, &sPayorID})
+    for (CString* s : {&sSavedIDType, &sSavedIDPayor, &sSavedInsName, &sSTBillNo, &sBHTBillNo, &sCASType, &sAdjCode,
+                       &s90DayInd, &sClaimSvcDate, &sDetailSvcDate})
         s->Empty();
+    for (PrefixText* s : {&sTransmissionID, &sLevelNo, &sSbrType, &sNm1Type, &sClaimNo, &sLineNo, &sPayorID}) s->Empty();
     // The bill number and line count of the last run's last bill would go
     // into this run's index lines before its first bill sets them.
     sBillNo.Empty();

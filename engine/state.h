@@ -49,9 +49,64 @@ extern int iISALevel, iGSLevel, iSTLevel;
 extern int iProcessingFieldNo, iProcessingSubFieldNo;
 
 // --- claim state (bookkeeping texts of the index prefix and friends)
-extern CString sTransmissionID, sBillNo, sSTBillNo, sBHTBillNo, sRealBillNo, sClaimNo, sNm1Type, sLevelNo, sLineNo,
-    sSbrType, sPayorID, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode, s90DayInd, sSavedIDType,
-    sSavedIDPayor, sSavedInsName;
+
+// A text of the index line's prefix. Every change of one counts in
+// prefixTextChanges, so the index writer reuses the prefix text it made
+// until one of them changes; it can be changed only through this type.
+class PrefixText {
+public:
+    static inline unsigned long changes = 0;
+
+    PrefixText& operator=(const CString& v) {
+        if (s_ != v) {
+            s_ = v;
+            ++changes;
+        }
+        return *this;
+    }
+    PrefixText& operator=(const char* v) { return *this = CString(v); }
+    PrefixText& operator=(const PrefixText& o) { return *this = o.s_; }
+    void Empty() {
+        if (!s_.IsEmpty()) {
+            s_.Empty();
+            ++changes;
+        }
+    }
+    // Changes the text in place through fn(CString&).
+    template <class Fn>
+    void change(Fn&& fn) {
+        fn(s_);
+        ++changes;
+    }
+
+    operator const CString&() const { return s_; }
+    const CString& get() const { return s_; }
+    const std::string& str() const { return s_.str(); }
+    std::string_view view() const { return s_.view(); }
+    const char* c_str() const { return s_.c_str(); }
+    bool IsEmpty() const { return s_.IsEmpty(); }
+    int GetLength() const { return s_.GetLength(); }
+    int Find(char c, int start = 0) const { return s_.Find(c, start); }
+    CString Left(int n) const { return s_.Left(n); }
+
+    friend CString operator+(const PrefixText& a, const char* b) { return a.s_ + b; }
+    friend CString operator+(const PrefixText& a, const CString& b) { return a.s_ + b; }
+    friend CString operator+(const char* a, const PrefixText& b) { return a + b.s_; }
+    friend CString operator+(const CString& a, const PrefixText& b) { return a + b.s_; }
+    friend bool operator==(const PrefixText& a, const char* b) { return a.s_ == b; }
+    friend bool operator==(const PrefixText& a, const CString& b) { return a.s_ == b; }
+    friend bool operator!=(const PrefixText& a, const char* b) { return a.s_ != b; }
+    friend bool operator!=(const CString& a, const PrefixText& b) { return a != b.s_; }
+
+private:
+    CString s_;
+};
+
+// The eight texts of the index prefix between the line number and the
+// segment id.
+extern PrefixText sTransmissionID, sBillNo, sNm1Type, sLevelNo, sClaimNo, sSbrType, sLineNo, sPayorID;
+extern CString sSTBillNo, sBHTBillNo, sRealBillNo, sCASType, sClaimSvcDate, sDetailSvcDate, sBillLineno, sAdjCode,
+    s90DayInd, sSavedIDType, sSavedIDPayor, sSavedInsName;
 extern Money dClaimCharge, dPreviousClaimCharge, dDetailCharge, dPreviousDetailCharge, dTotDetailCharges,
     dDetailPaid, dSaveDetailPaid, dSaveDetailPR, dTotDetailPay, dClaimPay, dTotClaimPay, dTotLineParts;
 extern double dInsPayRate;

@@ -445,21 +445,39 @@ void closeOutputFile(std::ofstream& file) {
 }
 
 namespace {
-// The texts of the index line's prefix, in their order after the line number.
-const CString* const kIdxTexts[] = {&sTransmissionID, &sBillNo,  &sNm1Type, &sLevelNo,    &sClaimNo,
-                                    &sSbrType,        &sLineNo,  &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+// The eight texts of the index line's prefix after the line number, each
+// followed by the element separator es: made again only when one of them or
+// the separator changed since (the texts count their changes).
+const std::string& idxTexts(const std::string& es) {
+    static const PrefixText* const kTexts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,
+                                               &sClaimNo,        &sSbrType, &sLineNo, &sPayorID};
+    static std::string made, madeSep;
+    static unsigned long madeAt = 0;
+    static bool once = false;
+    if (!once || madeAt != PrefixText::changes || madeSep != es) {
+        made.clear();
+        for (const PrefixText* t : kTexts) {
+            made += t->str();
+            made += es;
+        }
+        madeAt = PrefixText::changes;
+        madeSep = es;
+        once = true;
+    }
+    return made;
+}
 
 // The most the prefix can take, with the slack: three numbers of at most 11
-// characters, ten texts, thirteen separators.
+// characters, the eight texts with their separators, two more texts, five
+// more separators.
 std::size_t idxPrefixBound(const std::string& es) {
-    std::size_t need = 3 * 11 + 13 * es.size() + kSlack;
-    for (const CString* t : kIdxTexts) need += t->str().size();
-    return need;
+    return 3 * 11 + 5 * es.size() + kSlack + idxTexts(es).size() + sRealBillNo.str().size() +
+           sXmitWrittenFlag.str().size();
 }
 
 char* putIdxPrefix(char* d, const Segment& seg, const Sep& es) {
     d = putSep(intTo(d, seg.iLineNo), es);
-    for (int k = 0; k < 8; ++k) d = putSep(putText(d, *kIdxTexts[k]), es);
+    d = putText(d, idxTexts(es.s));
     d = putSep(intTo(d, seg.iSegID), es);
     d = putSep(putText(d, sRealBillNo), es);
     d = putSep(putText(d, sXmitWrittenFlag), es);

@@ -273,6 +273,27 @@ void loadSeparators(const char* el, const char* comp, const char* end) {
 }
 }  // namespace
 
+// The ten texts of the index prefix in their order, set and read through
+// their own types: the first eight count their changes.
+struct PrefixTexts {
+    static constexpr std::size_t size() { return 10; }
+    static void set(std::size_t k, const std::string& v) {
+        PrefixText* const counted[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,
+                                       &sClaimNo,        &sSbrType, &sLineNo, &sPayorID};
+        if (k < 8) *counted[k] = CString(v);
+        else (k == 8 ? sRealBillNo : sXmitWrittenFlag) = CString(v);
+    }
+    static const std::string& get(std::size_t k) {
+        const CString* const all[] = {&sTransmissionID.get(), &sBillNo.get(), &sNm1Type.get(), &sLevelNo.get(),
+                                      &sClaimNo.get(),        &sSbrType.get(), &sLineNo.get(), &sPayorID.get(),
+                                      &sRealBillNo,           &sXmitWrittenFlag};
+        return all[k]->str();
+    }
+    static void clear() {
+        for (std::size_t k = 0; k < size(); ++k) set(k, "");
+    }
+};
+
 // The writers format into reserved room with word-sized copies: whatever the
 // separators (as each run's parameters give them, changed between runs of
 // one process) and the lengths of the texts, a segment's text and an index
@@ -285,8 +306,7 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     const Seps seps[] = {{"*", ":", "~"}, {"|", "^", "!"}, {"*|", "::", "~\r\n"}, {"ELEMENTSEPARATOR0123", ":", "~"}};
     const std::size_t lengths[] = {0, 1, 3, 7, 8, 15, 16, 17, 31, 40, 300};
     const int numbers[] = {0, 7, 10, 99, 100, 12345, 1234567890, -1, -100, INT_MIN, INT_MAX};
-    CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,    &sClaimNo,
-                        &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
+    PrefixTexts texts;
     vqtest::TempDir d;
     std::ostringstream plain;
     {
@@ -321,10 +341,10 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
                 seg.iLineNo = num(0);
                 seg.iSegID = num(3);
                 iSegCnt = num(7);
-                for (std::size_t k = 0; k < std::size(texts); ++k)
-                    *texts[k] = pieceText(lengths[(round + k) % std::size(lengths)], static_cast<char>('a' + k));
+                for (std::size_t k = 0; k < texts.size(); ++k)
+                    texts.set(k, pieceText(lengths[(round + k) % std::size(lengths)], static_cast<char>('a' + k)));
                 prefix += std::to_string(seg.iLineNo) + el;
-                for (std::size_t k = 0; k < 8; ++k) prefix += texts[k]->str() + el;
+                for (std::size_t k = 0; k < 8; ++k) prefix += texts.get(k) + el;
                 prefix += std::to_string(seg.iSegID) + el + sRealBillNo.str() + el + sXmitWrittenFlag.str() + el +
                           std::to_string(iSegCnt) + el;
                 EXPECT_EQ(writeIdxPrefix(seg), prefix) << "separator " << el << " round " << round;
@@ -355,7 +375,7 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     EXPECT_EQ(writeSegment(lx), "LX*1~");
     ASSERT_TRUE(CConfigParam.setValue("ANSILINEEND", "!"));
     EXPECT_EQ(writeSegment(lx), "LX*1!");
-    for (CString* t : texts) t->Empty();
+    texts.clear();
     iSegCnt = 0;
     vqtest::loadParams();
 }
@@ -367,9 +387,8 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
 // changed separator show on the very next line, in both writers.
 TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
     loadSeparators("*", ":", "~");
-    CString* texts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,    &sClaimNo,
-                        &sSbrType,        &sLineNo, &sPayorID, &sRealBillNo, &sXmitWrittenFlag};
-    for (std::size_t k = 0; k < std::size(texts); ++k) *texts[k] = std::string(1, static_cast<char>('a' + k));
+    PrefixTexts texts;
+    for (std::size_t k = 0; k < texts.size(); ++k) texts.set(k, std::string(1, static_cast<char>('a' + k)));
     Segment seg;
     seg.sSegTag = "LX";
     seg[1][0] = "1";
@@ -380,7 +399,7 @@ TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
     auto want = [&] {
         const std::string el = vq::separatorsOf(CConfigParam).element;
         std::string line = std::to_string(seg.iLineNo) + el;
-        for (std::size_t k = 0; k < 8; ++k) line += texts[k]->str() + el;
+        for (std::size_t k = 0; k < 8; ++k) line += texts.get(k) + el;
         return line + std::to_string(seg.iSegID) + el + sRealBillNo.str() + el + sXmitWrittenFlag.str() + el +
                std::to_string(iSegCnt) + el + text.str() + "\r\n";
     };
@@ -392,17 +411,23 @@ TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
     const Edit edits[] = {
         {"nothing", [] {}},
         {"set", [] { sBillNo = "B1"; }},
-        {"same length in place", [] { sBillNo.SetAt(1, '2'); }},
-        {"same length through str()", [] { sLevelNo.str()[0] = 'Z'; }},
-        {"grown past 16", [] { sClaimNo.str().append(20, 'c'); }},
-        {"long, changed at 30", [&] { sPayorID = longText; sPayorID.SetAt(30, 'x'); }},
-        {"long, changed at 35", [] { sPayorID.SetAt(35, 'y'); }},
-        {"long, changed at 15", [] { sPayorID.SetAt(15, 'w'); }},
+        {"same length in place", [] { sBillNo.change([](CString& v) { v.SetAt(1, '2'); }); }},
+        {"same length through str()", [] { sLevelNo.change([](CString& v) { v.str()[0] = 'Z'; }); }},
+        {"grown past 16", [] { sClaimNo.change([](CString& v) { v.str().append(20, 'c'); }); }},
+        {"long, changed at 30", [&] { sPayorID = longText; sPayorID.change([](CString& v) { v.SetAt(30, 'x'); }); }},
+        {"long, changed at 35", [] { sPayorID.change([](CString& v) { v.SetAt(35, 'y'); }); }},
+        {"long, changed at 15", [] { sPayorID.change([](CString& v) { v.SetAt(15, 'w'); }); }},
         {"emptied", [] { sNm1Type.Empty(); }},
-        {"first text", [] { sTransmissionID.SetAt(0, '9'); }},
+        {"first text", [] { sTransmissionID.change([](CString& v) { v.SetAt(0, '9'); }); }},
         {"last of the run", [] { sPayorID = "P"; }},
+        {"several at once", [] {
+             sSbrType = "S";
+             sLineNo = "12";
+             sLevelNo = "";
+         }},
         {"bill number", [] { sRealBillNo = "7"; }},
         {"flag", [] { sXmitWrittenFlag = "NO"; }},
+        {"bill number in place", [] { sRealBillNo.SetAt(0, '8'); }},
         {"the same value again", [] { sBillNo = CString("B2"); }},
         {"separator", [] { ASSERT_TRUE(CConfigParam.setValue("ANSICOMPONENT", "|")); }},
         {"separator of two", [] { ASSERT_TRUE(CConfigParam.setValue("ANSICOMPONENT", "*|")); }},
@@ -427,7 +452,7 @@ TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
         EXPECT_TRUE(file.good());
     }
     EXPECT_EQ(vqtest::readFile(d.path() + "/idx.txt"), all);
-    for (CString* t : texts) t->Empty();
+    texts.clear();
     iSegCnt = 0;
     vqtest::loadParams();
 }

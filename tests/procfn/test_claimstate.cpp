@@ -58,12 +58,12 @@ protected:
 }  // namespace
 
 TEST_F(ClaimStateTest, SettersStoreTheValueAndLeaveIt) {
-    struct S { const char* set; const char* clear; CString* global; };
+    struct S { const char* set; const char* clear; const CString* global; };
     const S cases[] = {
-        {"SETBILLNO", "CLEARBILLNO", &sBillNo},     {"SETSTBILLNO", "CLEARSTBILLNO", &sSTBillNo},
-        {"SETBHTBILLNO", "CLEARBHTBILLNO", &sBHTBillNo}, {"SETCLAIMNO", "CLEARCLAIMNO", &sClaimNo},
-        {"SETNM1", "CLEARNM1", &sNm1Type},          {"SETLEVELNO", "CLEARLEVELNO", &sLevelNo},
-        {"SETLINENO", "CLEARLINENO", &sLineNo},     {"SETSBRTYPE", "CLEARSBRTYPE", &sSbrType},
+        {"SETBILLNO", "CLEARBILLNO", &sBillNo.get()},     {"SETSTBILLNO", "CLEARSTBILLNO", &sSTBillNo},
+        {"SETBHTBILLNO", "CLEARBHTBILLNO", &sBHTBillNo}, {"SETCLAIMNO", "CLEARCLAIMNO", &sClaimNo.get()},
+        {"SETNM1", "CLEARNM1", &sNm1Type.get()},          {"SETLEVELNO", "CLEARLEVELNO", &sLevelNo.get()},
+        {"SETLINENO", "CLEARLINENO", &sLineNo.get()},     {"SETSBRTYPE", "CLEARSBRTYPE", &sSbrType.get()},
         {"SETCASTYPE", nullptr, &sCASType},         {"SETDETAILSVCDATE", nullptr, &sDetailSvcDate},
     };
     for (const S& c : cases) {
