@@ -454,30 +454,29 @@ const std::string& idxTexts(const std::string& es) {
     static std::string made, madeSep;
     static unsigned long madeAt = 0;
     static bool once = false;
-    if (!once || madeAt != PrefixText::changes || madeSep != es) {
-        made.clear();
-        for (const PrefixText* t : kTexts) {
-            made += t->str();
-            made += es;
-        }
-        madeAt = PrefixText::changes;
-        madeSep = es;
-        once = true;
+    const bool sameSep = madeSep.size() == es.size() && (es.size() == 1 ? madeSep[0] == es[0] : madeSep == es);
+    if (once && madeAt == PrefixText::changes && sameSep) return made;
+    made.clear();
+    for (const PrefixText* t : kTexts) {
+        made += t->str();
+        made += es;
     }
+    madeAt = PrefixText::changes;
+    madeSep = es;
+    once = true;
     return made;
 }
 
 // The most the prefix can take, with the slack: three numbers of at most 11
-// characters, the eight texts with their separators, two more texts, five
-// more separators.
-std::size_t idxPrefixBound(const std::string& es) {
-    return 3 * 11 + 5 * es.size() + kSlack + idxTexts(es).size() + sRealBillNo.str().size() +
-           sXmitWrittenFlag.str().size();
+// characters, the eight texts with their separators (texts), two more texts,
+// five more separators.
+std::size_t idxPrefixBound(const std::string& es, const std::string& texts) {
+    return 3 * 11 + 5 * es.size() + kSlack + texts.size() + sRealBillNo.str().size() + sXmitWrittenFlag.str().size();
 }
 
-char* putIdxPrefix(char* d, const Segment& seg, const Sep& es) {
+char* putIdxPrefix(char* d, const Segment& seg, const Sep& es, const std::string& texts) {
     d = putSep(intTo(d, seg.iLineNo), es);
-    d = putText(d, idxTexts(es.s));
+    d = putText(d, texts);
     d = putSep(intTo(d, seg.iSegID), es);
     d = putSep(putText(d, sRealBillNo), es);
     d = putSep(putText(d, sXmitWrittenFlag), es);
@@ -485,8 +484,8 @@ char* putIdxPrefix(char* d, const Segment& seg, const Sep& es) {
 }
 
 // The whole index line, the segment's text and a CR LF after the prefix.
-char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es) {
-    d = putText(putIdxPrefix(d, seg, es), text);
+char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es, const std::string& texts) {
+    d = putText(putIdxPrefix(d, seg, es, texts), text);
     d[0] = '\r';
     d[1] = '\n';
     return d + 2;
@@ -495,25 +494,28 @@ char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es
 
 CString writeIdxPrefix(const Segment& seg) {
     const std::string& es = vq::separatorsOf(CConfigParam).element;
+    const std::string& texts = idxTexts(es);
     vq::CharBuf out;
-    out.advance(putIdxPrefix(out.room(idxPrefixBound(es)), seg, Sep(es)));
+    out.advance(putIdxPrefix(out.room(idxPrefixBound(es, texts)), seg, Sep(es), texts));
     return CString(out.view());
 }
 
 void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
     static vq::CharBuf line;  // reused: one index line per segment
     const std::string& es = vq::separatorsOf(CConfigParam).element;
+    const std::string& texts = idxTexts(es);
     line.clear();
-    line.advance(putIdxLine(line.room(idxPrefixBound(es) + text.str().size() + 2), seg, text, Sep(es)));
+    line.advance(putIdxLine(line.room(idxPrefixBound(es, texts) + text.str().size() + 2), seg, text, Sep(es), texts));
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
     // Formatted straight into the file's block.
     const std::string& es = vq::separatorsOf(CConfigParam).element;
+    const std::string& texts = idxTexts(es);
     if (idx.good())
-        if (char* d = idx.room(idxPrefixBound(es) + text.str().size() + 2)) {
-            idx.commit(putIdxLine(d, seg, text, Sep(es)));
+        if (char* d = idx.room(idxPrefixBound(es, texts) + text.str().size() + 2)) {
+            idx.commit(putIdxLine(d, seg, text, Sep(es), texts));
             return;
         }
     writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
