@@ -89,7 +89,7 @@ public:
 private:
     friend class AsyncFileBuf;
     static constexpr std::size_t kBlock = 1 << 20;
-    static constexpr long long kSyncEvery = 32ll << 20;
+    static constexpr long long kSyncEvery = 8ll << 20;
     struct Job {
         AsyncFileBuf* file;
         std::unique_ptr<char[]> data;
