@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -47,6 +48,7 @@ public:
     bool next(std::string_view& out) {
         if (!begun_) skipLead();
         store_.clear();
+        holdsLt_ = true;
         line_ = lines_;
         // Most segments lie whole in the block, after the line break that
         // ends the one before and with none inside: one scan finds them.
@@ -55,8 +57,10 @@ public:
             std::size_t i = pos_;
             while (i < len_ && (base[i] == '\n' || base[i] == '\r')) lineBreak(base[i++]);
             pos_ = i;  // the breaks are counted; the general way goes on from here
-            const std::size_t k = i + vq::firstStopOrBreak(base + i, len_ - i, '~');
+            bool lt;
+            const std::size_t k = i + vq::firstStopOrBreakNoting(base + i, len_ - i, '~', '<', lt);
             if (k < len_ && base[k] == '~' && k + 1 - i <= kMaxRawSegment) {
+                holdsLt_ = lt;
                 afterCR_ = false;
                 line_ = lines_;  // the terminator is no blank: the segment starts on this line
                 pos_ = k + 1;
@@ -137,6 +141,8 @@ public:
         }
     }
     int line() const { return line_; }        // line of the last segment, from 1
+    // Whether the last segment may hold "<" (false: it holds none).
+    bool mayHoldLt() const { return holdsLt_; }
     int ordinal() const { return ordinal_; }  // ordinal of the last segment, from 1
     // Whether the file has line breaks: one was passed, or the block read
     // holds one further on.
@@ -200,6 +206,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, len_ = 0;
     bool err_ = false, begun_ = false, afterCR_ = false;
+    bool holdsLt_ = true;  // set by the scan of a segment found whole in the block
     int lines_ = 1, line_ = 1, ordinal_ = 0;
     std::string store_;
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
@@ -315,6 +322,21 @@ bool dropMarked(std::string_view raw, char es) {
     }
 }
 
+// The bytes of a tag of up to three characters and its length, as one
+// number (0 for a longer one), to compare tags without a call.
+constexpr std::uint32_t tagKey(std::string_view t) {
+    if (t.size() > 3) return 0;
+    std::uint32_t k = static_cast<std::uint32_t>(t.size()) << 24;
+    for (std::size_t i = 0; i < t.size(); ++i) k |= static_cast<std::uint32_t>(static_cast<unsigned char>(t[i])) << (8 * i);
+    return k;
+}
+constexpr std::uint32_t kGE = tagKey("GE");
+constexpr std::uint32_t kGS = tagKey("GS");
+constexpr std::uint32_t kIEA = tagKey("IEA");
+constexpr std::uint32_t kISA = tagKey("ISA");
+constexpr std::uint32_t kSE = tagKey("SE");
+constexpr std::uint32_t kST = tagKey("ST");
+
 // The check itself: "" or the refusal. keeps tells whether the rewrite
 // (CBillFile::preProcess) of an accepted file is accepted too: it drops every
 // ISA after the first and moves the last IEA to the end, each found by the
@@ -373,6 +395,8 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
             continue;
         }
         const std::string_view tag = tagOf(raw, es, tagStore);
+        // Tags are compared by their bytes, as one number.
+        const std::uint32_t key = tagKey(tag);
         // A tag in angle brackets ("<V>", the bill number of an adjustment
         // claim) carries claim variables and is never written: it may stand
         // anywhere.
@@ -388,29 +412,29 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
                           "\" is not a segment identifier (two or three letters and digits, beginning with a letter)");
         // An envelope the rewrite would not find, or a segment it would take
         // for one.
-        const bool isaTaken = state == kOutside && tag == "ISA", ieaTaken = state == kInterchange && tag == "IEA";
+        const bool isaTaken = state == kOutside && key == kISA, ieaTaken = state == kInterchange && key == kIEA;
         if (isaTaken != rewriteSees(raw, "ISA") || ieaTaken != rewriteSees(raw, "IEA")) keeps = false;
-        const bool envelope = tag == "ISA" || tag == "GS" || tag == "GE" || tag == "ST" || tag == "SE" || tag == "IEA";
+        const bool envelope = key == kISA || key == kGS || key == kGE || key == kST || key == kSE || key == kIEA;
         // Envelope elements are simple: a component separator in one would
         // split the control number the outputs carry.
-        if (envelope && tag != "ISA" && cs && holds(raw, cs))
+        if (envelope && key != kISA && cs && holds(raw, cs))
             return refuse("an envelope segment " + std::string(tag) + " whose elements hold the component separator");
         // "<" opens a claim variable and "<<" drops a segment: an envelope
         // value holding one would be kept out of the claim file or dropped,
         // leaving a group without its header. (ISA16, the component
         // separator, is not a value.)
-        if (envelope && raw.substr(0, tag == "ISA" ? std::min<std::size_t>(raw.size(), 104) : raw.size()).find('<') !=
+        if (envelope && raw.substr(0, key == kISA ? std::min<std::size_t>(raw.size(), 104) : raw.size()).find('<') !=
                             std::string_view::npos)
             return refuse("an envelope segment " + std::string(tag) +
                           " whose elements hold \"<\", the mark of a claim variable or of a dropped segment");
         // "<<" as the whole of element 1 or 3 is the mark the processing
         // functions and the remittance rules drop a segment by: read from
         // the file it would drop a claim or a line without a word.
-        if (dropMarked(raw, es))
+        if (in.mayHoldLt() && dropMarked(raw, es))
             return refuse("a segment whose element 1 or 3 is \"<<\", the mark of a dropped segment");
         switch (state) {
             case kOutside: {
-                if (tag != "ISA")
+                if (key != kISA)
                     return refuse(seenIEA ? "a segment after the interchange trailer IEA"
                                           : "a segment before the interchange header ISA");
                 // The control number goes into GS06, SE02, GE02 and IEA02 and
@@ -433,36 +457,36 @@ CString structureRefusal(const CString& fileName, const char* kind, char es, boo
                 break;
             }
             case kInterchange:
-                if (tag == "GS") {
+                if (key == kGS) {
                     state = kGroup;
                     gsAt = here();
-                } else if (tag == "IEA") {
+                } else if (key == kIEA) {
                     state = kOutside;
                     seenIEA = true;
-                } else if (tag == "ISA") {
+                } else if (key == kISA) {
                     return refuse("the interchange opened at " + where(isaAt) + " has no IEA trailer before it");
                 } else {
                     return refuse("a segment outside any functional group (GS .. GE)");
                 }
                 break;
             case kGroup:
-                if (tag == "ST") {
+                if (key == kST) {
                     state = kTransaction;
                     stAt = here();
-                } else if (tag == "GE") {
+                } else if (key == kGE) {
                     state = kInterchange;
-                } else if (tag == "GS" || tag == "ISA" || tag == "IEA") {
+                } else if (key == kGS || key == kISA || key == kIEA) {
                     return refuse("the functional group opened at " + where(gsAt) + " has no GE trailer before it");
                 } else {
                     return refuse("a segment outside any transaction set (ST .. SE)");
                 }
                 break;
             case kTransaction:
-                if (tag == "SE") {
+                if (key == kSE) {
                     state = kGroup;
-                } else if (tag == "ST") {
+                } else if (key == kST) {
                     return refuse("the transaction set opened at " + where(stAt) + " has no SE trailer before this ST");
-                } else if (tag == "GS" || tag == "GE" || tag == "ISA" || tag == "IEA") {
+                } else if (key == kGS || key == kGE || key == kISA || key == kIEA) {
                     return refuse("an envelope segment inside the transaction set opened at " + where(stAt) +
                                   " (its SE is missing or misplaced)");
                 }

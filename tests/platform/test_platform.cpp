@@ -20,6 +20,7 @@
 #include "platform/atomic_file.h"
 #include "platform/money.h"
 #include "platform/paths.h"
+#include "platform/scan.h"
 #include "platform/settings.h"
 #include "support/testenv.h"
 #include "tests/support/size_limit.h"
@@ -590,4 +591,31 @@ TEST(InstallationSettings, FileLinesSetTheSettingsAndOthersAreReported) {
     vq::settings::setRemitHyphenBillNumbers({"A 1", "B 2"});
     EXPECT_EQ(vq::settings::remitHyphenBillNumbers(), (std::vector<std::string>{"A 1", "B 2"}));
     vq::resetSettings();
+}
+
+// The inline scans the readers make once per segment, against a plain scan:
+// every length around the 16-byte steps, the stop, a line break and the
+// noted byte at every place, before and after one another.
+TEST(Scan, InlineScansFindWhatAPlainScanFinds) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t stopAt = 0; stopAt <= n; ++stopAt) {
+            for (std::size_t markAt = 0; markAt <= n; ++markAt) {
+                for (char stop : {'~', '\r', '\n'}) {
+                    std::string s(n, 'A');
+                    if (markAt < n) s[markAt] = '<';
+                    if (stopAt < n) s[stopAt] = stop;
+                    std::size_t want = s.find_first_of(std::string("~\r\n"));
+                    if (want == std::string::npos) want = n;
+                    const bool seenWant = s.substr(0, want).find('<') != std::string::npos;
+                    // A copy of its own length, so a read past the range shows.
+                    std::vector<char> exact(s.begin(), s.end());
+                    SCOPED_TRACE(::testing::Message() << "n " << n << " stop at " << stopAt << " mark at " << markAt);
+                    EXPECT_EQ(vq::firstStopOrBreak(exact.data(), n, '~'), want);
+                    bool seen = !seenWant;
+                    EXPECT_EQ(vq::firstStopOrBreakNoting(exact.data(), n, '~', '<', seen), want);
+                    EXPECT_EQ(seen, seenWant);
+                }
+            }
+        }
+    }
 }
