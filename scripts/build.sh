@@ -24,21 +24,16 @@ config=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 compiler_of() { sed -n 's/^VQ_CXX_COMPILER_ID:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null; }
 
 # build/ keeps the compiler it was first configured with (a tree configured
-# before the cache named it is configured again to learn it).
-pgo_on=true
-if [ -f "$build/CMakeCache.txt" ]; then
-  [ -n "$(compiler_of "$build")" ] || cmake -S "$top" -B "$build" >/dev/null
-  [ "$(compiler_of "$build")" = GNU ] || pgo_on=false
+# before its cache named the compiler is configured again to learn it).
+if [ ! -f "$build/build.ninja" ] || [ -z "$(compiler_of "$build")" ]; then
+  cmake -S "$top" -B "$build" "${config[@]}" >/dev/null
 fi
-
-if $pgo_on; then
+if [ "$(compiler_of "$build")" = GNU ]; then
   if [ ! -f "$pgo/build.ninja" ] || [ -z "$(compiler_of "$pgo")" ]; then
-    cmake -S "$top" -B "$pgo" "${config[@]}" -DVQ_PROFILE_GENERATE="$profile" >/dev/null
+    # The instrumented tree uses build/'s compiler.
+    cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt")"
+    cmake -S "$top" -B "$pgo" "${config[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DVQ_PROFILE_GENERATE="$profile" >/dev/null
   fi
-  [ "$(compiler_of "$pgo")" = GNU ] || pgo_on=false
-fi
-
-if $pgo_on; then
   cmake --build "$pgo" -j"$jobs" --target vqrun gen837 vq_data
   # What the training depends on: its two programs, the data folder it copies
   # and the parameters. The profile is trained again when any of it changed.
@@ -47,6 +42,11 @@ if $pgo_on; then
                 xargs -0 sha256sum && sha256sum "$top/data/demo.cfg") | sha256sum)"
   if [ ! -d "$profile" ] || [ ! -f "$sum" ] || [ "$(cat "$sum")" != "$now_sum" ]; then
     echo "Training the build's profile on the Process road"
+    # The translation units rebuilt since the last training: a plain build of
+    # build/ in between compiled them against the old profile, so their
+    # objects there are rebuilt with the new one.
+    stale=()
+    [ -f "$sum" ] && mapfile -t stale < <(cd "$pgo" && find . -name '*.o' -newer "$sum")
     rm -rf "$profile" "$sum"
     work="$(mktemp -d)"
     cp -r "$pgo/bin/data" "$work/data"
@@ -54,6 +54,7 @@ if $pgo_on; then
        "$pgo/bin/vqrun" --data "$work/data" --params "$top/data/demo.cfg" --now 1797872700 \
          --out "$work/out" "$work/bill.txt" > "$work/log" 2>&1; then
       echo "$now_sum" > "$sum"
+      for o in "${stale[@]}"; do rm -f "$build/$o"; done
     else
       # A program that fails its training is built without a profile; the
       # suite then shows the fault.
@@ -63,10 +64,8 @@ if $pgo_on; then
     fi
     rm -rf "$work"
   fi
-  if [ ! -f "$build/build.ninja" ] || ! grep -qx "VQ_PROFILE_USE:PATH=$profile" "$build/CMakeCache.txt"; then
-    cmake -S "$top" -B "$build" "${config[@]}" -DVQ_PROFILE_USE="$profile" >/dev/null
+  if ! grep -qxF "VQ_PROFILE_USE:PATH=$profile" "$build/CMakeCache.txt"; then
+    cmake -S "$top" -B "$build" -DVQ_PROFILE_USE="$profile" >/dev/null
   fi
-else
-  cmake -S "$top" -B "$build" "${config[@]}" >/dev/null
 fi
 cmake --build "$build" -j"$jobs"
