@@ -48,7 +48,7 @@ if [ "$(compiler_of "$build")" = GNU ]; then
     stale=()
     [ -f "$sum" ] && mapfile -t stale < <(cd "$pgo" && find . -name '*.o' -newer "$sum")
     rm -rf "$profile" "$sum"
-    work="$(mktemp -d)"
+    work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
     cp -r "$pgo/bin/data" "$work/data"
     if "$pgo/bench/gen837" 20000 7 > "$work/bill.txt" &&
        "$pgo/bin/vqrun" --data "$work/data" --params "$top/data/demo.cfg" --now 1797872700 \
