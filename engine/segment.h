@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,33 @@ struct ElemSpan {
     std::uint32_t begin = 0;       // the element's text, blanks trimmed
     std::uint32_t end : 31 = 0;
     std::uint32_t composite : 1 = 0;  // holds a component separator
+};
+
+// A segment's own copy of its text, with room for a 16-byte read past the
+// end of any piece of it, so that a short element is copied as one word.
+class SegmentText {
+public:
+    static constexpr std::size_t kPad = 16;
+    SegmentText() = default;
+    SegmentText(const SegmentText& o) { assign(o.view()); }
+    SegmentText& operator=(const SegmentText& o) {
+        if (this != &o) assign(o.view());
+        return *this;
+    }
+    void assign(std::string_view t) {
+        if (t.size() + kPad > cap_) {
+            cap_ = t.size() + kPad < 64 ? 64 : t.size() + kPad;
+            p_.reset(new char[cap_]);
+        }
+        if (!t.empty()) std::memcpy(p_.get(), t.data(), t.size());
+        n_ = t.size();
+    }
+    const char* data() const { return p_.get(); }
+    std::string_view view() const { return std::string_view(p_.get(), n_); }
+
+private:
+    std::unique_ptr<char[]> p_;
+    std::size_t n_ = 0, cap_ = 0;
 };
 
 struct Segment {
@@ -62,7 +91,8 @@ struct Segment {
     void takeElements(std::string_view text, const ElemSpan* spans, int elements, char compSep, bool asWritten);
     // Whether element e is still held as text only, not yet in its Field.
     bool isUnfilled(int e) const { return (lazy_ >> (e & 31)) & 1; }
-    // The text of an element still held as text only.
+    // The text of an element still held as text only; the 16 bytes from its
+    // start may be read (SegmentText::kPad).
     std::string_view unfilledText(int e) const {
         const ElemSpan& s = spans_[static_cast<std::size_t>(e - 1)];
         return std::string_view(text_.data() + s.begin, s.end - s.begin);
@@ -125,7 +155,7 @@ private:
     // may hold text in their Field (filled or looked at).
     mutable std::uint32_t lazy_ = 0;
     mutable std::uint32_t used_ = 0;
-    std::string text_;
+    SegmentText text_;
     std::array<ElemSpan, kMaxElements> spans_{};
     char textCompSep_ = 0;
     bool textAsWritten_ = false;

@@ -173,7 +173,11 @@ void putSegment(const Segment& seg, std::string& out) {
     for (int n = 1; n <= last; ++n) {
         if (direct && seg.isUnfilled(n)) {
             const std::string_view v = seg.unfilledText(n);
-            std::memcpy(d, v.data(), v.size());
+            // A short one goes as one 16-byte word: the segment's text has
+            // the room to read it, the line the slack to take it.
+            static_assert(SegmentText::kPad >= kSlack);
+            if (v.size() <= kSlack) std::memcpy(d, v.data(), kSlack);
+            else std::memcpy(d, v.data(), v.size());
             d = putSep(d + v.size(), n == last ? le : es);
             continue;
         }
