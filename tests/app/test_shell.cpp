@@ -247,7 +247,9 @@ TEST(DialogFolders, MissingFoldersAreMadeInsideThePracticeOnly) {
         sCurOutputDirName = CString(c.folder);
         EXPECT_EQ(dialogFolder(&app, MENU_SENT_CLAIMS), c.folder);
         EXPECT_EQ(vqtest::exists(c.folder), c.made);
-        if (c.made) EXPECT_EQ(sCurDir, c.folder);
+        if (c.made) {
+            EXPECT_EQ(sCurDir, c.folder);
+        }
     }
     EXPECT_FALSE(vqtest::exists(dir.file("missing")));
     sCurWorkingDirName.Empty();
