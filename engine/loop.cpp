@@ -168,6 +168,17 @@ bool processSegment(Segment& seg) {
     return ran;
 }
 
+namespace {
+// The index line and error-report entry of a check that failed.
+[[gnu::noinline, gnu::cold]] void reportFailedCheck(const Segment& seg, const ErrPos& p, int k, const CString& value,
+                                                     CString& sErrMsg, std::ostream& idx) {
+    sErrMsg = "(" + IntToCString(seg.iSegID) + ":" + seg.sSegTag + ":" + qualifierOf(seg) + ":" +
+              IntToCString(p.elem) + ":" + IntToCString(p.comp) + ") - " + p.msg[static_cast<std::size_t>(k)] + " " +
+              value + sHtmlEOL;
+    outputErrMsg(seg, sErrMsg, idx);
+}
+}  // namespace
+
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx) {
     int result = 0;
     if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return 0;
@@ -179,10 +190,7 @@ int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx) {
             int code = fn(value);
             result |= code;
             if (code == 0) continue;
-            sErrMsg = "(" + IntToCString(seg.iSegID) + ":" + seg.sSegTag + ":" + qualifierOf(seg) + ":" +
-                      IntToCString(p.elem) + ":" + IntToCString(p.comp) + ") - " + p.msg[static_cast<std::size_t>(k)] +
-                      " " + value + sHtmlEOL;
-            outputErrMsg(seg, sErrMsg, idx);
+            reportFailedCheck(seg, p, k, value, sErrMsg, idx);
             if (code == CRIT_ERR) return result;
         }
     }

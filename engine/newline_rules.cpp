@@ -80,12 +80,11 @@ bool lineHook(int record, int seq, Segment& seg) {
 
 void setNewLineRuleHooks(NewLineRuleHooks hooks) { gHooks = hooks; }
 
-int checkNewLineTrigger(const Segment& seg) {
-    static const CString kEmpty;
+namespace {
+// The record a segment that may trigger one triggers (known: its id is one
+// of the trigger ids), or 0.
+[[gnu::noinline]] int newLineRecordOf(const Segment& seg, bool known) {
     const int id = seg.iSegID;
-    const bool known = id >= 0 && id < kMaxSegIDs && kTriggerIds.test(static_cast<std::size_t>(id));
-    if (!known && !bDeletedDetailPR) return 0;
-
     const TriggerParams& cfg = triggerParams();
     int record = 0;
     if (id == 100 && cfg.fiveTen && bZeroFill) record = pstLevelPrimFlagRecord();
@@ -104,7 +103,7 @@ int checkNewLineTrigger(const Segment& seg) {
     else if (id == 254 && dme) record = 22;
 
     const bool npi = cfg.npi;
-    const CString& npiRef = npi ? cfg.npiRef : kEmpty;
+    const CString& npiRef = cfg.npiRef;
     if (npi && npiRef == "B") {
         if (id == 57 || id == 78 || id == 79 || id == 80 || id == 90) {
             record = 2;
@@ -132,6 +131,15 @@ int checkNewLineTrigger(const Segment& seg) {
     if (id == 11 && getVarValue("<INSCUST10>") == "AM") record = 40;
     if (id == 12 && getVarValue("<INSCUST10>") == "WC" && cfg.insType == "WCMP") record = 41;
     return record;
+}
+}  // namespace
+
+// Runs for every segment: most are none of the trigger ids.
+int checkNewLineTrigger(const Segment& seg) {
+    const int id = seg.iSegID;
+    const bool known = id >= 0 && id < kMaxSegIDs && kTriggerIds.test(static_cast<std::size_t>(id));
+    if (!known && !bDeletedDetailPR) return 0;
+    return newLineRecordOf(seg, known);
 }
 
 bool processNewLineRecord(Segment& seg, CString sTriggerNo, CString sSeq) {
