@@ -3,7 +3,8 @@
 #
 # With GCC the build is guided by a profile of the "Process" road: an
 # instrumented tree, build-pgo/ (only the programs the training runs), runs
-# vqrun on a billing file of 20,000 bills made by gen837, at a fixed date and
+# vqrun on a billing file of 20,000 bills made by gen837 (a seed of its own,
+# every 50th bill rejected, so the error paths are trained too), at a fixed date and
 # on a fresh copy of its data folder, so every machine trains on the same
 # run; build/ is then built with the profile the run left in
 # build-pgo/profile/. build/ keeps the profile's folder in its configuration,
@@ -35,11 +36,12 @@ if [ "$(compiler_of "$build")" = GNU ]; then
     cmake -S "$top" -B "$pgo" "${config[@]}" -DCMAKE_CXX_COMPILER="$cxx" -DVQ_PROFILE_GENERATE="$profile" >/dev/null
   fi
   cmake --build "$pgo" -j"$jobs" --target vqrun gen837 vq_data
-  # What the training depends on: its two programs, the data folder it copies
-  # and the parameters. The profile is trained again when any of it changed.
+  # What the training depends on: its file's recipe, its two programs, the
+  # data folder it copies and the parameters. The profile is trained again when any of it changed.
   sum="$pgo/profile.sum"
-  now_sum="$( (cd "$pgo" && sha256sum bin/vqrun bench/gen837 && find bin/data -type f -print0 | sort -z |
-                xargs -0 sha256sum && sha256sum "$top/data/demo.cfg") | sha256sum)"
+  train=(20000 3 50)  # gen837's bills, seed and rejected bills
+  now_sum="$( (cd "$pgo" && echo "${train[*]}" && sha256sum bin/vqrun bench/gen837 && find bin/data -type f -print0 |
+                sort -z | xargs -0 sha256sum && sha256sum "$top/data/demo.cfg") | sha256sum)"
   if [ ! -d "$profile" ] || [ ! -f "$sum" ] || [ "$(cat "$sum")" != "$now_sum" ]; then
     echo "Training the build's profile on the Process road"
     # The translation units rebuilt since the last training: a plain build of
@@ -50,7 +52,7 @@ if [ "$(compiler_of "$build")" = GNU ]; then
     rm -rf "$profile" "$sum"
     work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
     cp -r "$pgo/bin/data" "$work/data"
-    if "$pgo/bench/gen837" 20000 7 > "$work/bill.txt" &&
+    if "$pgo/bench/gen837" "${train[@]}" > "$work/bill.txt" &&
        "$pgo/bin/vqrun" --data "$work/data" --params "$top/data/demo.cfg" --now 1797872700 \
          --out "$work/out" "$work/bill.txt" > "$work/log" 2>&1; then
       echo "$now_sum" > "$sum"
