@@ -889,6 +889,10 @@ int CBillFile::nextRaw() {
     }
 }
 
+bool CBillFile::lastRawKept() const {
+    return ahead_ && ahead_->seg && ahead_->batch && rawView_.data() == ahead_->batch->text.data() + ahead_->seg->begin;
+}
+
 long CBillFile::rawEnd() const { return ahead_ ? ahead_->end : in_.tell(); }
 
 CBillFile::Pos CBillFile::here() const { return ahead_ ? ahead_->cur : Pos{}; }

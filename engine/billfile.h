@@ -217,6 +217,10 @@ public:
     // The raw segment getNxtSeg read last, upper-cased, with its terminator;
     // a look-ahead replaces it. Valid until the next read.
     std::string_view lastRaw() const { return rawView_; }
+    // Whether the text lastRaw() answers now stays where it is until
+    // getNxtSeg reads again, whatever is peeked at in between: it lies in a
+    // batch of the read-ahead, which getNxtSeg alone gives back.
+    bool lastRawKept() const;
 
     // Parses one raw segment (terminator included or not) into seg.
     void parseSegment(const CString& line, Segment& seg) const { parseSegment(line.view(), seg); }

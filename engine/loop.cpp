@@ -383,11 +383,21 @@ CString ProcessBillFile(vq::AppServices* app) {
         // file; nothing between them changes the segment.
         // A segment of the file that no processing function touched is
         // written as it was read when that is already its written form.
-        if (fromFile && !processed && seg.bRawIsText && rawAsText.now())
-            text.str().assign(CCurBillFile.lastRaw());
-        else
+        // The segment as read is taken where the reader keeps it when it
+        // stays there until the next segment is read.
+        std::string_view line;
+        if (fromFile && !processed && seg.bRawIsText && rawAsText.now()) {
+            if (CCurBillFile.lastRawKept()) {
+                line = CCurBillFile.lastRaw();
+            } else {
+                text.str().assign(CCurBillFile.lastRaw());
+                line = text.view();
+            }
+        } else {
             writeSegment(seg, text);
-        if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, text, f.idx);
+            line = text.view();
+        }
+        if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, line, f.idx);
 
         CString msg;
         int code = doErrChk(seg, msg, f.idx);
@@ -399,7 +409,7 @@ CString ProcessBillFile(vq::AppServices* app) {
             return msg + earlierClaimNote();
         }
         processRpt(seg, f.rpt, f.err);
-        writeXmitFile(seg, f.xmit, f.err, f.rpt, &text);
+        writeXmitFile(seg, f.xmit, f.err, f.rpt, &line);
         if (seg.sSegTag == "SE") endBill();
         status.update(iTotInvalidBills + iTotValidBills);
     }

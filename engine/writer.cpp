@@ -249,14 +249,16 @@ bool unresolvedVariable(const Segment& seg) {
 }
 }  // namespace
 
-void writeTmpOut(Segment& seg, const CString* text) {
+void writeTmpOut(Segment& seg, const std::string_view* text) {
     CString made;
+    std::string_view line;
     if (seg.iSegID == SEGID_ISA || !text) {
         if (seg.iSegID == SEGID_ISA) fmtISA(seg);
         made = writeSegment(seg);
-        text = &made;
+        line = made.view();
+    } else {
+        line = *text;
     }
-    const CString& line = *text;
     bool repeatedBatchHeader = iBHTCount > 1 && sOneBatch != "NO";
     switch (seg.iSegID) {
         case SEGID_ISA:
@@ -322,10 +324,10 @@ void writeTmpOut(Segment& seg, const CString* text) {
         return;
     }
     switch (fTmpOut) {
-        case 1: PreTmpOutBuf += line.str(); break;
-        case 2: Pre2TmpOutBuf += line.str(); break;
+        case 1: PreTmpOutBuf += line; break;
+        case 2: Pre2TmpOutBuf += line; break;
         case 3:
-            tmpOutBuf += line.str();
+            tmpOutBuf += line;
             if (!lastRecords) {
                 ++iTmpOutSegCnt;
                 if (seg.sSegTag == "CLM") ++iTmpOutClaimCnt;
@@ -353,7 +355,7 @@ void writeToXmitFile(std::ostream& oXFile) {
 }
 
 void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile,
-                   const CString* text) {
+                   const std::string_view* text) {
     iNbrErr = iMinErr + iCritErr;
     writeTmpOut(seg, text);
     switch (seg.iSegID) {
@@ -488,8 +490,10 @@ char* putIdxPrefix(char* d, const Segment& seg, const Sep& es, const std::string
 }
 
 // The whole index line, the segment's text and a CR LF after the prefix.
-char* putIdxLine(char* d, const Segment& seg, const CString& text, const Sep& es, const std::string& texts) {
-    d = putText(putIdxPrefix(d, seg, es, texts), text);
+char* putIdxLine(char* d, const Segment& seg, std::string_view text, const Sep& es, const std::string& texts) {
+    d = putIdxPrefix(d, seg, es, texts);
+    std::memcpy(d, text.data(), text.size());
+    d += text.size();
     d[0] = '\r';
     d[1] = '\n';
     return d + 2;
@@ -504,28 +508,28 @@ CString writeIdxPrefix(const Segment& seg) {
     return CString(out.view());
 }
 
-void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
+void writeIdxLine(const Segment& seg, std::string_view text, std::ostream& idx) {
     static vq::CharBuf line;  // reused: one index line per segment
     const std::string& es = vq::separatorsOf(CConfigParam).element;
     const std::string& texts = idxTexts(es);
     line.clear();
-    line.advance(putIdxLine(line.room(idxPrefixBound(es, texts) + text.str().size() + 2), seg, text, Sep(es), texts));
+    line.advance(putIdxLine(line.room(idxPrefixBound(es, texts) + text.size() + 2), seg, text, Sep(es), texts));
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
+void writeIdxLine(const Segment& seg, std::string_view text, vq::AsyncOFStream& idx) {
     // Formatted straight into the file's block.
     const std::string& es = vq::separatorsOf(CConfigParam).element;
     const std::string& texts = idxTexts(es);
     if (idx.good())
-        if (char* d = idx.room(idxPrefixBound(es, texts) + text.str().size() + 2)) {
+        if (char* d = idx.room(idxPrefixBound(es, texts) + text.size() + 2)) {
             idx.commit(putIdxLine(d, seg, text, Sep(es), texts));
             return;
         }
     writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
 }
 
-void writeIdxFile(const Segment& seg, std::ostream& idx) { writeIdxLine(seg, writeSegment(seg), idx); }
+void writeIdxFile(const Segment& seg, std::ostream& idx) { writeIdxLine(seg, writeSegment(seg).view(), idx); }
 
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx) {
     idx << writeIdxPrefix(seg).str() << "ERR" << vq::separatorsOf(CConfigParam).element << sErrMsg.str();

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "engine/segment.h"
 #include "platform/CString.h"
@@ -21,11 +22,12 @@ CString writeSegment(const Segment& seg);
 // The same text into out, reusing its storage.
 void writeSegment(const Segment& seg, CString& out);
 void stripStar(CString& line);
-// text, when given, is writeSegment(seg) already made for the index line;
+// text, when given, is the segment's text already made for the index line
+// (writeSegment(seg), or the segment as read when that is its written form);
 // it is used for every segment but the ISA, which is padded first.
-void writeTmpOut(Segment& seg, const CString* text = nullptr);
+void writeTmpOut(Segment& seg, const std::string_view* text = nullptr);
 void writeXmitFile(Segment& seg, std::ostream& oXFile, std::ostream& oEFile, std::ostream& oRFile,
-                   const CString* text = nullptr);
+                   const std::string_view* text = nullptr);
 void writeToXmitFile(std::ostream& oXFile);
 void processLastThreeSegments(Segment& seg, int pass);
 void fmtISA(Segment& seg);
@@ -34,9 +36,15 @@ void closeOutputFile(std::ofstream& file);
 CString writeIdxPrefix(const Segment& seg);
 void writeIdxFile(const Segment& seg, std::ostream& idx);
 // The index line with the segment's text already made.
-void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx);
+void writeIdxLine(const Segment& seg, std::string_view text, std::ostream& idx);
 // The same, formatted straight into the file's buffer.
-void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx);
+void writeIdxLine(const Segment& seg, std::string_view text, vq::AsyncOFStream& idx);
+inline void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
+    writeIdxLine(seg, text.view(), idx);
+}
+inline void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
+    writeIdxLine(seg, text.view(), idx);
+}
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
 // Empties the three claim-file buffers.
 void clearXmitBuffers();

@@ -199,6 +199,42 @@ TEST(BillReadAhead, StoppedPartWayReadingGoesOnFromThere) {
     EXPECT_GT(n, 7000);
 }
 
+// The loop writes a segment as read from where the reader keeps it: a raw
+// segment said to be kept stays, byte for byte, through look-aheads of any
+// length (many batches on) until the next segment is read; a reader that
+// does not read ahead keeps nothing.
+TEST(BillReadAhead, ARawSegmentSaidKeptStaysThroughLookAheads) {
+    ShippedTables tables;
+    const std::string path = tables.dir.write("bill.txt", manyBills(1500));
+    CBillFile plain, ahead;
+    for (CBillFile* f : {&plain, &ahead}) {
+        f->reset();
+        ASSERT_EQ(f->open(CString(path)), BILL_FILE_VALID);
+    }
+    ASSERT_TRUE(ahead.startReadAhead());
+    Segment seg, peeked;
+    ASSERT_GT(plain.getNxtSeg(seg, 0), 0);
+    EXPECT_FALSE(plain.lastRawKept());
+    int kept = 0;
+    for (int n = 0; ahead.getNxtSeg(seg, 0) > 0; ++n) {
+        if (!ahead.lastRawKept()) continue;
+        ++kept;
+        const std::string_view view = ahead.lastRaw();
+        const std::string copy(view);
+        // Look-aheads of 1, 50 and 3,000 segments (several batches) on some
+        // segments, then back, as the processing functions look ahead.
+        const int far = n % 97 == 0 ? 3000 : n % 13 == 0 ? 50 : n % 5 == 0 ? 1 : 0;
+        if (far > 0) {
+            ahead.saveSeg();
+            for (int k = 0; k < far && ahead.peekNxtSeg(peeked, 0) > 0; ++k) {
+            }
+            ahead.resetReadPtr();
+        }
+        ASSERT_EQ(view, copy) << "segment " << n;
+    }
+    EXPECT_GT(kept, 7000);
+}
+
 // A read of the billing file that fails on the read-ahead's thread fails
 // the run with the read failure, and the run leaves none of its outputs.
 TEST(BillReadAhead, AFailedReadOnItsThreadFailsTheRunCleanly) {
