@@ -458,10 +458,9 @@ const std::string& idxTexts(const std::string& es) {
     static const PrefixText* const kTexts[] = {&sTransmissionID, &sBillNo, &sNm1Type, &sLevelNo,
                                                &sClaimNo,        &sSbrType, &sLineNo, &sPayorID};
     static std::string made, madeSep;
-    static unsigned long madeAt = 0;
-    static bool once = false;
+    static unsigned long madeAt = ~0ul;  // no count yet: made the first time
     const bool sameSep = madeSep.size() == es.size() && (es.size() == 1 ? madeSep[0] == es[0] : madeSep == es);
-    if (once && madeAt == PrefixText::changes && sameSep) return made;
+    if (madeAt == PrefixText::changes && sameSep) return made;
     made.clear();
     for (const PrefixText* t : kTexts) {
         made += t->str();
@@ -469,7 +468,6 @@ const std::string& idxTexts(const std::string& es) {
     }
     madeAt = PrefixText::changes;
     madeSep = es;
-    once = true;
     return made;
 }
 
