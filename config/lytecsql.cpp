@@ -674,8 +674,10 @@ bool NL_CLytecSqlHandler::getBillAllowChgMinusAdjSQL(const CString& bill, CStrin
 
 CString practiceDbCatalog() { return CCurPracticeTbl.getSQLCatalog(sSelectedPractice); }
 
+bool practiceDbWanted() { return CConfigParam.getVal("DLINKPAY") == "Y" || CConfigParam.getVal("SCRUBBER") == "Y"; }
+
 bool openSQL() {
-    if (CConfigParam.getVal("DLINKPAY") != "Y" && CConfigParam.getVal("SCRUBBER") != "Y") return true;
+    if (!practiceDbWanted()) return true;
     bool set = sqlMgr.setDBConnectValues(CConfigParam.getValNoCaseChange("SQLDATASOURCE"), practiceDbCatalog(),
                                          CString(vq::settings::practiceDbLogin()),
                                          CConfigParam.getValNoCaseChange("SQLPASS"));

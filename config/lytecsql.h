@@ -120,6 +120,8 @@ extern NL_CLytecSqlHandler sqlMgr;
 // of the setting vq::settings::practiceDbLogin, password SQLPASS. True when
 // no connection was asked for or it opened.
 bool openSQL();
+// Whether the parameters ask openSQL for a connection.
+bool practiceDbWanted();
 // Closes sqlMgr's connection at the end of a run.
 void closeSQL();
 // The selected practice's catalog (for the engine's failure text).

@@ -42,6 +42,17 @@ bool billReadAheadThread() { return gReadAheadThread; }
 bool SegInput::open(const std::string& path) {
     close();
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return start();
+}
+
+bool SegInput::follow(int fd, std::shared_ptr<vq::WrittenMark> mark) {
+    close();
+    fd_ = fd;
+    mark_ = std::move(mark);
+    return start();
+}
+
+bool SegInput::start() {
     if (fd_ < 0) return false;
     buf_.resize(1 << 18);
     pos_ = len_ = 0;
@@ -67,6 +78,7 @@ bool SegInput::open(const std::string& path) {
 void SegInput::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    mark_.reset();
     nextLF_ = nextCR_ = kUnknown;
     pos_ = len_ = 0;
     bufStart_ = 0;
@@ -89,10 +101,25 @@ bool SegInput::fill() {
     nextLF_ = nextCR_ = kUnknown;
     bufStart_ += static_cast<long long>(len_);
     pos_ = len_ = 0;
+    std::size_t want = buf_.size();
+    if (mark_) {
+        // Only what the writer has written whole is read.
+        const long long on = mark_->waitBeyond(bufStart_);
+        if (on < 0) {
+            err_ = true;
+            errno_ = ECANCELED;
+            return false;
+        }
+        want = static_cast<std::size_t>(std::min<long long>(on - bufStart_, static_cast<long long>(want)));
+        if (want == 0) {
+            eof_ = true;
+            return false;
+        }
+    }
     for (;;) {
         const auto& hook = readHook();
-        ssize_t n = hook ? static_cast<ssize_t>(hook(fd_, buf_.data(), buf_.size(), bufStart_))
-                         : ::read(fd_, buf_.data(), buf_.size());
+        ssize_t n = hook ? static_cast<ssize_t>(hook(fd_, buf_.data(), want, bufStart_))
+                         : ::read(fd_, buf_.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             err_ = true;
@@ -170,6 +197,7 @@ int SegInput::readUntil(char stop, std::string& out, std::size_t max) {
 
 void SegInput::swap(SegInput& o) noexcept {
     std::swap(fd_, o.fd_);
+    mark_.swap(o.mark_);
     buf_.swap(o.buf_);
     std::swap(pos_, o.pos_);
     std::swap(len_, o.len_);
@@ -781,6 +809,17 @@ void CBillFile::clearState() {
 T_BILL_FILE_STATE CBillFile::open(const CString& name) {
     close();
     if (!in_.open(name.str())) return BILL_FILE_CANNOT_OPEN;
+    return opened(name);
+}
+
+T_BILL_FILE_STATE CBillFile::openWritten(const CString& name, std::shared_ptr<vq::WrittenMark> mark) {
+    close();
+    const int fd = mark->takeReader();
+    if (fd < 0 || !in_.follow(fd, std::move(mark))) return BILL_FILE_CANNOT_OPEN;
+    return opened(name);
+}
+
+T_BILL_FILE_STATE CBillFile::opened(const CString& name) {
     in_.seek(0);
     readPos_ = peekPos_ = 0;
     fileName_ = name;

@@ -15,6 +15,7 @@
 #include "engine/segment.h"
 #include "engine/structure.h"
 #include "platform/CString.h"
+#include "platform/written_mark.h"
 
 namespace ConfigParam { class CCfgParam; }
 class CCfgInsDefault;
@@ -75,6 +76,10 @@ class SegInput {
 public:
     ~SegInput() { close(); }
     bool open(const std::string& path);
+    // Reads fd (taken over) as it is written: only the bytes mark says are
+    // on file, waiting at the mark for more; reading fails once the writer
+    // has failed.
+    bool follow(int fd, std::shared_ptr<vq::WrittenMark> mark);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -92,9 +97,11 @@ public:
     void swap(SegInput& other) noexcept;
 
 private:
+    bool start();
     bool fill();
     std::size_t nextBreak(std::size_t from);
     int fd_ = -1;
+    std::shared_ptr<vq::WrittenMark> mark_;  // of a file read as it is written
     std::vector<char> buf_;
     std::size_t pos_ = 0, len_ = 0;
     // Where the next LF and CR of the buffer are, once looked for.
@@ -120,6 +127,10 @@ public:
     void assocCfgInsDefault(CCfgInsDefault* p) { insDefault_ = p; }
 
     T_BILL_FILE_STATE open(const CString& name);
+    // Opens the file a writer is writing, through the descriptor its mark
+    // hands over, to be read as it grows (SegInput::follow); name is the
+    // file's in messages.
+    T_BILL_FILE_STATE openWritten(const CString& name, std::shared_ptr<vq::WrittenMark> mark);
     T_BILL_FILE_STATE open();
     void close() {
         stopReadAhead(false);
@@ -178,6 +189,12 @@ public:
     // rewritten. Otherwise the file is rewritten unchecked.
     using RewriteGate = std::function<const StructureVerdict&()>;
     int preProcess(const CString& sTransIDFileName, const RewriteGate& gate = {});
+    // The same, with the rewrite told to mark as it is written, for a reader
+    // that follows it (openWritten): the rewrite is on file up to the mark,
+    // which ends at its whole size once every byte is written, before the
+    // verdict is asked for; it fails whenever the rewrite does not replace
+    // the file. A blank ISA13 fails it: the id is filled in after the read.
+    int preProcess(const CString& sTransIDFileName, const RewriteGate& gate, std::shared_ptr<vq::WrittenMark> mark);
     // Whether the file open now is the very one the last rewrite of this
     // process committed, from a billing file the check accepted with a
     // rewrite it accepts too, and unchanged since: its check need not be
@@ -232,6 +249,7 @@ public:
     void currentSeparators(char& element, char& component, char& lineEnd) const;
 
 private:
+    T_BILL_FILE_STATE opened(const CString& name);
     struct Ahead;
     struct Matcher;
     struct IdPass;
@@ -296,7 +314,8 @@ private:
     int chkSeg(const Segment& seg);
     // The context slot a segment of tag keeps, or -1.
     static int slotOf(std::string_view tag);
-    int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate);
+    int writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate,
+                  vq::WrittenMark* mark = nullptr);
 
     CString lineEndSep_, elementSep_, componentSep_;
     // The separators of cfg_ at its generation sepsGen_, upper-cased.

@@ -212,7 +212,17 @@ T_BILL_FILE_STATE CBillFile::isValid() {
 
 // ---------------------------------------------------------------- the rewrite
 
-int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate) {
+int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileName, const RewriteGate& gate,
+                         vq::WrittenMark* mark) {
+    // A reader that follows the rewrite reads on only while it may still
+    // replace the file: every way out but the last fails the mark.
+    struct FailUnlessKept {
+        vq::WrittenMark* mark;
+        bool kept = false;
+        ~FailUnlessKept() {
+            if (mark && !kept) mark->fail();
+        }
+    } marked{mark};
     const CString head = "Error while copying input billing file " + fileName_ + " during processing.  ";
     const CString oldTransID = transID_;
     // A file the check refuses is refused with the check's message alone:
@@ -230,7 +240,13 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
     }
     // The rewrite is written by a thread of its own while the file is read,
     // each block started on its way to the disk once written.
-    out.writeInBackground(true);
+    // A reader that follows it reads each block once it is on file.
+    if (mark) {
+        mark->publish(::open(out.tempName().c_str(), O_RDONLY | O_CLOEXEC));
+        out.writeInBackground(true, [mark](long long written) { mark->advance(written); });
+    } else {
+        out.writeInBackground(true);
+    }
     // A rewrite replaces the file it reads. Space freed before (files
     // removed or replaced) is given back to the disk by a sync of the folder
     // beside the rewrite, rather than in the rewrite's sync before its rename.
@@ -239,6 +255,7 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
     const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
     if (replacing) vq::closeInBackground(-1, folder);
     auto fail = [&](int code, const CString& why) {
+        if (mark) mark->fail();  // a reader following stops at once
         out.abandon();
         in_.close();
         transID_ = oldTransID;
@@ -282,6 +299,8 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
             if (raw.size() < kIsa13Pos + kIsa13Len) return fail(CPY_FAILED, "Its ISA segment is too short.");
             std::string id(raw.substr(kIsa13Pos, kIsa13Len));
             drawId = isBlank(id);
+            // The reader following would read the blank id.
+            if (drawId && mark) return fail(CPY_FAILED, "Its ISA13 is blank.");
             isa13At = written + static_cast<long long>(at + kIsa13Pos);
             transID_ = CString(id);
         } else if (envelope && startsWithNoCase(raw, "IEA")) {
@@ -303,6 +322,10 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
     put(lastIEA);
     put("\r\n");
     if (rest.find_first_not_of(" \t") != std::string::npos) put(rest);
+    if (mark) {
+        if (std::fflush(out.handle()) != 0) return fail(CPY_FAILED, "Cannot write copy file.");
+        mark->finish(written);
+    }
 
     const StructureVerdict* verdict = gate ? &gate() : nullptr;
     if (verdict && !verdict->refusal.IsEmpty()) return fail(CPY_FAILED, "");
@@ -342,6 +365,7 @@ int CBillFile::writeCopy(const std::string& target, const CString& sTransIDFileN
     // run's own syncs) and puts the rename on the disk.
     if (replacing) vq::closeInBackground(::fcntl(in_.fd(), F_DUPFD_CLOEXEC, 0), folder);
     in_.close();
+    marked.kept = true;
     return result;
 }
 
@@ -360,6 +384,12 @@ int CBillFile::preProcess(const CString& sTransIDFileName, const RewriteGate& ga
     // renamed over it: a failure at any point leaves the old file whole.
     checkedRewrite() = {};
     return writeCopy(fileName_.str(), sTransIDFileName, gate);
+}
+
+int CBillFile::preProcess(const CString& sTransIDFileName, const RewriteGate& gate,
+                          std::shared_ptr<vq::WrittenMark> mark) {
+    checkedRewrite() = {};
+    return writeCopy(fileName_.str(), sTransIDFileName, gate, mark.get());
 }
 
 bool CBillFile::openIsCheckedRewrite(char elementSep) const {

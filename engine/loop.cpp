@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "config/cfgparam.h"
@@ -251,7 +252,9 @@ CString readFailure() {
 
 }  // namespace
 
-CString ProcessBillFile(vq::AppServices* app) {
+CString ProcessBillFile(vq::AppServices* app) { return ProcessBillFile(app, nullptr); }
+
+CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
     gOutcome = RunOutcome{};
     // The bill number is set per bill by processing functions; an earlier
     // conversion (a remittance sets it) must not reach this run's index.
@@ -264,7 +267,8 @@ CString ProcessBillFile(vq::AppServices* app) {
     iHLNum = 0;
     sOneBatch = "YES";
 
-    if (CCurBillFile.open(sCurBillFilename) != BILL_FILE_VALID)
+    if ((rewrite ? CCurBillFile.openWritten(sCurBillFilename, rewrite->mark) : CCurBillFile.open(sCurBillFilename)) !=
+        BILL_FILE_VALID)
         return "Error in reading billing file " + CCurBillFile.getName() + "\r\n Please contact technical support.";
     // However the run ends, the read-ahead of the loop ends with it.
     struct EndReadAhead {
@@ -273,7 +277,8 @@ CString ProcessBillFile(vq::AppServices* app) {
     // A file whose envelopes cannot give one sound interchange is refused
     // before any output is opened. The file just rewritten from one that
     // passed (and unchanged since) passes too: it is not read twice.
-    if (CString bad = CCurBillFile.openIsCheckedRewrite(vq::separatorsOf(CConfigParam).element[0])
+    // A rewrite read as it is written is checked beside the run (keep).
+    if (CString bad = rewrite || CCurBillFile.openIsCheckedRewrite(vq::separatorsOf(CConfigParam).element[0])
                           ? CString()
                           : checkBillStructure(sCurBillFilename);
         !bad.IsEmpty()) {
@@ -287,6 +292,16 @@ CString ProcessBillFile(vq::AppServices* app) {
     // temporary file) behind: they go before this run writes.
     removeLeftovers(sCurXmitFilename);
     removeLeftovers(sCurBillFilename);
+
+    // Beside a check not yet answered, what the run would log waits for it.
+    struct HeldUntilKept {
+        const FollowedRewrite* rewrite;
+        std::optional<SystemErrorHold> hold;
+        ~HeldUntilKept() {
+            if (hold) hold->release(rewrite->keep());
+        }
+    } held{rewrite, {}};
+    if (rewrite) held.hold.emplace();
 
     // Every output goes to a temporary file and is put in place with the
     // others only when the run completes.
@@ -302,6 +317,12 @@ CString ProcessBillFile(vq::AppServices* app) {
     if (!f.open(sErrMsg, f.xmit, sCurXmitFilename)) return failOpen();
     if (!f.open(sErrMsg, f.idx, sCurBillIdxFilename)) return failOpen();
 
+    // A connection is an effect beyond the run's own outputs.
+    if (rewrite && gDb.open && (!gDb.wanted || gDb.wanted()) && !rewrite->keep()) {
+        CCurBillFile.close();
+        f.abandon();
+        return {};
+    }
     if (gDb.open && !gDb.open()) {
         CCurBillFile.close();
         f.abandon();
@@ -447,6 +468,10 @@ CString ProcessBillFile(vq::AppServices* app) {
     writeFinalRpt(f.rpt);
     std::vector<CString> failed = f.finish();
     closeDb();
+    if (rewrite && !rewrite->keep()) {
+        f.abandon();
+        return {};
+    }
 
     CString result;
     composeResultMsg(result);

@@ -2,14 +2,30 @@
 // reports out.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include "engine/segment.h"
 #include "platform/CString.h"
+#include "platform/written_mark.h"
 
 namespace vq { class AppServices; }
 
 CString ProcessBillFile(vq::AppServices* app);
+// A run that reads the rewrite of the billing file as it is written
+// (CBillFile::openWritten), beside the check of the file, before either has
+// ended. keep waits for both and says whether the run may have any effect
+// beyond its own temporary outputs; it is asked before the practice database
+// is opened and before any output is put in place, and answers the same
+// every time. Until it answers, the run's system-error entries are held
+// back: they are logged when it answers true and dropped otherwise, and then
+// the run leaves nothing and returns "".
+struct FollowedRewrite {
+    std::shared_ptr<vq::WrittenMark> mark;
+    std::function<bool()> keep;
+};
+CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite);
 // What the last ProcessBillFile put in place. Its outputs are the claim file,
 // the index file and the reports; a run keeps them all (claimWritten), or
 // the index file and reports alone when no bill was left to send and no
@@ -37,6 +53,7 @@ struct PracticeDbHooks {
     bool (*open)() = nullptr;
     void (*close)() = nullptr;
     CString (*catalog)() = nullptr;  // the practice's catalog, for the failure text
+    bool (*wanted)() = nullptr;      // whether open connects (null: it may)
 };
 void setPracticeDbHooks(PracticeDbHooks hooks);
 

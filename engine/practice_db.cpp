@@ -8,5 +8,6 @@ void installPracticeDbHooks() {
     h.open = &openSQL;
     h.close = &closeSQL;
     h.catalog = &practiceDbCatalog;
+    h.wanted = &practiceDbWanted;
     setPracticeDbHooks(h);
 }

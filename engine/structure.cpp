@@ -531,11 +531,11 @@ StructureCheck::StructureCheck(const CString& fileName, const char* kind)
           }
       }) {}
 
-StructureCheck::~StructureCheck() {
-    if (thread_.joinable()) thread_.join();
-}
+StructureCheck::~StructureCheck() { verdict(); }
 
 const StructureVerdict& StructureCheck::verdict() {
-    if (thread_.joinable()) thread_.join();
+    std::call_once(joined_, [this] {
+        if (thread_.joinable()) thread_.join();
+    });
     return verdict_;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <mutex>
 #include <thread>
 
 #include "platform/CString.h"
@@ -42,4 +43,5 @@ public:
 private:
     StructureVerdict verdict_;
     std::thread thread_;
+    std::once_flag joined_;  // the verdict may be asked for from several threads
 };

@@ -38,11 +38,13 @@ struct AtomicFile::Background {
 
     // start: where in the file the first block handed over goes; syncPath,
     // when not empty, the file's name, for syncFd.
-    Background(FILE* fp, bool pushToDisk, off_t start, const std::string& syncPath) {
+    Background(FILE* fp, bool pushToDisk, off_t start, const std::string& syncPath,
+               std::function<void(long long)> written) {
         if (pushToDisk && !syncPath.empty()) syncFd = ::open(syncPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        thread = std::thread([this, fp, pushToDisk, start] {
+        thread = std::thread([this, fp, pushToDisk, start, written = std::move(written)] {
             off_t pushed = start;  // the end of what was started on its way to the disk
             off_t unsynced = 0;    // pushed since a sync was last asked for
+            off_t onFile = start;  // the end of what left stdio's buffer
             std::unique_lock<std::mutex> lk(m);
             for (;;) {
                 cv.wait(lk, [this] { return busy || stop; });
@@ -60,6 +62,11 @@ struct AtomicFile::Background {
                         pushed += n;
                         unsynced += n;
                     }
+                }
+                if (!err && written) {
+                    if (!pushToDisk && std::fflush(fp) != 0) err = errno ? errno : EIO;
+                    onFile += static_cast<off_t>(block.size());
+                    if (!err) written(static_cast<long long>(onFile));
                 }
                 lk.lock();
                 if (err && !error) error = err;
@@ -103,10 +110,10 @@ struct AtomicFile::Background {
 AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abandon(); }
 
-void AtomicFile::writeInBackground(bool pushToDisk) {
+void AtomicFile::writeInBackground(bool pushToDisk, std::function<void(long long)> written) {
     if (!fp_ || bg_) return;
     const off_t at = ::ftello(fp_);
-    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at, temp_);
+    bg_ = std::make_unique<Background>(fp_, pushToDisk && at >= 0, at < 0 ? 0 : at, temp_, std::move(written));
 }
 
 void AtomicFile::waitForWrites() {

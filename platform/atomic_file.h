@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,9 @@ public:
     // the caller fills the next: for large files written in one go. With
     // pushToDisk each block is started on its way to the disk as soon as it
     // is written (sync_file_range), so that commit's fsync has little left.
-    void writeInBackground(bool pushToDisk = false);
+    // With written, the thread tells it the file's size once each block is
+    // on file (out of stdio's buffer), for a reader that follows the file.
+    void writeInBackground(bool pushToDisk = false, std::function<void(long long)> written = {});
     // The stdio stream, with everything written so far flushed into it.
     FILE* handle() {
         flushBuffer();

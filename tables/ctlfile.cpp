@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -129,11 +131,23 @@ int getNxtVal(const CString& line, int start, char sep, CString& value) {
     return result;
 }
 
-void outputSystemError(CString message) {
-    if (auto& h = errHook()) h(message.str());
+namespace {
+// The entries a hold of this thread keeps back: each message, and its entry
+// as made when it came.
+thread_local std::vector<std::pair<std::string, std::string>>* tHeld = nullptr;
+
+void writeSystemError(const std::string& message, const std::string& entry) {
+    if (auto& h = errHook()) h(message);
     if (sSysErrLogFilename.IsEmpty()) return;
     FILE* f = std::fopen(sSysErrLogFilename.c_str(), "ab");
     if (!f) return;
+    std::fwrite(entry.data(), 1, entry.size(), f);
+    std::fflush(f);
+    std::fclose(f);
+}
+}  // namespace
+
+void outputSystemError(CString message) {
     std::tm tm = vq::localTime(vq::now());
     char buf[64];
     ::asctime_r(&tm, buf);
@@ -142,7 +156,25 @@ void outputSystemError(CString message) {
     entry += "\r\n";
     entry += message.str();
     entry += "\r\n";
-    std::fwrite(entry.data(), 1, entry.size(), f);
-    std::fflush(f);
-    std::fclose(f);
+    if (tHeld) {
+        tHeld->emplace_back(message.str(), std::move(entry));
+        return;
+    }
+    writeSystemError(message.str(), entry);
+}
+
+SystemErrorHold::SystemErrorHold() : outer_(tHeld) { tHeld = &held_; }
+
+SystemErrorHold::~SystemErrorHold() { release(false); }
+
+void SystemErrorHold::release(bool keep) {
+    if (released_) return;
+    released_ = true;
+    tHeld = outer_;
+    if (!keep) return;
+    for (const auto& [message, entry] : held_) {
+        if (tHeld) tHeld->emplace_back(message, entry);
+        else writeSystemError(message, entry);
+    }
+    held_.clear();
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <istream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/CString.h"
 
@@ -33,6 +35,24 @@ void stripComment(CString& line);
 void stripSpace(CString& text);
 
 void outputSystemError(CString message);
+
+// While it lives, this thread's system-error entries are kept back (each
+// made with its time as it came): release(true) logs them in order,
+// release(false) or the end of the hold drops them. For work whose outcome
+// may yet be discarded whole, which must then have logged nothing.
+class SystemErrorHold {
+public:
+    SystemErrorHold();
+    ~SystemErrorHold();
+    SystemErrorHold(const SystemErrorHold&) = delete;
+    SystemErrorHold& operator=(const SystemErrorHold&) = delete;
+    void release(bool keep);
+
+private:
+    std::vector<std::pair<std::string, std::string>>* outer_;
+    std::vector<std::pair<std::string, std::string>> held_;
+    bool released_ = false;
+};
 
 // Reads one physical line under the line-length rule: a CR before the LF is
 // dropped, a line over kMaxCtlLine characters is cut and truncMsg logged once

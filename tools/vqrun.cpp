@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -143,31 +144,71 @@ int main(int argc, char** argv) {
         if (!refused()) std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), given.c_str());
         return 1;
     }
-    int code = CCurBillFile.preProcess(sTransIDTrackerFilename,
-                                       [&]() -> const StructureVerdict& { return check.verdict(); });
-    if (refused()) return 1;
-    if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) {
+    auto rewriteFailed = [&](int code, const std::string& readError) {
+        if (code != CPY_FAILED && code != CPY_NO_TRANS_ID) return false;
         std::fprintf(stderr, "vqrun: %s\n", kTransIDFailureMsg);
         // Why the rewrite failed, when it was the billing file itself.
-        if (!CCurBillFile.readError().empty()) std::fprintf(stderr, "vqrun: %s\n", CCurBillFile.readError().c_str());
-        return 1;
+        if (!readError.empty()) std::fprintf(stderr, "vqrun: %s\n", readError.c_str());
+        return true;
+    };
+    auto nameOutputs = [&](const std::string& id) {
+        ::mkdir(out.c_str(), 0755);
+        std::string stem = vq::joinPath(out, id);
+        sCurBillFilename = CString(bill);
+        sCurXmitFilename = CString(stem + ".clm");
+        sCurBillIdxFilename = CString(stem + ".cli");
+        sCurErrFilename = CString(stem + ".err.html");
+        sCurRptFilename = CString(stem + ".rpt.html");
+        sCurBillCpyFilename = CString(stem + ".cpy");
+    };
+    auto gate = [&]() -> const StructureVerdict& { return check.verdict(); };
+    // A file that gives its transmission id is run as it is rewritten: the
+    // run reads the rewrite as it is written, beside the check, and keeps
+    // its outcome only once the check has passed and the rewrite is in
+    // place; a refusal or a failed rewrite is told as when they come first.
+    // A blank id is drawn once the whole file is read, so such a file is
+    // rewritten first.
+    const bool follow = given.find_first_not_of(' ') != std::string::npos;
+    auto mark = std::make_shared<vq::WrittenMark>();
+    std::promise<int> rewriteDone;
+    std::shared_future<int> rewritten = rewriteDone.get_future().share();
+    std::string rewriteError;
+    std::jthread rewriter;
+    if (follow) {
+        nameOutputs(given);
+        rewriter = std::jthread([&] {
+            int code = CPY_FAILED;
+            try {
+                CBillFile file;
+                if (file.open(CString(bill)) == BILL_FILE_VALID) code = file.preProcess(sTransIDTrackerFilename, gate, mark);
+                rewriteError = file.readError();
+            } catch (const std::exception& e) {
+                rewriteError = e.what();
+            }
+            // A rewrite that never started its file tells the reader too.
+            if (code == CPY_FAILED || code == CPY_NO_TRANS_ID) mark->fail();
+            rewriteDone.set_value(code);
+        });
+    } else {
+        int code = CCurBillFile.preProcess(sTransIDTrackerFilename, gate);
+        if (refused()) return 1;
+        if (rewriteFailed(code, CCurBillFile.readError())) return 1;
+        rewriteDone.set_value(code);
+        std::string id = CCurBillFile.getTransID().str();
+        if (!vq::isSafeFileName(id)) {
+            std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), id.c_str());
+            return 1;
+        }
+        nameOutputs(id);
     }
-    std::string id = CCurBillFile.getTransID().str();
-    if (!vq::isSafeFileName(id)) {
-        std::fprintf(stderr, "vqrun: ISA13 of %s cannot name a file: %s\n", bill.c_str(), id.c_str());
-        return 1;
-    }
-    ::mkdir(out.c_str(), 0755);
-    std::string stem = vq::joinPath(out, id);
-    sCurBillFilename = CCurBillFile.getName();
-    sCurXmitFilename = CString(stem + ".clm");
-    sCurBillIdxFilename = CString(stem + ".cli");
-    sCurErrFilename = CString(stem + ".err.html");
-    sCurRptFilename = CString(stem + ".rpt.html");
-    sCurBillCpyFilename = CString(stem + ".cpy");
+    auto rewriteKept = [&] {
+        const int code = rewritten.get();
+        return check.verdict().refusal.IsEmpty() && code != CPY_FAILED && code != CPY_NO_TRANS_ID;
+    };
     // A copy that is processed again is not copied once more. The copy is
-    // made while the run reads the same file, under a temporary name: it is
-    // put in place with the run's other outputs, or not at all.
+    // made of the rewrite once it is in place, while the run reads it, under
+    // a temporary name: it is put in place with the run's other outputs, or
+    // not at all.
     bool copied = true;
     std::string why, copyTemp;
     std::jthread copier;
@@ -177,13 +218,26 @@ int main(int argc, char** argv) {
         copied = false;
     } else {
         ::close(fd);
-        copier = std::jthread(
-            [&, from = sCurBillFilename.str()] { copied = vq::copyFileAtomic(from, copyTemp, 0644, &why); });
+        copier = std::jthread([&, from = sCurBillFilename.str()] {
+            if (!rewriteKept()) {
+                copied = false;
+                return;
+            }
+            copied = vq::copyFileAtomic(from, copyTemp, 0644, &why);
+        });
     }
 
     vq::NullAppServices app;
-    CString result = ProcessBillFile(&app);
+    const FollowedRewrite followed{mark, rewriteKept};
+    CString result = ProcessBillFile(&app, follow ? &followed : nullptr);
     if (copier.joinable()) copier.join();
+    if (follow) {
+        rewriter.join();
+        if (refused() || rewriteFailed(rewritten.get(), rewriteError)) {
+            if (!copyTemp.empty()) ::unlink(copyTemp.c_str());
+            return 1;
+        }
+    }
     const RunOutcome outcome = lastRunOutcome();
     if (!copyTemp.empty()) {
         if (copied && outcome.outputsKept && std::rename(copyTemp.c_str(), sCurBillCpyFilename.c_str()) != 0) {

@@ -494,6 +494,14 @@ TEST_P(Malformed, OutcomeAndNothingLostOrLeftBehind) {
     if (refused) {
         EXPECT_EQ(t, in.tracker) << "a refused run moved the tracker";
     }
+    // A refused billing file is refused with its reason alone: the run read
+    // beside the check logs nothing of it.
+    if (refused && !remit) {
+        const std::string log = data + "/VarnoquisteSystemError.log";
+        const std::string was = before.count(log) ? before.at(log) : "", now = after.count(log) ? after.at(log) : "";
+        EXPECT_EQ(now.compare(0, was.size(), was), 0) << "the log was rewritten";
+        EXPECT_EQ(now.find(input, was.size()), std::string::npos) << "a refused run logged: " << now.substr(was.size());
+    }
     if (!remit && !refused && verdict.refusal.IsEmpty()) {
         EXPECT_TRUE(verdict.rewriteKeepsEnvelopes);
         EXPECT_EQ(checkX12Structure(CString(input), "billing file", '*').refusal, "") << "the check refuses the rewrite";

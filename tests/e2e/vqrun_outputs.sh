@@ -32,6 +32,22 @@ rc=$(set +e; (ulimit -f 3; "$vqrun" --data "$data" --params "$src/data/demo.cfg"
 grep -q "System error while writing file $work/full/000000101.cli\." "$work/log" || bad "the message does not name the index file"
 [ -z "$(ls -A "$work/full" 2>/dev/null)" ] || bad "the failed run left $(ls -A "$work/full")"
 
+# A limit of 1 KB: the rewrite of a file that gives its id fails while the
+# run reads it. The run says the rewrite failed, the file stays as it was,
+# nothing of the run is left and the log holds the rewrite's failure alone.
+cp "$demo/demo837.txt" "$work/in.txt"
+log="$data/VarnoquisteSystemError.log"
+: > "$log"
+rc=$(set +e; (ulimit -f 1; "$vqrun" --data "$data" --params "$src/data/demo.cfg" --out "$work/full1" "$work/in.txt") \
+       > "$work/log" 2>&1; echo $?)
+[ "$rc" = 1 ] || bad "with the rewrite failing vqrun exited $rc"
+grep -q "Cannot generate valid transmission ID" "$work/log" || bad "no message of the failed rewrite"
+cmp -s "$demo/demo837.txt" "$work/in.txt" || bad "the failed rewrite changed the billing file"
+[ -z "$(ls -A "$work/full1" 2>/dev/null)" ] || bad "the run beside a failed rewrite left $(ls -A "$work/full1")"
+ls "$work" | grep -q '\.tmp$' && bad "a temporary file was left beside the billing file"
+grep -q "Cannot write copy file (File too large)" "$log" || { cat "$log"; bad "the log lacks the rewrite's failure"; }
+grep -q "Reading $work/in.txt" "$log" && { cat "$log"; bad "the run beside the failed rewrite logged its read"; }
+
 # Links under the names of the index file and the reports.
 mkdir -p "$work/links" "$work/elsewhere"
 for ext in cli err.html rpt.html; do

@@ -4,12 +4,15 @@
 // fails on its thread fails the run as a failed read always did.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "config/cfgparam.h"
 #include "engine/billfile.h"
+#include "engine/structure.h"
 #include "support/engine_env.h"
 #include "support/reader_compare.h"
 #include "support/testenv.h"
@@ -167,6 +170,138 @@ TEST(BillReadAhead, AChangeOfSeparatorsDuringTheRunSplitsAgain) {
                   &segments),
               "");
     EXPECT_GT(segments, 9000);
+}
+
+namespace {
+
+// The rewrite of a thread that sets tPaced waits, at every megabyte it
+// reads, until the reader following it has caught up with it once more
+// (at most two seconds): the reader then reads each block as it comes.
+thread_local vq::WrittenMark* tPaced = nullptr;
+struct PacedRewrites {
+    PacedRewrites() {
+        vq::setBillReadHook([](int fd, char* buf, std::size_t n, long long offset) -> long {
+            constexpr long long kMB = 1 << 20;
+            if (tPaced && offset > 0 && offset % kMB == 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (tPaced->waits() < offset / kMB && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return static_cast<long>(::pread(fd, buf, n, offset));
+        });
+    }
+    ~PacedRewrites() { vq::setBillReadHook(nullptr); }
+};
+
+StructureVerdict verdictOf(const char* refusal) {
+    StructureVerdict v;
+    v.refusal = refusal;
+    v.rewriteKeepsEnvelopes = true;
+    v.elementSep = '*';
+    return v;
+}
+
+}  // namespace
+
+// The rewrite of a billing file read as it is written: the reader that
+// follows it gives what a reader of the finished rewrite gives, on files of
+// many shapes, also when it catches up with the writer block after block
+// and when it learns the end only at the last block.
+TEST(BillReadAhead, ARewriteReadAsItIsWrittenGivesWhatTheFinishedRewriteGives) {
+    ShippedTables tables;
+    ConfigParam::CCfgParam x12 = params("*", ":", "~");
+    const std::string tracker = tables.dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
+    std::vector<Shape> all = shapes();
+    all.insert(all.begin(), Shape{"many bills, five blocks of the rewrite", manyBills(25000)});
+    PacedRewrites paced;
+    const StructureVerdict pass = verdictOf("");
+    int n = 0, followed = 0;
+    for (const Shape& shape : all) {
+        if (shape.failAt >= 0) continue;
+        const std::string what = *shape.what ? shape.what : "sample or corpus file " + std::to_string(n);
+        const std::string path = tables.dir.write("bill" + std::to_string(n) + ".txt", shape.text);
+        const std::string expected = tables.dir.file("bill" + std::to_string(n) + ".expected");
+        ++n;
+        // A blank ISA13 is filled in after the read, and a file the rewrite
+        // fails on is not replaced: neither is followed (the run reads them
+        // after their rewrite, as other tests cover).
+        CBillFile copy;
+        if (copy.open(CString(path)) != BILL_FILE_VALID || copy.makeCpy(CString(expected), CString(tracker)) != CPY_DONE)
+            continue;
+        ++followed;
+        auto mark = std::make_shared<vq::WrittenMark>();
+        int code = 99;
+        std::thread writer([&] {
+            if (n == 1) tPaced = mark.get();
+            CBillFile rewrite;
+            if (rewrite.open(CString(path)) == BILL_FILE_VALID)
+                code = rewrite.preProcess(CString(tracker), [&]() -> const StructureVerdict& { return pass; }, mark);
+        });
+        const std::string diff = vqtest::compareReaders(expected, &x12, static_cast<std::uint32_t>(n), true, [](int) {},
+                                                        nullptr, [&](CBillFile& f) {
+                                                            return f.openWritten(CString(path), mark) == BILL_FILE_VALID;
+                                                        });
+        writer.join();
+        // The reader of the slowed rewrite caught up with it block by block.
+        if (n == 1) EXPECT_GE(mark->waits(), 4) << what;
+        EXPECT_EQ(diff, "") << what;
+        EXPECT_EQ(code, CPY_DONE) << what;
+        EXPECT_EQ(vqtest::readFile(path), vqtest::readFile(expected)) << what;
+    }
+    EXPECT_GE(followed, 10);
+}
+
+// Once the rewrite will not replace the file (refused after its last block
+// was written, or failed before its first), the reader following it fails
+// at its next read: a run on it ends there, and nothing it read counts.
+TEST(BillReadAhead, AReaderFollowingARewriteThatIsNotKeptFails) {
+    ShippedTables tables;
+    ConfigParam::CCfgParam x12 = params("*", ":", "~");
+    const std::string tracker = tables.dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
+    const std::string text = manyBills(25000);
+    const std::string path = tables.dir.write("bill.txt", text);
+    const StructureVerdict refused = verdictOf("refused");
+    auto mark = std::make_shared<vq::WrittenMark>();
+    std::atomic<int> read{0};
+    int code = 99;
+    std::thread writer([&] {
+        CBillFile rewrite;
+        if (rewrite.open(CString(path)) == BILL_FILE_VALID)
+            code = rewrite.preProcess(CString(tracker), [&]() -> const StructureVerdict& {
+                while (read < 2000) std::this_thread::yield();
+                return refused;
+            }, mark);
+    });
+    CBillFile f;
+    f.reset();
+    f.assocCfgParam(&x12);
+    ASSERT_EQ(f.openWritten(CString(path), mark), BILL_FILE_VALID);
+    ASSERT_TRUE(f.startReadAhead());
+    Segment seg;
+    int r = 0;
+    while ((r = f.getNxtSeg(seg, 0)) > 0) {
+        // The refusal comes once this reader is 2,000 segments in; what it
+        // has read ahead by then it may still give.
+        if (++read == 2000)
+            while (!mark->failed()) std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_EQ(r, 0);
+    EXPECT_NE(f.readError().find("failed before its end (Operation canceled)"), std::string::npos) << f.readError();
+    EXPECT_LT(read, 2000 + 25000) << "the reader read on past what it had read ahead";
+    EXPECT_EQ(code, CPY_FAILED);
+    EXPECT_EQ(vqtest::readFile(path), text);
+    f.close();
+
+    // A rewrite that cannot open its file hands the reader no file.
+    auto none = std::make_shared<vq::WrittenMark>();
+    std::thread missing([&] {
+        vqtest::LogCapture quiet;
+        CBillFile rewrite;  // named no file
+        rewrite.preProcess(CString(tracker), {}, none);
+    });
+    EXPECT_EQ(f.openWritten(CString(tables.dir.file("missing.txt")), none), BILL_FILE_CANNOT_OPEN);
+    missing.join();
 }
 
 // Ended part-way (the separators are set again, say), reading goes on

@@ -2,11 +2,17 @@
 // the parameters ask for it, closed at the end, and a failure that names the
 // data source and catalog but never the password.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <memory>
 
 #include "config/lytecsql.h"
 #include "config/practice.h"
 #include "config/vqsql.h"
+#include "engine/loop.h"
 #include "engine/practice_db.h"
+#include "platform/app_services.h"
 #include "platform/settings.h"
 #include "support/engine_env.h"
 #include "tables/connection_info.h"
@@ -87,4 +93,62 @@ TEST_F(PracticeDbRunTest, OpensOnlyWhenTheParametersAskForIt) {
     params({{"DLINKPAY", "Y", "c"}, {"SQLDATASOURCE", "SQLITE", "c"}});
     EXPECT_FALSE(openSQL());
     sSelectedPractice = "P";
+}
+
+namespace {
+// Hooks that record when the run opens its connection, against how often
+// the check beside the run had been asked for by then.
+int gKeepAsked = 0, gOpenedAfter = -1;
+bool gWanted = true;
+}  // namespace
+
+// A run that reads its rewrite beside the check opens no connection before
+// the check has passed (when the parameters ask for one), and keeps nothing
+// and logs nothing when the check or the rewrite fails.
+TEST_F(PracticeDbRunTest, BesideAnUnansweredCheckTheConnectionWaitsForIt) {
+    struct Case {
+        bool wanted, keep;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    const std::string text = std::string(vqtest::kIsa) + "GS*HC*S*R*1*1*1*X*1~" + vqtest::bill("0001") + "GE*1*1~IEA*1*1~";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wanted ? "a connection asked for" : "no connection") + (c.keep ? ", kept" : ", not kept"));
+        gKeepAsked = 0;
+        gOpenedAfter = -1;
+        gWanted = c.wanted;
+        PracticeDbHooks h;
+        h.open = [] {
+            gOpenedAfter = gKeepAsked;
+            return true;
+        };
+        h.wanted = [] { return gWanted; };
+        setPracticeDbHooks(h);
+        for (const char* ext : {".clm", ".cli", ".err.html", ".rpt.html"}) std::filesystem::remove(run->stem + ext);
+        sCurBillFilename = CString(run->dir.write("bill.txt", text));
+        auto mark = std::make_shared<vq::WrittenMark>();
+        mark->publish(::open(sCurBillFilename.c_str(), O_RDONLY | O_CLOEXEC));
+        mark->finish(static_cast<long long>(text.size()));
+        const FollowedRewrite rewrite{mark, [&] {
+                                          ++gKeepAsked;
+                                          return c.keep;
+                                      }};
+        vqtest::LogCapture log;
+        vq::NullAppServices app;
+        const CString result = ProcessBillFile(&app, &rewrite);
+        EXPECT_GE(gKeepAsked, 1);
+        if (c.wanted) {
+            EXPECT_EQ(gOpenedAfter, c.keep ? 1 : -1) << "the connection did not wait for the check";
+        } else {
+            EXPECT_EQ(gOpenedAfter, 0);  // opening connects to nothing
+        }
+        if (c.keep) {
+            EXPECT_EQ(result.Left(13), "Valid Claims:") << result;
+            EXPECT_TRUE(run->hasClaim());
+        } else {
+            EXPECT_EQ(result, "");
+            EXPECT_FALSE(lastRunOutcome().outputsKept);
+            for (const auto& e : std::filesystem::directory_iterator(run->dir.file("out")))
+                ADD_FAILURE() << "left " << e.path();
+            EXPECT_EQ(log.lines, std::vector<std::string>{});
+        }
+    }
 }

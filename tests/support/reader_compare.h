@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,12 @@ inline void setContext(CBillFile& f, int n) {
 // separators, say). Returns "" when every step gave the same, else the first
 // difference; segments counts the segments getNxtSeg gave. Leaves no system
 // error hook.
+// openAhead, when given, opens the reader reading ahead instead of path
+// (a file read as it is written, say); it answers whether it opened.
 template <class BeforeOp>
 std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg, std::uint32_t seed, bool onThread,
-                           BeforeOp beforeOp, int* segments = nullptr) {
+                           BeforeOp beforeOp, int* segments = nullptr,
+                           const std::function<bool(CBillFile&)>& openAhead = {}) {
     struct Restore {
         bool was = vq::billReadAheadThread();
         ~Restore() { vq::setBillReadAheadThread(was); }
@@ -104,7 +108,11 @@ std::string compareReaders(const std::string& path, ConfigParam::CCfgParam* cfg,
     for (CBillFile* f : {&sync, &ahead}) {
         f->reset();
         if (cfg) f->assocCfgParam(cfg);
-        if (f->open(CString(path)) != BILL_FILE_VALID) return "cannot open " + path;
+        if (f == &ahead && openAhead) {
+            if (!openAhead(*f)) return "the reader reading ahead did not open";
+        } else if (f->open(CString(path)) != BILL_FILE_VALID) {
+            return "cannot open " + path;
+        }
     }
     if (!ahead.startReadAhead() || !ahead.readingAhead()) return "the read-ahead did not start";
 

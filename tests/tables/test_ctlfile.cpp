@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include "platform/clock.h"
 #include "support/testenv.h"
@@ -106,5 +107,56 @@ TEST(SystemErrorLog, EntryIsCtimeLineThenMessage) {
     EXPECT_FALSE(vqtest::exists(d.file("missing")));
     sSysErrLogFilename.Empty();
     outputSystemError("dropped");
+    vq::setClock(nullptr);
+}
+
+// A hold keeps this thread's entries back, each with the time it came, and
+// logs them in order or drops them; other threads log as they always do.
+TEST(SystemErrorLog, AHoldLogsItsEntriesLaterInOrderOrDropsThem) {
+    vqtest::TempDir d;
+    vq::setTimeZone("UTC");
+    std::time_t now = 1797769920;  // 2026-12-20 12:32:00 UTC
+    vq::setClock([&] { return now; });
+    const std::string log = d.file("VarnoquisteSystemError.log");
+    sSysErrLogFilename = CString(log);
+    vqtest::LogCapture hooked;
+    {
+        SystemErrorHold hold;
+        outputSystemError("first");
+        now += 60;
+        std::thread([] { outputSystemError("another thread"); }).join();
+        {
+            SystemErrorHold inner;  // kept: it joins the outer hold
+            outputSystemError("inner");
+            inner.release(true);
+        }
+        {
+            SystemErrorHold inner;  // ended without a release: dropped
+            outputSystemError("dropped inner");
+        }
+        now += 60;
+        EXPECT_EQ(vqtest::readFile(log), "Sun Dec 20 12:33:00 2026\r\nanother thread\r\n");
+        EXPECT_EQ(hooked.lines, (V{"another thread"}));
+        hold.release(true);
+        hold.release(false);  // a second release changes nothing
+        outputSystemError("after");
+    }
+    EXPECT_EQ(vqtest::readFile(log), "Sun Dec 20 12:33:00 2026\r\nanother thread\r\n"
+                                     "Sun Dec 20 12:32:00 2026\r\nfirst\r\n"
+                                     "Sun Dec 20 12:33:00 2026\r\ninner\r\n"
+                                     "Sun Dec 20 12:34:00 2026\r\nafter\r\n");
+    EXPECT_EQ(hooked.lines, (V{"another thread", "first", "inner", "after"}));
+    {
+        SystemErrorHold hold;
+        outputSystemError("refused");
+        hold.release(false);
+        outputSystemError("logged");
+    }
+    {
+        SystemErrorHold hold;
+        outputSystemError("never released");
+    }
+    EXPECT_EQ(hooked.lines, (V{"another thread", "first", "inner", "after", "logged"}));
+    sSysErrLogFilename.Empty();
     vq::setClock(nullptr);
 }
