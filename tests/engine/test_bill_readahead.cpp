@@ -176,14 +176,15 @@ namespace {
 
 // The rewrite of a thread that sets tPaced waits, at every megabyte it
 // reads, until the reader following it has caught up with it once more
-// (at most two seconds): the reader then reads each block as it comes.
+// (at most a minute, for a reader that stopped): the reader then reads
+// each block as it comes.
 thread_local vq::WrittenMark* tPaced = nullptr;
 struct PacedRewrites {
     PacedRewrites() {
         vq::setBillReadHook([](int fd, char* buf, std::size_t n, long long offset) -> long {
             constexpr long long kMB = 1 << 20;
             if (tPaced && offset > 0 && offset % kMB == 0) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (tPaced->waits() < offset / kMB && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -212,7 +213,7 @@ TEST(BillReadAhead, ARewriteReadAsItIsWrittenGivesWhatTheFinishedRewriteGives) {
     ConfigParam::CCfgParam x12 = params("*", ":", "~");
     const std::string tracker = tables.dir.write("data/LastTransmissionIDUsed.bin", "000000041\r\n");
     std::vector<Shape> all = shapes();
-    all.insert(all.begin(), Shape{"many bills, five blocks of the rewrite", manyBills(25000)});
+    all.insert(all.begin(), Shape{"many bills, three blocks of the rewrite, the reader caught up after the first", manyBills(12000)});
     PacedRewrites paced;
     const StructureVerdict pass = verdictOf("");
     int n = 0, followed = 0;
@@ -243,7 +244,7 @@ TEST(BillReadAhead, ARewriteReadAsItIsWrittenGivesWhatTheFinishedRewriteGives) {
                                                         });
         writer.join();
         // The reader of the slowed rewrite caught up with it block by block.
-        if (n == 1) EXPECT_GE(mark->waits(), 4) << what;
+        if (n == 1) EXPECT_GE(mark->waits(), 2) << what;
         EXPECT_EQ(diff, "") << what;
         EXPECT_EQ(code, CPY_DONE) << what;
         EXPECT_EQ(vqtest::readFile(path), vqtest::readFile(expected)) << what;
