@@ -360,6 +360,9 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
     // The report lines are made on a thread of their own, which writes the
     // two reports until it is finished; it ends before the outputs do.
     ReportThread reports(f.rpt, f.err);
+    // So are the index lines, by a thread that writes the index file until
+    // the loop ends.
+    IndexLineThread idxLines(f.idx);
     RawAsText rawAsText;
     Segment seg;
     CString text;  // the segment's text, its storage reused from segment to segment
@@ -418,13 +421,14 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
             writeSegment(seg, text);
             line = text.view();
         }
-        if (seg.iSegID != SEGID_DROPPED) writeIdxLine(seg, line, f.idx);
+        if (seg.iSegID != SEGID_DROPPED) idxLines.line(seg, line);
 
         CString msg;
-        int code = doErrChk(seg, msg, f.idx);
+        int code = doErrChk(seg, msg, idxLines.stream());
         if (code & CRIT_ERR) {
             CCurBillFile.close();
             reports.finish();
+            idxLines.finish();
             f.abandon();
             closeDb();
             return msg + earlierClaimNote();
@@ -439,11 +443,13 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
         CString msg = readFailure();
         CCurBillFile.close();
         reports.finish();
+        idxLines.finish();
         f.abandon();
         closeDb();
         return msg + earlierClaimNote();
     }
 
+    idxLines.finish();
     // Trailers: index lines always; claim-file and report lines whenever a
     // bill reached the claim file.
     // SE01 counts what the claim file holds from its ST, and the SE.

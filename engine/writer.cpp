@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -71,6 +73,10 @@ inline char* putText(char* d, const std::string& s) {
     return d + n;
 }
 inline char* putText(char* d, const CString& s) { return putText(d, s.str()); }
+inline char* putText(char* d, std::string_view s) {
+    std::memcpy(d, s.data(), s.size());
+    return d + s.size();
+}
 
 // A separator, with a one-character one stored as a byte.
 struct Sep {
@@ -478,13 +484,21 @@ std::size_t idxPrefixBound(const std::string& es, const std::string& texts) {
     return 3 * 11 + 5 * es.size() + kSlack + texts.size() + sRealBillNo.str().size() + sXmitWrittenFlag.str().size();
 }
 
-char* putIdxPrefix(char* d, const Segment& seg, const Sep& es, const std::string& texts) {
-    d = putSep(intTo(d, seg.iLineNo), es);
+// The prefix of an index line: the line number, the eight texts (each with
+// its separator), the segment id, the bill number, the written flag and the
+// segment count, each followed by es.
+template <class Text>
+char* putIdxPrefix(char* d, int lineNo, const std::string& texts, int segId, const Text& realBillNo, const Text& flag,
+                   int segCnt, const Sep& es) {
+    d = putSep(intTo(d, lineNo), es);
     d = putText(d, texts);
-    d = putSep(intTo(d, seg.iSegID), es);
-    d = putSep(putText(d, sRealBillNo), es);
-    d = putSep(putText(d, sXmitWrittenFlag), es);
-    return putSep(intTo(d, iSegCnt), es);
+    d = putSep(intTo(d, segId), es);
+    d = putSep(putText(d, realBillNo), es);
+    d = putSep(putText(d, flag), es);
+    return putSep(intTo(d, segCnt), es);
+}
+char* putIdxPrefix(char* d, const Segment& seg, const Sep& es, const std::string& texts) {
+    return putIdxPrefix(d, seg.iLineNo, texts, seg.iSegID, sRealBillNo, sXmitWrittenFlag, iSegCnt, es);
 }
 
 // The whole index line, the segment's text and a CR LF after the prefix.
@@ -526,6 +540,156 @@ void writeIdxLine(const Segment& seg, std::string_view text, vq::AsyncOFStream& 
         }
     writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
 }
+
+// ---------------------------------------------------------------- index lines on a thread
+
+// Records of a batch: 'T' the prefix texts and the separator from here on;
+// 'L' one line (its three numbers, then the bill number, the written flag and
+// the segment's text); 'R' bytes written as they are.
+struct IndexLineThread::Impl {
+    explicit Impl(vq::AsyncOFStream& f) : idx(f) {}
+
+    // ---- the caller's side
+    static char* putNumber(char* d, std::size_t v) {
+        const auto n = static_cast<std::uint32_t>(v);
+        std::memcpy(d, &n, sizeof n);
+        return d + sizeof n;
+    }
+    static char* putBytes(char* d, std::string_view t) {
+        d = putNumber(d, t.size());
+        std::memcpy(d, t.data(), t.size());
+        return d + t.size();
+    }
+    void line(const Segment& seg, std::string_view text) {
+        const std::string& es = vq::separatorsOf(CConfigParam).element;
+        if (sentAt != PrefixText::changes || sentSep != es) {
+            const std::string& texts = idxTexts(es);
+            vq::CharBuf& b = batches.buffer();
+            char* d = b.room(1 + 2 * sizeof(std::uint32_t) + texts.size() + es.size());
+            *d++ = 'T';
+            b.advance(putBytes(putBytes(d, texts), es));
+            sentAt = PrefixText::changes;
+            sentSep = es;
+        }
+        const std::string& real = sRealBillNo.str();
+        const std::string& flag = sXmitWrittenFlag.str();
+        vq::CharBuf& b = batches.buffer();
+        char* d = b.room(1 + 6 * sizeof(std::uint32_t) + real.size() + flag.size() + text.size());
+        *d++ = 'L';
+        d = putNumber(d, static_cast<std::uint32_t>(seg.iLineNo));
+        d = putNumber(d, static_cast<std::uint32_t>(seg.iSegID));
+        d = putNumber(d, static_cast<std::uint32_t>(iSegCnt));
+        b.advance(putBytes(putBytes(putBytes(d, real), flag), text));
+        batches.ended();
+    }
+    void raw(std::string_view bytes) {
+        vq::CharBuf& b = batches.buffer();
+        char* d = b.room(1 + sizeof(std::uint32_t) + bytes.size());
+        *d++ = 'R';
+        b.advance(putBytes(d, bytes));
+        batches.ended();
+    }
+    void finish() {
+        if (batches.finish()) return;
+        // A stream that throws on failure has said so on the thread.
+        try {
+            idx.setstate(std::ios::badbit);
+        } catch (...) {
+        }
+    }
+
+    // ---- the thread's side
+    struct Reader {
+        const char* p;
+        std::uint32_t number() {
+            std::uint32_t n;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            return n;
+        }
+        std::string_view bytes() {
+            const std::size_t n = number();
+            const std::string_view t(p, n);
+            p += n;
+            return t;
+        }
+    };
+    void execute(const vq::CharBuf& batch) {
+        Reader in{batch.data()};
+        const char* const end = batch.data() + batch.size();
+        while (in.p < end) {
+            switch (*in.p++) {
+                case 'T':
+                    texts.assign(in.bytes());
+                    es.assign(in.bytes());
+                    break;
+                case 'L': {
+                    const int lineNo = static_cast<int>(in.number());
+                    const int segId = static_cast<int>(in.number());
+                    const int segCnt = static_cast<int>(in.number());
+                    const std::string_view real = in.bytes(), flag = in.bytes(), text = in.bytes();
+                    const std::size_t need = 3 * 11 + 5 * es.size() + kSlack + texts.size() + real.size() + flag.size() +
+                                             text.size() + 2;
+                    char* d = idx.good() ? idx.room(need) : nullptr;
+                    if (!d) d = spill.room(need);
+                    char* e = putIdxPrefix(d, lineNo, texts, segId, real, flag, segCnt, Sep(es));
+                    e = putText(e, text);
+                    e[0] = '\r';
+                    e[1] = '\n';
+                    e += 2;
+                    if (d != spill.data()) {
+                        idx.commit(e);
+                    } else {
+                        spill.advance(e);
+                        idx.write(spill.data(), static_cast<std::streamsize>(spill.size()));
+                        spill.clear();
+                    }
+                    break;
+                }
+                default: {  // 'R'
+                    const std::string_view t = in.bytes();
+                    idx.write(t.data(), static_cast<std::streamsize>(t.size()));
+                    break;
+                }
+            }
+        }
+    }
+
+    // Bytes written to the stream go over as they are, in order.
+    struct RawBuf : std::streambuf {
+        Impl* owner = nullptr;
+        std::streamsize xsputn(const char* s, std::streamsize n) override {
+            owner->raw(std::string_view(s, static_cast<std::size_t>(n)));
+            return n;
+        }
+        int_type overflow(int_type c) override {
+            if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+            const char ch = traits_type::to_char_type(c);
+            owner->raw(std::string_view(&ch, 1));
+            return c;
+        }
+    };
+
+    vq::AsyncOFStream& idx;
+    // The caller's: what the last 'T' record said.
+    unsigned long sentAt = ~0ul;
+    std::string sentSep;
+    RawBuf rawBuf;
+    std::ostream rawStream{&rawBuf};
+    // The thread's own until it is finished.
+    std::string texts, es;
+    vq::CharBuf spill;  // a line for a file that takes no room
+    // Last: its thread starts when all the rest is made, and ends first.
+    vq::BatchThread batches{[this](const vq::CharBuf& b) { execute(b); }};
+};
+
+IndexLineThread::IndexLineThread(vq::AsyncOFStream& idx) : impl_(std::make_unique<Impl>(idx)) {
+    impl_->rawBuf.owner = impl_.get();
+}
+IndexLineThread::~IndexLineThread() { finish(); }
+void IndexLineThread::line(const Segment& seg, std::string_view text) { impl_->line(seg, text); }
+std::ostream& IndexLineThread::stream() { return impl_->rawStream; }
+void IndexLineThread::finish() { impl_->finish(); }
 
 void writeIdxFile(const Segment& seg, std::ostream& idx) { writeIdxLine(seg, writeSegment(seg).view(), idx); }
 

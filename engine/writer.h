@@ -3,6 +3,7 @@
 // trailers are rebuilt at the end with the real counts.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -46,6 +47,29 @@ inline void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStr
     writeIdxLine(seg, text.view(), idx);
 }
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);
+
+// The index file's lines made on a thread of their own while the segment
+// loop runs: line() hands over what writeIdxLine writes (the segment's
+// numbers, the bill number and written flag, its text, and the prefix texts
+// when they changed), and stream() takes whatever else goes to the index
+// file between the lines (the failed checks' lines), in order. Nothing else
+// writes to the file meanwhile. finish() writes everything handed over and
+// stops the thread; a failure on the thread leaves the file bad.
+class IndexLineThread {
+public:
+    explicit IndexLineThread(vq::AsyncOFStream& idx);
+    ~IndexLineThread();  // finish()
+    IndexLineThread(const IndexLineThread&) = delete;
+    IndexLineThread& operator=(const IndexLineThread&) = delete;
+    void line(const Segment& seg, std::string_view text);
+    std::ostream& stream();
+    void finish();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 // Empties the three claim-file buffers.
 void clearXmitBuffers();
 

@@ -297,8 +297,9 @@ struct PrefixTexts {
 // The writers format into reserved room with word-sized copies: whatever the
 // separators (as each run's parameters give them, changed between runs of
 // one process) and the lengths of the texts, a segment's text and an index
-// line are the plain joins of their pieces, in a buffer or formatted straight
-// into an output file's blocks.
+// line are the plain joins of their pieces, in a buffer, formatted straight
+// into an output file's blocks, or made on the index-line thread between
+// other text written to the file.
 TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     struct Seps {
         const char *el, *comp, *end;
@@ -311,8 +312,11 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     std::ostringstream plain;
     {
         vq::OutputThread writer;
-        vq::AsyncOFStream file(writer);
+        vq::AsyncOFStream file(writer), threaded(writer);
         ASSERT_TRUE(file.open(d.path() + "/idx.txt"));
+        ASSERT_TRUE(threaded.open(d.path() + "/threaded.txt"));
+        // The loop's way: lines made on a thread, and other text between them.
+        IndexLineThread lines(threaded);
         int round = 0;
         for (const Seps& s : seps) {
             loadSeparators(s.el, s.comp, s.end);
@@ -354,6 +358,13 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
                 for (int rep = 0; rep < 400; ++rep) {
                     writeIdxLine(seg, text, file);
                     writeIdxLine(seg, text, static_cast<std::ostream&>(plain));
+                    lines.line(seg, text.view());
+                    if (rep % 97 == 0) {
+                        const std::string other = "ERR" + el + pieceText(rep % 41, 'E');
+                        file << other;
+                        plain << other;
+                        lines.stream() << other;
+                    }
                 }
                 EXPECT_EQ(plain.str().substr(plain.str().size() - prefix.size() - want.size() - 2),
                           prefix + want + "\r\n");
@@ -362,9 +373,13 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
         }
         file.close();
         EXPECT_TRUE(file.good());
+        lines.finish();
+        threaded.close();
+        EXPECT_TRUE(threaded.good());
     }
     EXPECT_GT(plain.str().size(), 3u << 20);
     EXPECT_TRUE(vqtest::readFile(d.path() + "/idx.txt") == plain.str());
+    EXPECT_TRUE(vqtest::readFile(d.path() + "/threaded.txt") == plain.str());
 
     // A value changed within a set is seen at once.
     loadSeparators("*", ":", "~");
@@ -384,7 +399,7 @@ TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
 // formatted once for the lines that share them: a text changed in any way
 // between two lines (set, edited in place at the same length, grown past a
 // short text's buffer, emptied, changed beyond its first 16 bytes) and a
-// changed separator show on the very next line, in both writers.
+// changed separator show on the very next line, in every writer.
 TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
     loadSeparators("*", ":", "~");
     PrefixTexts texts;
@@ -437,8 +452,10 @@ TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
     std::string all;
     {
         vq::OutputThread writer;
-        vq::AsyncOFStream file(writer);
+        vq::AsyncOFStream file(writer), threaded(writer);
         ASSERT_TRUE(file.open(d.path() + "/idx.txt"));
+        ASSERT_TRUE(threaded.open(d.path() + "/threaded.txt"));
+        IndexLineThread lines(threaded);
         for (const Edit& e : edits) {
             e.apply();
             ++seg.iLineNo;
@@ -446,12 +463,17 @@ TEST(Writer, IndexLinesShowEveryChangeOfTheirTextsOnTheNextLine) {
             writeIdxLine(seg, text, static_cast<std::ostream&>(plain));
             EXPECT_EQ(plain.str(), want()) << e.what;
             writeIdxLine(seg, text, file);
+            lines.line(seg, text.view());
             all += want();
         }
         file.close();
         EXPECT_TRUE(file.good());
+        lines.finish();
+        threaded.close();
+        EXPECT_TRUE(threaded.good());
     }
     EXPECT_EQ(vqtest::readFile(d.path() + "/idx.txt"), all);
+    EXPECT_EQ(vqtest::readFile(d.path() + "/threaded.txt"), all) << "the lines made on the thread";
     texts.clear();
     iSegCnt = 0;
     vqtest::loadParams();
