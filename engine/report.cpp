@@ -680,11 +680,7 @@ struct ReportThread::Impl {
 
     // ---- the caller's side
     // Writes through room reserved beforehand (see reportThreadPrint).
-    static char* putNumber(char* d, std::size_t v) {
-        std::uint32_t n = static_cast<std::uint32_t>(v);
-        std::memcpy(d, &n, sizeof n);
-        return d + sizeof n;
-    }
+    static char* putNumber(char* d, std::size_t v) { return vq::putBatchNumber(d, v); }
     static char* putText(char* d, const std::string& t) {
         d = putNumber(d, t.size());
         // A short text goes as one 16-byte copy (room for it is reserved):
@@ -720,20 +716,8 @@ struct ReportThread::Impl {
     }
 
     // ---- the thread's side
-    struct Reader {
-        const char* p;
-        std::size_t number() {
-            std::uint32_t n;
-            std::memcpy(&n, p, sizeof n);
-            p += sizeof n;
-            return n;
-        }
-        std::string_view text() {
-            std::size_t n = number();
-            std::string_view t(p, n);
-            p += n;
-            return t;
-        }
+    struct Reader : vq::BatchRecords {
+        std::string_view text() { return bytes(); }
         std::ostream* stream() {
             std::ostream* s;
             std::memcpy(&s, p, sizeof s);

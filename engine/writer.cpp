@@ -550,11 +550,7 @@ struct IndexLineThread::Impl {
     explicit Impl(vq::AsyncOFStream& f) : idx(f) {}
 
     // ---- the caller's side
-    static char* putNumber(char* d, std::size_t v) {
-        const auto n = static_cast<std::uint32_t>(v);
-        std::memcpy(d, &n, sizeof n);
-        return d + sizeof n;
-    }
+    static char* putNumber(char* d, std::size_t v) { return vq::putBatchNumber(d, v); }
     static char* putBytes(char* d, std::string_view t) {
         d = putNumber(d, t.size());
         std::memcpy(d, t.data(), t.size());
@@ -599,23 +595,8 @@ struct IndexLineThread::Impl {
     }
 
     // ---- the thread's side
-    struct Reader {
-        const char* p;
-        std::uint32_t number() {
-            std::uint32_t n;
-            std::memcpy(&n, p, sizeof n);
-            p += sizeof n;
-            return n;
-        }
-        std::string_view bytes() {
-            const std::size_t n = number();
-            const std::string_view t(p, n);
-            p += n;
-            return t;
-        }
-    };
     void execute(const vq::CharBuf& batch) {
-        Reader in{batch.data()};
+        vq::BatchRecords in{batch.data()};
         const char* const end = batch.data() + batch.size();
         while (in.p < end) {
             switch (*in.p++) {

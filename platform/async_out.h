@@ -7,6 +7,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -149,6 +152,30 @@ private:
     bool stop_ = false;
     bool failed_ = false;  // the thread's until it is joined
     std::thread thread_;
+};
+
+// Pieces of the records callers write into a BatchThread's batches: a
+// number as four bytes, and bytes after their count; BatchRecords reads them
+// back in the same order on the thread.
+inline char* putBatchNumber(char* d, std::size_t v) {
+    const auto n = static_cast<std::uint32_t>(v);
+    std::memcpy(d, &n, sizeof n);
+    return d + sizeof n;
+}
+struct BatchRecords {
+    const char* p;
+    std::size_t number() {
+        std::uint32_t n;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        return n;
+    }
+    std::string_view bytes() {
+        const std::size_t n = number();
+        const std::string_view t(p, n);
+        p += n;
+        return t;
+    }
 };
 
 // An ostream over an AsyncFileBuf.
