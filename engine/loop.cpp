@@ -133,7 +133,10 @@ void decrementiSegCnt(int /*segId*/) {
 bool processSegment(Segment& seg) {
     if (seg.iSegID < 0 || seg.iSegID >= kMaxSegIDs) return false;
     const SegBindings& b = stSegBindings[static_cast<std::size_t>(seg.iSegID)];
-    bool ran = false;
+    // A function is handed one value of the segment and can change nothing
+    // else of it: the segment is changed when one of them changed its value.
+    thread_local std::string before;
+    bool changed = false;
     for (const ProcPos& p : b.proc) {
         for (int k = 0; k < p.n; ++k) {
             ProcFn fn = p.fn[static_cast<std::size_t>(k)];
@@ -141,8 +144,14 @@ bool processSegment(Segment& seg) {
             if (bRemitToAdjust && (p.flags[static_cast<std::size_t>(k)] & PF_SKIP_IN_REMIT_ADJUST)) continue;
             iProcessingFieldNo = p.elem;
             iProcessingSubFieldNo = p.comp;
-            fn(seg[p.elem][p.comp]);
-            ran = true;
+            CString& v = seg[p.elem][p.comp];
+            if (changed) {
+                fn(v);
+                continue;
+            }
+            before.assign(v.str());
+            fn(v);
+            changed = v.str() != before;
         }
     }
     // Recount from the contents, run or not: an empty last component or
@@ -166,7 +175,7 @@ bool processSegment(Segment& seg) {
             }
     }
     if (lastElem >= 0) seg.iLastField = lastElem;
-    return ran;
+    return changed;
 }
 
 namespace {
@@ -395,7 +404,7 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
         incrementiSegCnt(seg.iSegID);
         if (seg.sSegTag == "CLM") startClaim();
         else if (seg.sSegTag == "LX") startLine();
-        bool processed = processSegment(seg);
+        const bool changed = processSegment(seg);
         if (seg.simpleValueIs(1, "<<") || seg.simpleValueIs(3, "<<")) {
             bool wasCounted = sXmitWrittenFlag.IsEmpty();
             seg.iSegID = SEGID_DROPPED;
@@ -405,12 +414,12 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
         }
         // The segment's text is made once, for the index line and the claim
         // file; nothing between them changes the segment.
-        // A segment of the file that no processing function touched is
+        // A segment of the file that no processing function changed is
         // written as it was read when that is already its written form.
         // The segment as read is taken where the reader keeps it when it
         // stays there until the next segment is read.
         std::string_view line;
-        if (fromFile && !processed && seg.bRawIsText && rawAsText.now()) {
+        if (fromFile && !changed && seg.bRawIsText && rawAsText.now()) {
             if (CCurBillFile.lastRawKept()) {
                 line = CCurBillFile.lastRaw();
             } else {

@@ -39,7 +39,9 @@ const RunOutcome& lastRunOutcome();
 // the sentence that tells the user the claim file there is an earlier
 // run's, for the message of a run that wrote none.
 CString earlierClaimNote();
-// Runs the processing functions bound to the segment; true when any ran.
+// Runs the processing functions bound to the segment; true when one of them
+// changed the value it was handed (a segment none changed writes as it was
+// read, where that is its written form).
 bool processSegment(Segment& seg);
 int doErrChk(Segment& seg, CString& sErrMsg, std::ostream& idx);
 void incrementiSegCnt(int segId);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <sstream>
 #include <functional>
 
+#include "engine/billfile.h"
+#include "engine/binding.h"
+#include "engine/loop.h"
 #include "engine/state.h"
 #include "engine/writer.h"
 #include "platform/async_out.h"
@@ -622,4 +626,43 @@ TEST(SegmentLoop, OnlyElementOneOpeningWithALessThanSignIsAnUnresolvedVariable) 
     EXPECT_NE(env.claim().find("~NTE*ADD*A<B~"), std::string::npos) << env.claim();
     EXPECT_EQ(env.claim().find("<CITY>"), std::string::npos) << env.claim();
     EXPECT_EQ(env.claim().find("<NO>"), std::string::npos) << env.claim();
+}
+
+// A segment that no processing function changed writes as it was read when
+// its text is already its written form, which is how the loop writes it: on
+// the shipped bindings, over the demo files and the public samples, every
+// segment processSegment calls unchanged writes as its text, and both kinds
+// occur (segments a function ran on but left as they were among them).
+TEST(ProcessSegment, ASegmentNoFunctionChangedWritesAsItWasRead) {
+    vqtest::loadParams();
+    vqtest::EngineRun env(vqtest::readFile(VQ_SOURCE_DIR "/data/SegmentID.ctl"));
+    std::vector<std::string> files;
+    for (const char* dir : {VQ_SOURCE_DIR "/data/demo", VQ_SAMPLES_DIR "/X222A1"})
+        for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    int changed = 0, keptAfterARun = 0, kept = 0;
+    for (const std::string& path : files) {
+        CCurBillFile.reset();
+        CCurBillFile.assocCfgParam(&CConfigParam);
+        ASSERT_EQ(CCurBillFile.open(CString(path)), BILL_FILE_VALID) << path;
+        Segment seg;
+        while (CCurBillFile.getNxtSeg(seg, 0) > 0) {
+            const std::string raw(CCurBillFile.lastRaw());
+            const bool rawIsText = seg.bRawIsText;
+            const bool bound = seg.iSegID >= 0 && seg.iSegID < kMaxSegIDs &&
+                               !stSegBindings[static_cast<std::size_t>(seg.iSegID)].proc.empty();
+            if (processSegment(seg)) {
+                ++changed;
+                continue;
+            }
+            if (!rawIsText) continue;
+            ++kept;
+            if (bound) ++keptAfterARun;
+            EXPECT_EQ(writeSegment(seg).str(), raw) << path << ", segment " << seg.iLineNo;
+        }
+        CCurBillFile.close();
+    }
+    EXPECT_GT(changed, 20);
+    EXPECT_GT(keptAfterARun, 20);
+    EXPECT_GT(kept, keptAfterARun);
 }
