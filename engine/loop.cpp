@@ -375,6 +375,7 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
     RawAsText rawAsText;
     Segment seg;
     CString text;  // the segment's text, its storage reused from segment to segment
+    std::string rawCopy;  // the segment as read, where the reader does not keep it
     int lastRead = 1;
     bool haveSeg = false;  // seg holds the segment read from the file last
     for (;;) {
@@ -399,7 +400,19 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
             fromFile = true;
         }
         if (lastRead <= 0) break;
-        if (fromFile) haveSeg = true;
+        // The segment as read, taken before the processing functions run:
+        // a look-ahead of theirs replaces what lastRaw() answers. Where the
+        // reader keeps it until the next read it is taken where it lies.
+        std::string_view asRead;
+        if (fromFile) {
+            haveSeg = true;
+            if (CCurBillFile.lastRawKept()) {
+                asRead = CCurBillFile.lastRaw();
+            } else {
+                rawCopy.assign(CCurBillFile.lastRaw());
+                asRead = rawCopy;
+            }
+        }
 
         incrementiSegCnt(seg.iSegID);
         if (seg.sSegTag == "CLM") startClaim();
@@ -416,16 +429,9 @@ CString ProcessBillFile(vq::AppServices* app, const FollowedRewrite* rewrite) {
         // file; nothing between them changes the segment.
         // A segment of the file that no processing function changed is
         // written as it was read when that is already its written form.
-        // The segment as read is taken where the reader keeps it when it
-        // stays there until the next segment is read.
         std::string_view line;
         if (fromFile && !changed && seg.bRawIsText && rawAsText.now()) {
-            if (CCurBillFile.lastRawKept()) {
-                line = CCurBillFile.lastRaw();
-            } else {
-                text.str().assign(CCurBillFile.lastRaw());
-                line = text.view();
-            }
+            line = asRead;
         } else {
             writeSegment(seg, text);
             line = text.view();
