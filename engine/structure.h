@@ -5,8 +5,8 @@
 // run closed. A file of another shape cannot become one sound claim file.
 #pragma once
 
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/CString.h"

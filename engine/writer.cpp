@@ -480,8 +480,11 @@ const std::string& idxTexts(const std::string& es) {
 // The most the prefix can take, with the slack: three numbers of at most 11
 // characters, the eight texts with their separators (texts), two more texts,
 // five more separators.
+std::size_t idxPrefixBound(std::size_t es, std::size_t texts, std::size_t realBillNo, std::size_t flag) {
+    return 3 * 11 + 5 * es + kSlack + texts + realBillNo + flag;
+}
 std::size_t idxPrefixBound(const std::string& es, const std::string& texts) {
-    return 3 * 11 + 5 * es.size() + kSlack + texts.size() + sRealBillNo.str().size() + sXmitWrittenFlag.str().size();
+    return idxPrefixBound(es.size(), texts.size(), sRealBillNo.str().size(), sXmitWrittenFlag.str().size());
 }
 
 // The prefix of an index line: the line number, the eight texts (each with
@@ -501,14 +504,17 @@ char* putIdxPrefix(char* d, const Segment& seg, const Sep& es, const std::string
     return putIdxPrefix(d, seg.iLineNo, texts, seg.iSegID, sRealBillNo, sXmitWrittenFlag, iSegCnt, es);
 }
 
-// The whole index line, the segment's text and a CR LF after the prefix.
-char* putIdxLine(char* d, const Segment& seg, std::string_view text, const Sep& es, const std::string& texts) {
-    d = putIdxPrefix(d, seg, es, texts);
+// The segment's text and the CR LF that end an index line.
+char* putIdxTail(char* d, std::string_view text) {
     std::memcpy(d, text.data(), text.size());
     d += text.size();
     d[0] = '\r';
     d[1] = '\n';
     return d + 2;
+}
+// The whole index line.
+char* putIdxLine(char* d, const Segment& seg, std::string_view text, const Sep& es, const std::string& texts) {
+    return putIdxTail(putIdxPrefix(d, seg, es, texts), text);
 }
 }  // namespace
 
@@ -529,17 +535,6 @@ void writeIdxLine(const Segment& seg, std::string_view text, std::ostream& idx) 
     idx.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-void writeIdxLine(const Segment& seg, std::string_view text, vq::AsyncOFStream& idx) {
-    // Formatted straight into the file's block.
-    const std::string& es = vq::separatorsOf(CConfigParam).element;
-    const std::string& texts = idxTexts(es);
-    if (idx.good())
-        if (char* d = idx.room(idxPrefixBound(es, texts) + text.size() + 2)) {
-            idx.commit(putIdxLine(d, seg, text, Sep(es), texts));
-            return;
-        }
-    writeIdxLine(seg, text, static_cast<std::ostream&>(idx));
-}
 
 // ---------------------------------------------------------------- index lines on a thread
 
@@ -609,15 +604,11 @@ struct IndexLineThread::Impl {
                     const int segId = static_cast<int>(in.number());
                     const int segCnt = static_cast<int>(in.number());
                     const std::string_view real = in.bytes(), flag = in.bytes(), text = in.bytes();
-                    const std::size_t need = 3 * 11 + 5 * es.size() + kSlack + texts.size() + real.size() + flag.size() +
-                                             text.size() + 2;
+                    const std::size_t need =
+                        idxPrefixBound(es.size(), texts.size(), real.size(), flag.size()) + text.size() + 2;
                     char* d = idx.good() ? idx.room(need) : nullptr;
                     if (!d) d = spill.room(need);
-                    char* e = putIdxPrefix(d, lineNo, texts, segId, real, flag, segCnt, Sep(es));
-                    e = putText(e, text);
-                    e[0] = '\r';
-                    e[1] = '\n';
-                    e += 2;
+                    char* e = putIdxTail(putIdxPrefix(d, lineNo, texts, segId, real, flag, segCnt, Sep(es)), text);
                     if (d != spill.data()) {
                         idx.commit(e);
                     } else {

@@ -38,12 +38,7 @@ CString writeIdxPrefix(const Segment& seg);
 void writeIdxFile(const Segment& seg, std::ostream& idx);
 // The index line with the segment's text already made.
 void writeIdxLine(const Segment& seg, std::string_view text, std::ostream& idx);
-// The same, formatted straight into the file's buffer.
-void writeIdxLine(const Segment& seg, std::string_view text, vq::AsyncOFStream& idx);
 inline void writeIdxLine(const Segment& seg, const CString& text, std::ostream& idx) {
-    writeIdxLine(seg, text.view(), idx);
-}
-inline void writeIdxLine(const Segment& seg, const CString& text, vq::AsyncOFStream& idx) {
     writeIdxLine(seg, text.view(), idx);
 }
 void outputErrMsg(const Segment& seg, const CString& sErrMsg, std::ostream& idx);

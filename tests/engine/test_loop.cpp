@@ -301,9 +301,9 @@ struct PrefixTexts {
 // The writers format into reserved room with word-sized copies: whatever the
 // separators (as each run's parameters give them, changed between runs of
 // one process) and the lengths of the texts, a segment's text and an index
-// line are the plain joins of their pieces, in a buffer, formatted straight
-// into an output file's blocks, or made on the index-line thread between
-// other text written to the file.
+// line are the plain joins of their pieces, in a buffer, written to an
+// output file, or made by the index-line thread straight into the file's
+// blocks between other text written to the file.
 TEST(Writer, LinesAreThePlainJoinOfTheirPiecesForAnySeparatorsAndLengths) {
     struct Seps {
         const char *el, *comp, *end;
